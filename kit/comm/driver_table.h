@@ -1,0 +1,78 @@
+// The communications layer as the rest of the kit sees it: one process-wide
+// table of 29 replaceable port operations, filled by one driver at a time
+// (the UART driver, the FOSSIL driver, or the not-supported set), and one
+// result word shared by all ports.
+#pragma once
+#include "platform/types.h"
+
+struct PortRecord;   // kit/comm/port_record.h
+struct UartState;    // kit/comm/port_record.h
+typedef PortRecord* PortHandle;  // empty (null) while no port is open
+
+struct DriverTable {
+  void (*OpenPortWith)(PortHandle& handle, uint8_t portNumber, uint32_t baud, uint8_t parity,
+                       uint8_t dataBits, uint8_t stopBits, uint16_t inSize, uint16_t outSize,
+                       uint16_t options);
+  void (*OpenPort)(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize);
+  void (*ClosePort)(PortHandle& handle);
+  void (*SetLine)(PortRecord* port, uint32_t baud, uint8_t parity, uint8_t dataBits, uint8_t stopBits);
+  void (*GetLine)(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBits,
+                  uint8_t& stopBits, bool fromDevice);
+  void (*SetModemControl)(PortRecord* port, bool dtr, bool rts);
+  void (*GetModemControl)(PortRecord* port, bool& dtr, bool& rts);
+  void (*GetChar)(PortRecord* port, uint8_t& ch);
+  void (*PeekChar)(PortRecord* port, uint8_t& ch, uint16_t position);
+  void (*PutChar)(PortRecord* port, uint8_t ch);
+  void (*StartTransmit)(PortRecord* port);
+  bool (*CharReady)(PortRecord* port);
+  bool (*TransmitReady)(PortRecord* port);
+  void (*SendBreak)(PortRecord* port);
+  void (*ActivatePort)(PortRecord* port, bool hookVector);
+  void (*DeactivatePort)(PortRecord* port, bool restoreVector);
+  void (*SaveUartState)(PortRecord* port, UartState& state);
+  void (*RestoreUartState)(PortRecord* port, UartState& state);
+  void (*ReportError)(uint16_t code, PortRecord* port);
+  uint8_t (*GetLineStatus)(PortRecord* port);
+  uint8_t (*GetModemStatus)(PortRecord* port);
+  void (*SetHardwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options);
+  uint8_t (*HardwareFlowState)(PortRecord* port);
+  void (*SetSoftwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options);
+  uint8_t (*SoftwareFlowState)(PortRecord* port);
+  void (*SetFlowChars)(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume);
+  void (*BufferStatus)(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
+                       uint16_t& outUsed);
+  void (*FlushBuffers)(PortRecord* port, bool input, bool output);
+  void (*SetPortResources)(uint8_t portNumber, uint16_t base, uint8_t irq, uint8_t vector);
+};
+
+extern DriverTable ActiveDriver;  // the table every port operation goes through
+extern PortHandle KitPort;        // the kit's one port handle
+
+// CommResult: 0 success, otherwise the code of the last failure.
+uint16_t GetCommResult();
+void SetCommResult(uint16_t code);
+
+void InstallUnsupportedDriver();
+void InstallFossilDriver();
+void InstallUartDriver();
+
+bool CarrierDetect(PortRecord* port);
+uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask);
+uint16_t PortBaseAddress(PortRecord* port);
+void SetPortOptions(PortRecord* port, uint16_t bits);
+void ClearPortOptions(PortRecord* port, uint16_t bits);
+void FlushInput(PortRecord* port);
+// The layer's exit step: closes every port still open, each by its own driver.
+void CloseAllPorts();
+// The layer's start-up: not-supported set, empty slots, CloseAllPorts as an
+// exit step, then the FOSSIL and last the UART driver.
+void CommInit();
+
+// The kit's calls by their own names, through the table.
+inline void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
+  ActiveDriver.OpenPort(handle, portNumber, inSize, outSize);
+}
+inline void SetModemControl(PortRecord* port, bool dtr, bool rts) { ActiveDriver.SetModemControl(port, dtr, rts); }
+inline void PutChar(PortRecord* port, uint8_t ch) { ActiveDriver.PutChar(port, ch); }
+inline bool CharReady(PortRecord* port) { return ActiveDriver.CharReady(port); }
+inline bool TransmitReady(PortRecord* port) { return ActiveDriver.TransmitReady(port); }

@@ -1,0 +1,9 @@
+// Single bytes to the caller's port, and clearing both screens.
+#pragma once
+#include "kit/console/short_string.h"
+
+extern ShortString<11> ClearScreenSequence;
+
+void SendByte(uint8_t ch);
+void GiveUpTimeSlice();
+void ClearScreen();

@@ -1,0 +1,17 @@
+// The output path: every text for the caller goes through carrier check,
+// code expansion, the port and the local screen.
+#pragma once
+#include "kit/console/short_string.h"
+
+// Expansions applied by SendLine and SendText: 1 pipe codes, 2 @-macros,
+// 3 @X codes, 4 all three, any other value none.
+extern uint8_t CodeMode;
+
+void SendLine(TextView text);
+void SendText(TextView text);
+void SendNewLine();
+void SetColour(uint8_t foreground, uint8_t background);
+bool InputWaiting();
+void DiscardInput();
+uint8_t ReadLocalKey();
+bool DetectAnsi();

@@ -1,0 +1,12 @@
+// The command line: two passes over the switches around the node-file reads,
+// the home directory from PCEXPRESS, the help screen and the fatal
+// command-line error.
+#pragma once
+#include "kit/console/short_string.h"
+
+void ParseCommandLine();
+void SetNodeFromArgument();
+[[noreturn]] void ShowSwitchHelp();
+[[noreturn]] void CommandLineError(TextView message, uint8_t code);
+// The value of an environment variable (name matched upper-cased), or empty.
+Text GetEnvVar(TextView name);

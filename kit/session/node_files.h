@@ -1,0 +1,15 @@
+// Reading the node files into their images at start-up and writing them back
+// at every exit.
+#pragma once
+#include "kit/session/node_images.h"
+
+extern NodeRecordImage NodeRecord;  // image of PCEDOOR.DA<n>
+extern NodeConfigImage NodeConfig;  // image of EXPRESS.CF<n>
+
+// Reads HomeDir + "PCEDOOR.DA" + Node into NodeRecord and takes the session
+// values from it; success shows in NodeRecordRead.
+void ReadNodeRecord();
+// Reads HomeDir + "EXPRESS.CF" + Node into NodeConfig; sets NodeConfigRead.
+void ReadNodeConfig();
+// Writes back each image that was read, to the name it was read from.
+void WriteBackNodeFiles();

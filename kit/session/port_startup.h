@@ -1,0 +1,4 @@
+// Opening the node's serial port for a session that is not local.
+#pragma once
+
+void PortStartup();

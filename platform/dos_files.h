@@ -1,0 +1,85 @@
+// DOS file services (interrupt 21h handle functions) and the run time's
+// record files on top of them. Every call gives an I/O result in DOS and
+// run-time numbering:
+//   2 file not found, 3 path not found, 4 too many open files, 5 access
+//   denied, 6 invalid handle, 100 read past end of file, 101 disk write
+//   error, 102 file not assigned, 103 file not open.
+// Names are DOS names: "\" or "/" separate directories, an optional drive
+// letter and colon may lead.
+#pragma once
+#include "platform/types.h"
+
+namespace platform {
+
+// File attribute bits as DOS reports them.
+enum : uint8_t {
+  kAttrReadOnly = 0x01,
+  kAttrHidden = 0x02,
+  kAttrSystem = 0x04,
+  kAttrVolumeLabel = 0x08,
+  kAttrDirectory = 0x10,
+  kAttrArchive = 0x20,
+};
+
+// Open-mode byte (AL of DOS function 3Dh): access in bits 0-2, sharing mode
+// in bits 4-6.
+enum : uint8_t {
+  kAccessRead = 0x00,
+  kAccessWrite = 0x01,
+  kAccessReadWrite = 0x02,
+  kShareCompat = 0x00,
+  kShareDenyAll = 0x10,
+  kShareDenyWrite = 0x20,
+  kShareDenyRead = 0x30,
+  kShareDenyNone = 0x40,
+};
+
+typedef uint16_t FileHandle;
+
+// --- DOS handle functions ---------------------------------------------------
+uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes);
+// Creates or empties a file; opened for reading and writing, compatibility mode.
+uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle);
+uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle);
+uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done);
+uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done);
+uint16_t DosSeek(FileHandle handle, uint32_t position);
+uint16_t DosClose(FileHandle handle);
+uint16_t DosErase(const char* name, uint16_t length);
+
+// --- the run time's files -----------------------------------------------------
+// A file of fixed-size records, as the run time's untyped and typed files.
+// Operations never end the program: each leaves its I/O result, which
+// IoResult() returns and clears. An operation on a file that is not open
+// gives 103.
+struct RecordFile {
+  FileHandle handle;
+  uint16_t recordSize;
+  bool open;
+  char name[80];  // bound name, NUL-terminated, at most 79 characters
+  uint8_t nameLength;
+};
+
+// Binds a name to the file (the run time's Assign); cut at 79 characters.
+void FileAssign(RecordFile& file, const char* name, uint16_t length);
+// Opens the existing file with the current file mode (FileReset) or creates it
+// anew, emptied (FileRewrite).
+void FileReset(RecordFile& file, uint16_t recordSize);
+void FileRewrite(RecordFile& file, uint16_t recordSize);
+// Reads or writes `count` whole records; a short read gives 100, a short write 101.
+void FileBlockRead(RecordFile& file, void* buffer, uint16_t count);
+void FileBlockWrite(RecordFile& file, const void* buffer, uint16_t count);
+// Positions at record `record` (counted from 0).
+void FileSeek(RecordFile& file, uint32_t record);
+void FileClose(RecordFile& file);
+void FileErase(RecordFile& file);
+
+// The I/O result of the last operation, cleared by reading it.
+uint16_t IoResult();
+void SetIoResult(uint16_t code);
+
+// Open mode that FileReset uses (the run time's FileMode); 2 at start.
+uint8_t GetFileMode();
+void SetFileMode(uint8_t mode);
+
+}  // namespace platform

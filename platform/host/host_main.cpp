@@ -1,0 +1,21 @@
+// The process entry of a program on the host: argument zero becomes the
+// program's full path, as DOS supplies it, then the run time takes over.
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/host/host_runtime.h"
+#include "platform/host/host_screen.h"
+
+int main(int argc, char** argv) {
+  static char fullPath[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", fullPath, sizeof fullPath - 1);
+  if (n > 0) {
+    fullPath[n] = 0;
+    argv[0] = fullPath;
+  }
+  platform::host::ScreenSessionBegin();
+  int code = platform::host::RunProgram(ProgramMain, argc, argv);
+  platform::host::ScreenSessionEnd();
+  return code & 0xFF;
+}

@@ -1,0 +1,24 @@
+// Host-only entry to the run time: runs a program's main logic the way the
+// DOS start-up code does, for the programs' process entry and for tests.
+#pragma once
+#include "platform/runtime.h"
+
+namespace platform {
+namespace host {
+
+// Runs `mainLogic` with the given arguments and environment (null: the
+// process environment), then the exit chain, and returns the exit code the
+// process would end with (ExitCode; 0..65535 as the run time holds it, the
+// process itself keeps the low 8 bits). The run time's state (exit chain,
+// ExitCode, ErrorAddress, I/O result, file mode, heap hook) starts fresh at
+// each call; the kit's own globals do not. A division by zero inside
+// mainLogic or an exit step becomes run-time error 200.
+int RunProgram(void (*mainLogic)(), int argc, const char* const* argv,
+               const char* const* envp = nullptr);
+
+// Limits the heap to `bytes` more bytes from now on (tests of exhaustion);
+// a negative value removes the limit.
+void SetHeapLimit(long bytes);
+
+}  // namespace host
+}  // namespace platform

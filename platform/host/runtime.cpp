@@ -1,0 +1,166 @@
+// The run time on the host: arguments, environment, the exit chain, halts and
+// run-time errors, the heap. A halt is a jump back to the loop that runs the
+// exit chain, as the DOS run time does it; kit code keeps no state that needs
+// unwinding.
+#include "platform/host/host_runtime.h"
+
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_files.h"
+#include "platform/screen.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+struct RunTimeState {
+  int argc = 0;
+  const char* const* argv = nullptr;
+  const char* const* envp = nullptr;
+  ExitStep exitStep = nullptr;
+  int16_t exitCode = 0;
+  uint32_t errorAddress = 0;
+  HeapErrorHook heapHook = nullptr;
+  long heapLeft = -1;  // bytes the heap may still hand out; -1 unlimited
+  sigjmp_buf* trap = nullptr;
+};
+RunTimeState state;
+
+[[noreturn]] void JumpToExitChain() {
+  if (state.trap == nullptr) {
+    // Called outside RunProgram: there is no chain to run.
+    std::fflush(stdout);
+    std::exit(state.exitCode & 0xFF);
+  }
+  siglongjmp(*state.trap, 1);
+}
+
+// A far address for the report: the host code address folded into a
+// segment:offset pair that is never null.
+uint32_t FarAddressOf(const void* address) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(address);
+  uint16_t offset = static_cast<uint16_t>(a & 0xFFFF);
+  uint16_t segment = static_cast<uint16_t>(((a >> 16) & 0x0FFF) | 0x1000);
+  return (static_cast<uint32_t>(segment) << 16) | offset;
+}
+
+void OnDivisionByZero(int, siginfo_t* info, void*) {
+  state.exitCode = 200;
+  state.errorAddress = FarAddressOf(info ? info->si_addr : nullptr);
+  JumpToExitChain();
+}
+
+}  // namespace
+
+int ArgCount() { return state.argc > 0 ? state.argc - 1 : 0; }
+
+bool GetArg(int index, const char** text, uint16_t* length) {
+  if (index < 0 || index >= state.argc || state.argv == nullptr) return false;
+  *text = state.argv[index];
+  size_t n = std::strlen(state.argv[index]);
+  *length = static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n);
+  return true;
+}
+
+const char* EnvEntry(int index) {
+  const char* const* env = state.envp ? state.envp : environ;
+  if (env == nullptr || index < 0) return nullptr;
+  for (int i = 0; i < index; ++i)
+    if (env[i] == nullptr) return nullptr;
+  return env[index];
+}
+
+ExitStep GetExitStep() { return state.exitStep; }
+void SetExitStep(ExitStep step) { state.exitStep = step; }
+int16_t GetExitCode() { return state.exitCode; }
+void SetExitCode(int16_t code) { state.exitCode = code; }
+uint32_t GetErrorAddress() { return state.errorAddress; }
+void SetErrorAddress(uint32_t address) { state.errorAddress = address; }
+
+void Halt(uint16_t code) {
+  state.exitCode = static_cast<int16_t>(code);
+  state.errorAddress = 0;
+  JumpToExitChain();
+}
+
+__attribute__((noinline)) void RunError(uint8_t code) {
+  state.exitCode = code;
+  state.errorAddress = FarAddressOf(__builtin_return_address(0));
+  JumpToExitChain();
+}
+
+void SetHeapErrorHook(HeapErrorHook hook) { state.heapHook = hook; }
+
+void* GetMem(uint16_t size) {
+  for (;;) {
+    void* block = nullptr;
+    if (state.heapLeft < 0 || static_cast<long>(size) <= state.heapLeft) {
+      block = std::malloc(size ? size : 1);
+      if (block != nullptr && state.heapLeft >= 0) state.heapLeft -= size;
+    }
+    if (block != nullptr) return block;
+    int answer = state.heapHook ? state.heapHook(size) : 0;
+    if (answer == 1) return nullptr;
+    if (answer != 2) RunError(203);
+  }
+}
+
+void FreeMem(void* block, uint16_t size) {
+  if (block == nullptr) return;
+  std::free(block);
+  if (state.heapLeft >= 0) state.heapLeft += size;
+}
+
+namespace host {
+
+void SetHeapLimit(long bytes) { state.heapLeft = bytes < 0 ? -1 : bytes; }
+
+int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const char* const* envp) {
+  state = RunTimeState{};
+  state.argc = argc;
+  state.argv = argv;
+  state.envp = envp;
+  SetIoResult(0);
+  SetFileMode(2);
+
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_sigaction = OnDivisionByZero;
+  action.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, &previous);
+
+  sigjmp_buf trap;
+  state.trap = &trap;
+  if (sigsetjmp(trap, 1) == 0) {
+    mainLogic();
+    state.exitCode = 0;
+    state.errorAddress = 0;
+  }
+  // The exit chain: each step is taken off the head before it runs; a step
+  // that installed itself puts back the one it displaced. A halt inside a
+  // step lands here again and the chain goes on.
+  while (state.exitStep != nullptr) {
+    ExitStep step = state.exitStep;
+    state.exitStep = nullptr;
+    if (sigsetjmp(trap, 1) == 0) step();
+  }
+  if (state.errorAddress != 0) {
+    char line[64];
+    int n = std::snprintf(line, sizeof line, "Runtime error %d at %04X:%04X.", state.exitCode & 0xFFFF,
+                          static_cast<unsigned>(state.errorAddress >> 16),
+                          static_cast<unsigned>(state.errorAddress & 0xFFFF));
+    WriteStdOutLine(line, static_cast<uint16_t>(n));
+  }
+  state.trap = nullptr;
+  sigaction(SIGFPE, &previous, nullptr);
+  return static_cast<uint16_t>(state.exitCode);
+}
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,1 @@
+#include "tools/records/records.h"
