@@ -1,0 +1,27 @@
+#include "programs/common/missing_node_file.h"
+
+#include "kit/console/banner.h"
+#include "kit/output/output_path.h"
+#include "kit/session/session_state.h"
+#include "platform/runtime.h"
+
+namespace {
+
+const char kCredits[] = "Converters by GANTRY developers";
+const char kUsage[] = "|07Usage: DROPSHIM -N[Node Number]";
+
+[[noreturn]] void ShowMissingFile(const char* bannerTitle, const char* reason) {
+  // ANSI on, so the colour code of the usage line takes effect locally.
+  AnsiOn = true;
+  DrawBanner(View(bannerTitle), View(kCredits));
+  SendLine(View(reason));
+  SendLine(View(kUsage));
+  platform::Halt(0);
+}
+
+}  // namespace
+
+void StopUnlessNodeFilesRead(const char* bannerTitle) {
+  if (!NodeRecordRead) ShowMissingFile(bannerTitle, "No dropfile.");
+  if (!NodeConfigRead) ShowMissingFile(bannerTitle, "No Configfile.");
+}

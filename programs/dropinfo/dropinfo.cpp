@@ -1,0 +1,57 @@
+// DROPINFO: writes the 12-line DORINFO.DEF for a node from the BBS's node files.
+#include "kit/console/utilities.h"
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "kit/session/startup.h"
+#include "platform/runtime.h"
+#include "programs/common/dropfile_writer.h"
+#include "programs/common/missing_node_file.h"
+
+namespace {
+
+Text ComPortLine() {
+  Text text;
+  text.Assign("COM");
+  // PortNumber counts from 0 and is written as it stands.
+  text.Append(LocalMode ? IntToText(0, 0) : IntToText(NodeConfig.PortNumber(), 0));
+  return text;
+}
+
+Text SpeedLine() {
+  Text text = IntToText(LocalMode ? 0 : NodeConfig.PortSpeed(), 0);
+  text.Append(" BAUD-R,N,8,1");
+  return text;
+}
+
+const char* GraphicsLine() {
+  if (AnsiOn) return "1";
+  return NodeRecord.AltGraphics() ? "2" : "0";
+}
+
+void WriteDorinfoDef() {
+  DropfileWriter out;
+  CreateDropfile(out, "DORINFO.DEF");
+  WriteDropfileLine(out, NodeConfig.BoardName());      // 1 name of the BBS
+  WriteDropfileLine(out, NodeConfig.SysopName());      // 2 sysop's first name
+  WriteDropfileLine(out, "Sysop");                     // 3 sysop's last name
+  WriteDropfileLine(out, ComPortLine());               // 4 communications port
+  WriteDropfileLine(out, SpeedLine());                 // 5 speed and line settings
+  WriteDropfileLine(out, "0");                         // 6 network type
+  WriteDropfileLine(out, NodeRecord.UserName());       // 7 caller's first name
+  WriteDropfileLine(out, "User");                      // 8 caller's last name
+  WriteDropfileLine(out, NodeRecord.UserLocation());   // 9 caller's location
+  WriteDropfileLine(out, GraphicsLine());              // 10 graphics mode
+  WriteDropfileNumber(out, NodeRecord.SecurityLevel());// 11 security level
+  WriteDropfileNumber(out, MinutesLeft);               // 12 minutes left
+  CloseDropfile(out);
+}
+
+}  // namespace
+
+void ProgramMain() {
+  KitInit();
+  KitStartup();
+  StopUnlessNodeFilesRead("PcEdoor.Da0 to Dorinfo.def ver 1.0");
+  WriteDorinfoDef();
+  platform::Halt(0);
+}
