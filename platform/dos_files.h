@@ -2,10 +2,16 @@
 // record files on top of them. Every call gives an I/O result in DOS and
 // run-time numbering:
 //   2 file not found, 3 path not found, 4 too many open files, 5 access
-//   denied, 6 invalid handle, 100 read past end of file, 101 disk write
-//   error, 102 file not assigned, 103 file not open.
+//   denied (also a directory, a read-only file opened for writing, or a
+//   sharing conflict), 6 invalid handle, 12 invalid access code, 100 read
+//   past end of file, 101 disk write error, 102 file not assigned, 103 file
+//   not open.
 // Names are DOS names: "\" or "/" separate directories, an optional drive
-// letter and colon may lead.
+// letter and colon may lead, and names match without regard to case.
+// Sharing modes hold as under SHARE: an open that conflicts with a handle
+// already open on the file (in this program or another) is refused with 5;
+// compatibility mode denies nothing to others but is refused like any other
+// opener by their deny modes.
 #pragma once
 #include "platform/types.h"
 
@@ -41,17 +47,25 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
 // Creates or empties a file; opened for reading and writing, compatibility mode.
 uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle);
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle);
+// Read and write report in `done` how many bytes moved; the end of the file
+// or a failure of the medium (a full disk) shows only as a smaller count.
+// A write of 0 bytes sets the file's size to the current position, as DOS.
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done);
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done);
+// Moves to `position` bytes from the start of the file.
 uint16_t DosSeek(FileHandle handle, uint32_t position);
 uint16_t DosClose(FileHandle handle);
+// Refused with 5 for a read-only file and for one that any handle holds open.
 uint16_t DosErase(const char* name, uint16_t length);
 
 // --- the run time's files -----------------------------------------------------
 // A file of fixed-size records, as the run time's untyped and typed files.
-// Operations never end the program: each leaves its I/O result, which
-// IoResult() returns and clears. An operation on a file that is not open
-// gives 103.
+// Operations never end the program: each leaves its I/O result (0 on
+// success), which IoResult() returns and clears. An operation on a file that
+// is not open gives 103 and does nothing; FileAssign (no I/O, the result is
+// left alone), FileReset, FileRewrite and FileErase work on closed files,
+// and the last three give 102 for a file bound to no name. A record size of
+// 0 means 128-byte records, as for the run time's untyped files.
 struct RecordFile {
   FileHandle handle;
   uint16_t recordSize;
@@ -61,9 +75,10 @@ struct RecordFile {
 };
 
 // Binds a name to the file (the run time's Assign); cut at 79 characters.
+// Like Assign it starts the record afresh, closed, and closes nothing.
 void FileAssign(RecordFile& file, const char* name, uint16_t length);
 // Opens the existing file with the current file mode (FileReset) or creates it
-// anew, emptied (FileRewrite).
+// anew, emptied (FileRewrite). A file still open is closed first.
 void FileReset(RecordFile& file, uint16_t recordSize);
 void FileRewrite(RecordFile& file, uint16_t recordSize);
 // Reads or writes `count` whole records; a short read gives 100, a short write 101.
