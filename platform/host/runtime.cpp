@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_files.h"
+#include "platform/host/host_files.h"
 #include "platform/screen.h"
 
 extern char** environ;
@@ -157,6 +158,8 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
                           static_cast<unsigned>(state.errorAddress & 0xFFFF));
     WriteStdOutLine(line, static_cast<uint16_t>(n));
   }
+  // DOS closes every handle a program leaves open when it ends.
+  CloseAllHostFiles();
   state.trap = nullptr;
   sigaction(SIGFPE, &previous, nullptr);
   return static_cast<uint16_t>(state.exitCode);

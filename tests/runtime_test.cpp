@@ -1,0 +1,150 @@
+// The host run time: the exit chain, halts and run-time errors behave as a
+// DOS run time's do, since the kit's exit procedure depends on it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/host/host_runtime.h"
+#include "platform/host/host_screen.h"
+#include "platform/runtime.h"
+
+namespace {
+
+std::string trace;
+platform::ExitStep displacedA = nullptr;
+platform::ExitStep displacedB = nullptr;
+
+void StepA() {
+  platform::SetExitStep(displacedA);
+  trace += "A";
+}
+
+void StepB() {
+  platform::SetExitStep(displacedB);
+  trace += "B(" + std::to_string(platform::GetExitCode()) + "," +
+           (platform::GetErrorAddress() != 0 ? "error" : "none") + ")";
+}
+
+void HaltingStepB() {
+  platform::SetExitStep(displacedB);
+  trace += "B";
+  platform::Halt(7);
+  trace += "not reached";
+}
+
+void InstallAThen(platform::ExitStep second) {
+  displacedA = platform::GetExitStep();
+  platform::SetExitStep(StepA);
+  displacedB = platform::GetExitStep();
+  platform::SetExitStep(second);
+}
+
+int Run(void (*main)()) {
+  const char* argv[] = {"/doors/TEST.EXE"};
+  trace.clear();
+  platform::host::ScreenReset();
+  return platform::host::RunProgram(main, 1, argv);
+}
+
+TEST(RunTime, ExitStepsRunNewestFirstAfterAReturn) {
+  int code = Run([] { InstallAThen(StepB); });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(trace, "B(0,none)A");
+}
+
+TEST(RunTime, HaltSetsTheExitCodeAndRunsTheChain) {
+  int code = Run([] {
+    InstallAThen(StepB);
+    platform::Halt(99);
+    trace += "not reached";
+  });
+  EXPECT_EQ(code, 99);
+  EXPECT_EQ(trace, "B(99,none)A");
+}
+
+TEST(RunTime, HaltInsideAnExitStepEndsOnlyThatStep) {
+  int code = Run([] { InstallAThen(HaltingStepB); });
+  EXPECT_EQ(code, 7);
+  EXPECT_EQ(trace, "BA");
+}
+
+TEST(RunTime, RunErrorLeavesCodeAndAddressForTheStepsAndPrintsTheMessage) {
+  int code = Run([] {
+    InstallAThen(StepB);
+    platform::RunError(103);
+  });
+  EXPECT_EQ(code, 103);
+  EXPECT_EQ(trace, "B(103,error)A");
+  EXPECT_EQ(platform::host::ScreenRowText(1).rfind("Runtime error 103 at ", 0), 0u)
+      << platform::host::ScreenRowText(1);
+}
+
+TEST(RunTime, AnErrorClearedByAStepPrintsNothing) {
+  int code = Run([] {
+    displacedA = platform::GetExitStep();
+    platform::SetExitStep([] {
+      platform::SetExitStep(displacedA);
+      platform::SetExitCode(0);
+      platform::SetErrorAddress(0);
+    });
+    platform::RunError(2);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(platform::host::ScreenRowText(1), "");
+}
+
+volatile int zero = 0;
+
+TEST(RunTime, DivisionByZeroIsRunTimeError200) {
+  int code = Run([] {
+    InstallAThen(StepB);
+    volatile int x = 10 / zero;
+    (void)x;
+  });
+  EXPECT_EQ(code, 200);
+  EXPECT_EQ(trace, "B(200,error)A");
+}
+
+TEST(RunTime, ArgumentsAndEnvironment) {
+  const char* argv[] = {"/doors/TEST.EXE", "-N3", "/L"};
+  const char* envp[] = {"PCEXPRESS=C:\\BBS", "PATH=/bin", nullptr};
+  static std::string seen;
+  seen.clear();
+  platform::host::RunProgram(
+      [] {
+        seen += std::to_string(platform::ArgCount());
+        for (int i = 0; i <= platform::ArgCount(); ++i) {
+          const char* text;
+          uint16_t length;
+          ASSERT_TRUE(platform::GetArg(i, &text, &length));
+          seen += " " + std::string(text, length);
+        }
+        const char* t;
+        uint16_t l;
+        EXPECT_FALSE(platform::GetArg(3, &t, &l));
+        for (int i = 0; platform::EnvEntry(i) != nullptr; ++i) seen += std::string(" ") + platform::EnvEntry(i);
+      },
+      3, argv, envp);
+  EXPECT_EQ(seen, "2 /doors/TEST.EXE -N3 /L PCEXPRESS=C:\\BBS PATH=/bin");
+}
+
+TEST(RunTime, HeapHookDecidesWhatAFailedRequestGives) {
+  static void* block;
+  int code = platform::host::RunProgram(
+      [] {
+        platform::host::SetHeapLimit(100);
+        platform::SetHeapErrorHook([](uint16_t) { return 1; });
+        block = platform::GetMem(200);
+        EXPECT_EQ(block, nullptr);
+        block = platform::GetMem(50);
+        EXPECT_NE(block, nullptr);
+        platform::FreeMem(block, 50);
+        platform::SetHeapErrorHook(nullptr);
+        platform::GetMem(200);  // no hook: run-time error 203
+      },
+      0, nullptr);
+  platform::host::SetHeapLimit(-1);
+  EXPECT_EQ(code, 203);
+}
+
+}  // namespace
