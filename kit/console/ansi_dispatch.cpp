@@ -1,0 +1,179 @@
+// Carrying out a complete ANSI sequence on the local screen: cursor moves,
+// erasing, colours and attributes, saving and restoring the cursor. A
+// sequence the local screen has no use for is shown as the text it came in.
+#include "kit/console/ansi_parser.h"
+#include "kit/console/local_console.h"
+#include "kit/console/utilities.h"
+#include "platform/screen.h"
+
+namespace {
+
+// Attribute state: the reverse, bold and blink requests stay in force across
+// sequences until a sequence changes them.
+bool ReverseOn = false;
+bool BoldOn = false;
+bool BlinkOn = false;
+
+struct CursorPosition {
+  uint8_t Column;
+  uint8_t Row;
+};
+CursorPosition SavedCursor = {1, 1};
+
+const uint8_t kHighIntensity = 0x08;
+const uint8_t kBlink = 0x80;
+
+// ANSI colour digits 0 to 7 (black, red, green, yellow, blue, magenta, cyan,
+// white) as PC colour numbers.
+const uint8_t kAnsiToPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+int16_t Param(uint8_t n) { return AnsiParser.AnsiParams[n - 1].Value; }
+
+// Cursor arithmetic is 16-bit and wraps; ClampedGotoXY sorts out the result.
+int16_t Offset(int16_t position, int16_t by) {
+  return static_cast<int16_t>(static_cast<uint16_t>(position) + static_cast<uint16_t>(by));
+}
+int16_t CursorColumn() { return platform::WhereX(); }
+int16_t CursorRow() { return platform::WhereY(); }
+
+void ConvertParams() {
+  for (uint8_t i = 0; i < kMaxAnsiParams; ++i) {
+    AnsiParam& param = AnsiParser.AnsiParams[i];
+    if (param.Digits.length == 0) {
+      param.Value = 1;
+      param.Defaulted = true;
+    } else {
+      param.Value = TextToInt(param.Digits);
+    }
+  }
+}
+
+uint8_t SwapNibbles(uint8_t attribute) { return static_cast<uint8_t>((attribute << 4) | (attribute >> 4)); }
+
+// One parameter of a "m" sequence applied to the attribute. Reverse video is
+// undone first and redone after, so colours always land on the unreversed
+// attribute.
+uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
+  if (ReverseOn) attribute = SwapNibbles(attribute);
+  uint8_t foreground = attribute & 0x0F;
+  uint8_t background = attribute & 0xF0;
+  if (value == 0) {
+    attribute = 0x07;
+    ReverseOn = BoldOn = BlinkOn = false;
+  } else if (value == 1 || value == 4) {
+    BoldOn = true;
+  } else if (value == 5 || value == 6) {
+    BlinkOn = true;
+  } else if (value == 7) {
+    ReverseOn = true;
+  } else if (value == 8) {
+    attribute = 0;
+  } else if (value == 27) {
+    ReverseOn = false;
+  } else if (value >= 30 && value <= 37) {
+    attribute = background | kAnsiToPcColour[value - 30];
+  } else if (value >= 40 && value <= 47) {
+    attribute = static_cast<uint8_t>(foreground | (kAnsiToPcColour[value - 40] << 4));
+  }
+  if (ReverseOn) attribute = SwapNibbles(attribute);
+  if (ConsoleSettings.ReverseNoBlink) attribute &= static_cast<uint8_t>(~kBlink);
+  if (BoldOn) attribute |= kHighIntensity;
+  if (BlinkOn) attribute |= kBlink;
+  return attribute;
+}
+
+void SelectAttributes() {
+  uint8_t attribute = platform::TextAttr();
+  for (uint8_t n = 1; n <= AnsiParser.ParamIndex; ++n) attribute = ApplyAttributeParam(attribute, Param(n));
+  platform::SetTextAttr(attribute);
+}
+
+void MoveCursorTo() { ClampedGotoXY(Param(2), Param(1)); }
+void MoveCursorUp() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), static_cast<int16_t>(-Param(1)))); }
+void MoveCursorDown() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), Param(1))); }
+void MoveCursorRight() { ClampedGotoXY(Offset(CursorColumn(), Param(1)), CursorRow()); }
+void MoveCursorLeft() { ClampedGotoXY(Offset(CursorColumn(), static_cast<int16_t>(-Param(1))), CursorRow()); }
+
+void EraseDisplay() {
+  switch (Param(1)) {
+    case 0:
+      EraseRegion(CursorColumn(), CursorRow(), ConsoleSettings.ScreenColumns, ConsoleSettings.ScreenRows);
+      break;
+    case 1:
+      EraseRegion(1, 1, CursorColumn(), CursorRow());
+      break;
+    case 2:
+      LocalClearScreen();
+      break;
+  }
+}
+
+void EraseLine() {
+  switch (Param(1)) {
+    case 0:
+      platform::ClrEol();
+      break;
+    case 1:
+      EraseRegion(1, CursorRow(), CursorColumn(), CursorRow());
+      break;
+    case 2:
+      EraseRegion(1, CursorRow(), ConsoleSettings.ScreenColumns, CursorRow());
+      break;
+  }
+}
+
+// Text modes 0 and 1 are 40 columns wide, 2 and 3 are 80.
+void SetScreenMode() {
+  int16_t mode = Param(1);
+  if (ConsoleSettings.IgnoreModeChange || mode < 0 || mode > 3) return;
+  platform::SetTextMode(static_cast<uint8_t>(mode));
+  ConsoleSettings.ScreenColumns = mode <= 1 ? 40 : 80;
+}
+
+void SaveCursor() { SavedCursor = CursorPosition{platform::WhereX(), platform::WhereY()}; }
+void RestoreCursor() { platform::GotoXY(SavedCursor.Column, SavedCursor.Row); }
+
+// What the local screen cannot act on is shown as it came in (from its "["
+// on), except that form feed and bell keep their plain-text meaning.
+void ShowPendingBytes() {
+  for (uint8_t i = 0; i < AnsiParser.PendingCount; ++i) {
+    uint8_t ch = AnsiParser.PendingBytes[i];
+    if (ch == kFormFeed)
+      LocalClearScreen();
+    else if (ch == kBell)
+      LocalBeep();
+    else
+      platform::PutChar(ch);
+  }
+}
+
+struct FinalAction {
+  uint8_t Final;  // case matters
+  void (*Action)();
+};
+const FinalAction kFinalActions[] = {
+    {'H', MoveCursorTo},   {'f', MoveCursorTo},    {'A', MoveCursorUp},  {'B', MoveCursorDown},
+    {'C', MoveCursorRight}, {'D', MoveCursorLeft}, {'J', EraseDisplay},  {'K', EraseLine},
+    {'h', SetScreenMode},  {'l', SetScreenMode},   {'m', SelectAttributes}, {'s', SaveCursor},
+    {'u', RestoreCursor},
+};
+
+}  // namespace
+
+void AnsiDispatch(uint8_t final) {
+  ConvertParams();
+  AnsiParam& first = AnsiParser.AnsiParams[0];
+  // An erase without a parameter means the whole screen or line, unless the
+  // settings say it means from the cursor on.
+  if (first.Defaulted && (final == 'J' || final == 'K')) first.Value = ConsoleSettings.EraseDefaultZero ? 0 : 2;
+  // A move by 0 moves by 1, as terminals do.
+  if (first.Value == 0 && (final == 'A' || final == 'B' || final == 'C' || final == 'D')) first.Value = 1;
+
+  for (const FinalAction& entry : kFinalActions) {
+    if (entry.Final == final) {
+      entry.Action();
+      return;
+    }
+  }
+  ShowPendingBytes();
+}

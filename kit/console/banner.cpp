@@ -1,0 +1,140 @@
+// The banner box both converters show when they cannot run: a dark grey
+// frame across the screen with a white V drawn into its top edge, the title
+// left of the V and the credits right of it. It is drawn through the local
+// console only, with the console's own colour sequences.
+#include "kit/console/banner.h"
+
+#include "kit/console/local_console.h"
+#include "kit/console/utilities.h"
+#include "platform/screen.h"
+
+namespace {
+
+// Code page 437 box characters.
+const char kTopLeft = static_cast<char>(218);
+const char kTopRight = static_cast<char>(191);
+const char kBottomLeft = static_cast<char>(192);
+const char kBottomRight = static_cast<char>(217);
+const char kHorizontal = static_cast<char>(196);
+const char kVertical = static_cast<char>(179);
+
+const char kBrightWhite[] = "\x1b[0;1m";  // attribute 0Fh
+const char kDarkGrey[] = "\x1b[1;8m";     // attribute 08h: 8 clears, bold adds 8
+const char kNewLine[] = "\r\n";
+
+const uint8_t kTitleWidth = 33;
+const uint8_t kCreditsWidth = 32;
+const uint8_t kLastScreenRow = 25;
+
+struct BannerPosition {
+  uint8_t Column;
+  uint8_t Row;
+};
+
+BannerPosition CursorNow() { return BannerPosition{platform::WhereX(), platform::WhereY()}; }
+
+void AppendRepeated(Text& text, char ch, uint8_t count) {
+  for (uint8_t i = 0; i < count; ++i) text.Append(ch);
+}
+
+Text EmptyText() {
+  Text text;
+  text.Clear();
+  return text;
+}
+
+void WriteTopRow() {
+  Text row = EmptyText();
+  AppendRepeated(row, ' ', 37);
+  row.Append(kBrightWhite);
+  row.Append("______");
+  row.Append(kDarkGrey);
+  row.Append(kNewLine);
+  LocalWrite(row);
+}
+
+void WriteUpperFrameRow() {
+  Text row = EmptyText();
+  row.Append(kTopLeft);
+  AppendRepeated(row, kHorizontal, 36);
+  row.Append(kBrightWhite);
+  row.Append("\\    /");
+  row.Append(kDarkGrey);
+  AppendRepeated(row, kHorizontal, 35);
+  row.Append(kTopRight);
+  row.Append(kNewLine);
+  LocalWrite(row);
+}
+
+// The middle row, written in three pieces so the places of the two texts can
+// be taken from the cursor as it passes them.
+void WriteMiddleRow(BannerPosition& titleAt, BannerPosition& creditsAt) {
+  Text piece = EmptyText();
+  piece.Append(kVertical);
+  piece.Append(' ');
+  LocalWrite(piece);
+  titleAt = CursorNow();
+
+  piece.Clear();
+  AppendRepeated(piece, ' ', 36);
+  piece.Append(kBrightWhite);
+  piece.Append("\\  /");
+  piece.Append(kDarkGrey);
+  AppendRepeated(piece, ' ', 3);
+  LocalWrite(piece);
+  creditsAt = CursorNow();
+
+  piece.Clear();
+  AppendRepeated(piece, ' ', 33);
+  piece.Append(kVertical);
+  piece.Append(kNewLine);
+  LocalWrite(piece);
+}
+
+void WriteLowerFrameRow() {
+  Text row = EmptyText();
+  row.Append(kBottomLeft);
+  AppendRepeated(row, kHorizontal, 38);
+  row.Append(kBrightWhite);
+  row.Append("\\/");
+  row.Append(kDarkGrey);
+  AppendRepeated(row, kHorizontal, 37);
+  row.Append(kBottomRight);
+  row.Append(kNewLine);
+  LocalWrite(row);
+}
+
+}  // namespace
+
+void DrawBanner(TextView title, TextView credits) {
+  Text titleText = LeftText(title, kTitleWidth);
+  Text creditsText = LeftText(credits, kCreditsWidth);
+
+  BannerPosition titleAt;
+  BannerPosition creditsAt;
+  WriteTopRow();
+  WriteUpperFrameRow();
+  WriteMiddleRow(titleAt, creditsAt);
+  WriteLowerFrameRow();
+
+  // A middle row written on the last row of the screen has since been
+  // scrolled up by the two line ends after it.
+  if (titleAt.Row == kLastScreenRow) {
+    titleAt.Row = kLastScreenRow - 2;
+    creditsAt.Row = kLastScreenRow - 2;
+  }
+
+  Text text = EmptyText();
+  platform::GotoXY(titleAt.Column, titleAt.Row);
+  text.Append(kBrightWhite);
+  text.Append(titleText);
+  LocalWrite(text);
+
+  platform::GotoXY(creditsAt.Column, creditsAt.Row);
+  text.Clear();
+  text.Append(kBrightWhite);
+  text.Append(creditsText);
+  text.Append(kNewLine);
+  LocalWrite(text);
+  LocalWrite(View(kNewLine));
+}
