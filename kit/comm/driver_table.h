@@ -48,6 +48,34 @@ struct DriverTable {
 extern DriverTable ActiveDriver;  // the table every port operation goes through
 extern PortHandle KitPort;        // the kit's one port handle
 
+// CommResult codes.
+enum : uint16_t {
+  kCommOk = 0,
+  kCommNoMemory = 8,              // no memory for a record or buffer
+  kCommNoFreeSlot = 2900,         // no free port slot or (UART) interrupt entry
+  kCommOverrun = 2901,            // receive errors, reported plus kCommReportedOffset
+  kCommParityError = 2902,
+  kCommFramingError = 2903,
+  kCommReceiveOverflow = 2921,    // received characters lost on a full buffer
+  kCommNoCharacter = 2922,
+  kCommNoFossil = 2950,
+  kCommFossilLineRefused = 8900,
+  kCommBadBufferSize = 8901,      // outside 10..65521
+  kCommFossilBadBaud = 8903,
+  kCommFossilFlowNeedsBoth = 8904,
+  kCommNotSupported = 8905,       // not supported by the driver in the table
+  kCommNoUart = 8906,
+  kCommFossilBadParity = 8907,
+  kCommTransmitFull = 12921,
+  kCommNoCharacterReported = 12922,
+  kCommFossilReceiveFailure = 12923,
+  kCommBadFlowThresholds = 18901,
+  kCommBadBaud = 18903,           // outside 110..115200
+  kCommBadArgument = 18904,
+  kCommNotWithFossil = 18911,
+};
+enum : uint16_t { kCommReportedOffset = 10000 };
+
 // CommResult: 0 success, otherwise the code of the last failure.
 uint16_t GetCommResult();
 void SetCommResult(uint16_t code);
@@ -55,6 +83,10 @@ void SetCommResult(uint16_t code);
 void InstallUnsupportedDriver();
 void InstallFossilDriver();
 void InstallUartDriver();
+
+// The layer's own error report, the ReportError entry of both drivers: sets
+// CommResult and calls the port's error handler unless it is the default.
+void ReportError(uint16_t code, PortRecord* port);
 
 bool CarrierDetect(PortRecord* port);
 uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask);

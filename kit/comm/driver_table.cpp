@@ -1,0 +1,59 @@
+// The driver table, the kit's port handle and the layer's result word, with
+// the few port operations that are the layer's own rather than a driver's.
+#include "kit/comm/driver_table.h"
+
+#include "kit/comm/port_record.h"
+#include "platform/machine.h"
+
+DriverTable ActiveDriver;
+PortHandle KitPort;
+
+namespace {
+
+// One word for all ports. The interrupt service never touches it, so it
+// needs no protection.
+uint16_t CommResult;
+
+enum : uint8_t { kCarrierDetectBit = 0x80 };
+
+}  // namespace
+
+uint16_t GetCommResult() { return CommResult; }
+void SetCommResult(uint16_t code) { CommResult = code; }
+
+void NoErrorHandler(uint32_t data, uint16_t& code) {}
+
+void ReportError(uint16_t code, PortRecord* port) {
+  CommResult = code;
+  if (port == nullptr || port->ErrorHandler == nullptr || port->ErrorHandler == NoErrorHandler) return;
+  port->ErrorHandler(port->ErrorHandlerData, code);
+}
+
+bool CarrierDetect(PortRecord* port) { return (ReadModemStatus(port, 0xFF) & kCarrierDetectBit) != 0; }
+
+uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
+  // Without an open port there is no line, and so no carrier.
+  if (port == nullptr) return 0;
+  // The interrupt service updates ModemStatus too, so the status is taken
+  // and its change bits cleared each with interrupts off.
+  uint16_t flags = platform::DisableInterrupts();
+  port->ModemStatus = ActiveDriver.GetModemStatus(port);
+  platform::RestoreFlags(flags);
+  uint8_t status = port->ModemStatus;
+  flags = platform::DisableInterrupts();
+  port->ModemStatus = static_cast<uint8_t>(port->ModemStatus & keepMask);
+  platform::RestoreFlags(flags);
+  return status;
+}
+
+uint16_t PortBaseAddress(PortRecord* port) { return port->BaseAddress; }
+
+void SetPortOptions(PortRecord* port, uint16_t bits) {
+  port->Options = static_cast<uint16_t>(port->Options | (bits & ~kProtectedOptionBits));
+}
+
+void ClearPortOptions(PortRecord* port, uint16_t bits) {
+  port->Options = static_cast<uint16_t>(port->Options & ~(bits & ~kProtectedOptionBits));
+}
+
+void FlushInput(PortRecord* port) { ActiveDriver.FlushBuffers(port, true, false); }

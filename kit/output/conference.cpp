@@ -1,0 +1,52 @@
+// The host's conference file: the record of one conference, read on demand,
+// for its name and the directory of its message base.
+#include "kit/output/conference.h"
+
+#include "kit/console/utilities.h"
+#include "kit/output/host_file.h"
+#include "platform/screen.h"
+
+ConferenceRecordImage ConferenceRecord;
+ShortString<79> MessageBasePath;
+
+namespace {
+
+const uint8_t kLastConference = 200;
+
+void SetNoMessageBase() { MessageBasePath.Assign("NODIR"); }
+
+}  // namespace
+
+void ReadConference(uint8_t conference) {
+  // Beyond the last conference nothing is read, and the record keeps what
+  // it held.
+  if (conference > kLastConference) {
+    SetNoMessageBase();
+    return;
+  }
+  // The file is the board's: read/write access, but others may only read.
+  SetShareMode(true, false);
+  platform::RecordFile file;
+  if (!OpenHostFile(file, View("CONFER.CFG"), ConferenceLayout::kSize)) {
+    static const char kOpenFailed[] = "error opening...";
+    platform::WriteStdOutLine(kOpenFailed, sizeof kOpenFailed - 1);
+  }
+  // Conferences 0 and 1 both read the first record.
+  if (conference > 0) {
+    platform::FileSeek(file, static_cast<uint32_t>(conference - 1));
+    CheckHostFileResult();
+  }
+  platform::FileBlockRead(file, ConferenceRecord.Bytes, 1);
+  CheckHostFileResult();
+  platform::FileClose(file);
+  CheckHostFileResult();
+
+  TextView path = ConferenceRecord.ConferencePath();
+  if (path.length == 0 || !ConferenceRecord.HasMessageBase()) {
+    SetNoMessageBase();
+    return;
+  }
+  // "MSGBASE\" runs straight onto the stored path, with no separator added.
+  MessageBasePath.Assign(path);
+  MessageBasePath.Append("MSGBASE\\");
+}

@@ -1,0 +1,136 @@
+// The output path. Every text for the caller is checked for carrier, has its
+// codes expanded by CodeMode, goes byte by byte to the port unless the session
+// is local, and is shown on the local screen through the terminal interpreter.
+#include "kit/output/output_path.h"
+
+#include "kit/comm/driver_table.h"
+#include "kit/console/local_console.h"
+#include "kit/console/utilities.h"
+#include "kit/output/byte_output.h"
+#include "kit/output/colour_codes.h"
+#include "kit/output/macros.h"
+#include "kit/session/session_state.h"
+#include "platform/runtime.h"
+#include "platform/screen.h"
+
+uint8_t CodeMode = 4;
+
+namespace {
+
+enum : uint8_t {
+  kCodeModePipe = 1,
+  kCodeModeMacros = 2,
+  kCodeModeX = 3,
+  kCodeModeAll = 4,
+};
+
+enum : char {
+  kEsc = 27,
+  kBell = 7,
+};
+
+const uint16_t kNoCarrierExitCode = 99;
+const uint16_t kAnsiProbeWait = 1000;  // milliseconds per probe
+
+// A lost carrier ends the program before anything of the text goes out. The
+// message bypasses the terminal interpreter: it is the run time's own output.
+void CheckCarrier() {
+  if (!CarrierCheck || CarrierDetect(KitPort)) return;
+  static const char kNoCarrier[] = "No carrier...";
+  platform::WriteStdOutLine(kNoCarrier, sizeof kNoCarrier - 1);
+  platform::Halt(kNoCarrierExitCode);
+}
+
+bool Uses(uint8_t expansion) { return CodeMode == expansion || CodeMode == kCodeModeAll; }
+
+void ExpandCodes(Text& text) {
+  // Pipe codes first, then macros, then @X codes: a macro value can carry an
+  // @X colour, but its "|" stays text.
+  if (Uses(kCodeModePipe) && FindChar(text, '|') >= 0) ExpandPipeCodes(text);
+  if (Uses(kCodeModeMacros)) ExpandMacros(text);
+  if (Uses(kCodeModeX) && FindChar(text, '@') >= 0) ExpandXCodes(text);
+}
+
+void Send(TextView argument, bool lineEnd) {
+  Text text;
+  text.Assign(argument);
+  CheckCarrier();
+  ExpandCodes(text);
+  if (lineEnd) {
+    // Cut at the capacity: 254 characters get the CR only, 255 neither.
+    text.Append('\r');
+    text.Append('\n');
+  }
+  if (!LocalMode) {
+    for (uint8_t i = 0; i < text.length; ++i) SendByte(static_cast<uint8_t>(text.chars[i]));
+  }
+  if (QuietMode) {
+    for (uint8_t i = text.length; i > 0; --i)
+      if (text.chars[i - 1] == kBell) text.Delete(static_cast<uint8_t>(i - 1), 1);
+  }
+  LocalWrite(text);
+}
+
+// Extended keys (first code 0) are mapped by their second code: ranges that
+// move up by 128, one that moves up by 6; other codes stay as they are.
+struct ExtendedKeyRange {
+  uint8_t First;
+  uint8_t Last;
+  uint8_t Add;
+};
+const ExtendedKeyRange kExtendedKeyRanges[] = {
+    {15, 15, 128}, {16, 25, 128}, {30, 38, 128}, {44, 50, 128}, {59, 68, 128}, {71, 73, 128},
+    {75, 75, 128}, {77, 77, 128}, {79, 127, 128}, {128, 140, 6},
+};
+
+}  // namespace
+
+void SendLine(TextView text) { Send(text, true); }
+void SendText(TextView text) { Send(text, false); }
+void SendNewLine() { SendText(View("\r\n")); }
+
+void SetColour(uint8_t foreground, uint8_t background) {
+  if (!AnsiOn) return;
+  Text sequence = AnsiForeground(foreground);
+  sequence.Append(AnsiBackground(background, true));
+  sequence.Append('m');
+  SendText(sequence);
+}
+
+bool InputWaiting() {
+  if (LocalMode) return platform::KeyPressed();
+  return platform::KeyPressed() || CharReady(KitPort);
+}
+
+void DiscardInput() {
+  while (platform::KeyPressed()) ReadLocalKey();
+  if (!LocalMode) FlushInput(KitPort);
+}
+
+uint8_t ReadLocalKey() {
+  uint8_t key = platform::ReadKey();
+  if (key != 0) return key;
+  uint8_t code = platform::ReadKey();
+  for (const ExtendedKeyRange& range : kExtendedKeyRanges) {
+    if (code >= range.First && code <= range.Last) return static_cast<uint8_t>(code + range.Add);
+  }
+  return code;
+}
+
+bool DetectAnsi() {
+  if (LocalMode) return AnsiDriverPresent();
+  // A cursor-position request that an ANSI terminal answers. The input is
+  // not thrown away between the two probes, so a reply to either counts.
+  static const char kProbeMark[] = {' ', static_cast<char>(254), 0};
+  static const char kCursorPositionRequest[] = {kEsc, '[', '6', 'n', 0};
+  bool answered = false;
+  for (uint8_t probe = 0; probe < 2; ++probe) {
+    SendText(View(kProbeMark));
+    answered = false;
+    SendText(View(kCursorPositionRequest));
+    Pause(kAnsiProbeWait);
+    if (InputWaiting()) answered = true;
+  }
+  DiscardInput();
+  return answered;
+}

@@ -1,0 +1,57 @@
+#include "fake_port.h"
+
+namespace fake_port {
+namespace {
+
+Line line;
+PortRecord record;
+
+bool TransmitReady(PortRecord*) {
+  ++line.transmitPolls;
+  if (line.busyPolls > 0) {
+    --line.busyPolls;
+    return false;
+  }
+  return true;
+}
+
+void PutChar(PortRecord*, uint8_t ch) { line.sent.push_back(static_cast<char>(ch)); }
+
+bool CharReady(PortRecord*) { return line.charsWaiting > 0; }
+
+uint8_t GetModemStatus(PortRecord*) {
+  ++line.carrierQueries;
+  return static_cast<uint8_t>((line.carrier ? 0x80 : 0x00) | (line.otherStatus & 0x7F));
+}
+
+void FlushBuffers(PortRecord*, bool input, bool) {
+  if (!input) return;
+  ++line.inputFlushes;
+  line.charsWaiting = 0;
+}
+
+}  // namespace
+
+Line& Install() {
+  line = Line{};
+  record = PortRecord{};
+  record.CloseProc = nullptr;
+  record.ErrorHandler = NoErrorHandler;
+  InstallUnsupportedDriver();
+  ActiveDriver.TransmitReady = TransmitReady;
+  ActiveDriver.PutChar = PutChar;
+  ActiveDriver.CharReady = CharReady;
+  ActiveDriver.GetModemStatus = GetModemStatus;
+  ActiveDriver.FlushBuffers = FlushBuffers;
+  KitPort = &record;
+  return line;
+}
+
+Line& Current() { return line; }
+
+void Remove() {
+  KitPort = nullptr;
+  InstallUnsupportedDriver();
+}
+
+}  // namespace fake_port
