@@ -1,0 +1,334 @@
+// DROPSHIM and DROPINFO end to end: the built programs run as a BBS runs
+// them, on node files built for each case, and the dropfiles, the node files
+// after the write-back, the screen and the exit code are checked.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/program_run.h"
+#include "support/screen_dump.h"
+
+namespace {
+
+using records::kNodeConfigFields;
+using records::kNodeRecordFields;
+using records::RecordBytes;
+
+void Set(RecordBytes& r, const records::FieldTable& t, const char* name, const std::string& v) {
+  std::string error;
+  ASSERT_TRUE(records::SetField(r, t, name, v, &error)) << name << ": " << error;
+}
+void Set(RecordBytes& r, const records::FieldTable& t, const char* name, int64_t v) {
+  std::string error;
+  ASSERT_TRUE(records::SetField(r, t, name, v, &error)) << name << ": " << error;
+}
+
+// A caller whose every DOOR.SYS field has a value of its own, so each line
+// shows which field it came from.
+RecordBytes Caller(int node, bool local) {
+  RecordBytes r = records::MakeNodeRecord();
+  const records::FieldTable& t = kNodeRecordFields;
+  Set(r, t, "UserName", "Ann Example");
+  Set(r, t, "UserLocation", "Springfield, IL");
+  Set(r, t, "UserPassword", "SECRET");
+  Set(r, t, "PhoneNumber", "217-555-0142");
+  Set(r, t, "LastCallTime", "21:14:05");
+  Set(r, t, "LastCallDate", "01/05/97");
+  Set(r, t, "BirthDate", "12/31/96");
+  Set(r, t, "ExpirationDate", "06.30.99");
+  Set(r, t, "MessagesPosted", 52);
+  Set(r, t, "SecurityLevel", 110);
+  Set(r, t, "TimesCalled", 16);
+  Set(r, t, "UploadCount", 28);
+  Set(r, t, "DownloadCount", 29);
+  Set(r, t, "ScreenLines", 21);
+  Set(r, t, "DailyDownloadLimit", 31000);
+  Set(r, t, "DownloadedTodayK", 30);
+  Set(r, t, "ComPortNumber", 2);
+  Set(r, t, "BaudRate", 28800);
+  Set(r, t, "DteRateTens", 3840);
+  Set(r, t, "NodeNumber", node);
+  Set(r, t, "TimeLeft", -5);
+  Set(r, t, "AnsiEnabled", 1);
+  Set(r, t, "UserRecordNumber", 26);
+  Set(r, t, "LocalSession", local ? 1 : 0);
+  // Bytes the kit does not interpret must come back as they were.
+  records::SetRaw(r, 0x08B, {0xDE, 0xAD, 0xBE, 0xEF});
+  records::SetRaw(r, 0x6A7, {0x55});
+  return r;
+}
+
+RecordBytes Config() {
+  RecordBytes c = records::MakeNodeConfig();
+  const records::FieldTable& t = kNodeConfigFields;
+  Set(c, t, "PortNumber", 1);
+  Set(c, t, "PortSpeed", 288);
+  Set(c, t, "BoardName", "Gantry Test Board");
+  Set(c, t, "SysopName", "Sam Sysop");
+  Set(c, t, "CommDriver", 1);
+  records::SetRaw(c, 0x0100, {0x01, 0x02, 0x03});
+  return c;
+}
+
+const std::vector<std::string> kDoorSysLines = {
+    "COM0:", "28800", "8", "1", "38400", "Y", "N", "N", "Y", "Ann Example", "Springfield, IL",
+    "217-555-0142", "217-555-0142", "SECRET", "110", "16", "01-05-97", "-300", "-5", "GR", "21", "N", "", "",
+    "06-30-99", "26", "Z", "28", "29", "30", "31000", "12-31-96", "<home>", "", "Sam Sysop", "Ann Example",
+    "03:00", "Y", "N", "Y", "7", "0", "01-05-97", "9:5", "21:14:05", "32768", "30", "28", "29", "User", "0",
+    "52"};
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
+
+class ProgramsTest : public ::testing::Test {
+ protected:
+  fixtures::TempBbs bbs;
+  fixtures::TempBbs door;  // the door's directory, where the dropfile goes
+
+  std::vector<std::string> Env(const std::string& ansiDriver = "1") const {
+    return {"PCEXPRESS=" + bbs.dir, "GANTRY_CLOCK=2026-12-22 09:05:07", "GANTRY_ANSI_DRIVER=" + ansiDriver,
+            "GANTRY_SCREEN_DUMP=" + door.Path("screen.txt")};
+  }
+  ProgramRun Run(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& ansiDriver = "1") const {
+    return RunBuiltProgram(program, args, Env(ansiDriver), door.dir);
+  }
+  ScreenDump Screen() const {
+    ScreenDump dump;
+    EXPECT_TRUE(ReadScreenDump(door.Path("screen.txt"), dump));
+    return dump;
+  }
+  std::string HomeDir() const { return bbs.dir + "\\"; }
+};
+
+TEST_F(ProgramsTest, LocalNodeGivesByteExactDoorSysAndWritesBothNodeFilesBack) {
+  RecordBytes caller = Caller(1, true);
+  RecordBytes config = Config();
+  // Longer files than their records: PCEDOOR is cut to its record by the
+  // write-back, EXPRESS.CF keeps its tail.
+  std::vector<uint8_t> longRecord = caller.bytes;
+  longRecord.resize(1800, 0x77);
+  std::vector<uint8_t> longConfig = config.bytes;
+  longConfig.resize(15300, 0x66);
+  ASSERT_TRUE(bbs.WriteFile("PCEDOOR.DA1", longRecord));
+  ASSERT_TRUE(bbs.WriteFile("EXPRESS.CF1", longConfig));
+
+  ProgramRun run = Run("dropshim", {"-N1"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+
+  std::vector<std::string> expected = kDoorSysLines;
+  expected[32] = HomeDir();
+  EXPECT_EQ(AsText(door.ReadFile("DOOR.SYS")), Joined(expected));
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), caller.bytes);
+  EXPECT_EQ(bbs.ReadFile("EXPRESS.CF1"), longConfig);
+}
+
+TEST_F(ProgramsTest, DoorSysGraphicsLineFollowsTheConsoleAnsiDriver) {
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  ASSERT_EQ(Run("dropshim", {"-N1"}, "0").exitCode, 0);
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[19], "NG");
+}
+
+TEST_F(ProgramsTest, WithoutNodeSwitchNodeZeroIsConvertedAndAnOldDoorSysIsReplaced) {
+  ASSERT_TRUE(bbs.WriteNodeRecord(0, Caller(0, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(0, Config()));
+  ASSERT_TRUE(door.WriteFile("DOOR.SYS", std::vector<uint8_t>(20000, 'x')));
+  ASSERT_EQ(Run("dropshim", {}).exitCode, 0);
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[3], "0");
+}
+
+TEST_F(ProgramsTest, LineBreaksInTextFieldsCannotForgeDropfileLines) {
+  RecordBytes caller = Caller(1, true);
+  Set(caller, kNodeRecordFields, "UserName", "Eve\r\n999\x1a");
+  Set(caller, kNodeRecordFields, "UserLocation", "Here\nThere");
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+
+  ASSERT_EQ(Run("dropshim", {"-N1"}).exitCode, 0);
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[9], "Eve  999 ");
+  EXPECT_EQ(lines[10], "Here There");
+  EXPECT_EQ(lines[14], "110");
+
+  ASSERT_EQ(Run("dropinfo", {"-N1"}).exitCode, 0);
+  lines = Lines(AsText(door.ReadFile("DORINFO.DEF")));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[6], "Eve  999 ");
+  EXPECT_EQ(lines[10], "110");
+}
+
+TEST_F(ProgramsTest, OverlongLengthByteIsCutAtTheFieldAndTheImageGoesBackUnchanged) {
+  RecordBytes caller = Caller(1, true);
+  Set(caller, kNodeRecordFields, "UserName", std::string(30, 'N'));
+  records::SetRaw(caller, 0, {200});  // length byte far past the capacity of 30
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  ASSERT_EQ(Run("dropshim", {"-N1"}).exitCode, 0);
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[9], std::string(30, 'N'));
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), caller.bytes);
+}
+
+TEST_F(ProgramsTest, MissingNodeRecordShowsBannerReasonAndUsage) {
+  ASSERT_TRUE(bbs.WriteNodeConfig(4, Config()));
+  std::vector<uint8_t> configBefore = bbs.ReadFile("EXPRESS.CF4");
+  ProgramRun run = Run("dropshim", {"-N4"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
+
+  ScreenDump screen = Screen();
+  // The banner box on rows 1 to 4, the title left of the V in bright white.
+  EXPECT_EQ(RowAsCp437Text(screen, 2).substr(0, 1), "\xDA");
+  EXPECT_EQ(RowAsCp437Text(screen, 2).substr(78, 1), "\xBF");
+  EXPECT_EQ(RowAsCp437Text(screen, 3).substr(2, 31), "PcEdoor.Da0 to Door.Sys ver 1.0");
+  EXPECT_EQ(screen.attrs[2][2], 0x0F);
+  EXPECT_EQ(screen.attrs[1][0], 0x08);
+  EXPECT_EQ(RowAsCp437Text(screen, 3).substr(45, 31), "Converters by GANTRY developers");
+  EXPECT_EQ(RowAsCp437Text(screen, 5).substr(0, 12), "No dropfile.");
+  EXPECT_EQ(RowAsCp437Text(screen, 6).substr(0, 31), "Usage: DROPSHIM -N[Node Number]");
+  EXPECT_EQ(screen.attrs[5][0], 0x07);  // "|07" took effect: ANSI was switched on
+  // The configuration that was read is still written back.
+  EXPECT_EQ(bbs.ReadFile("EXPRESS.CF4"), configBefore);
+}
+
+TEST_F(ProgramsTest, MissingNodeConfigShowsItsReasonAndTheNodeRecordIsStillWrittenBack) {
+  RecordBytes caller = Caller(3, true);
+  std::vector<uint8_t> longRecord = caller.bytes;
+  longRecord.resize(1750, 0x11);
+  ASSERT_TRUE(bbs.WriteFile("PCEDOOR.DA3", longRecord));
+  for (const char* program : {"dropshim", "dropinfo"}) {
+    ProgramRun run = Run(program, {"-N3"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("No Configfile."), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Usage: DROPSHIM -N[Node Number]"), std::string::npos);
+    EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA3"), caller.bytes);
+  }
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
+  EXPECT_FALSE(door.Exists("DORINFO.DEF"));
+  // The DORINFO.DEF banner title has 34 characters; the banner shows 33.
+  EXPECT_EQ(RowAsCp437Text(Screen(), 3).substr(2, 35), "PcEdoor.Da0 to Dorinfo.def ver 1.  ");
+}
+
+TEST_F(ProgramsTest, DoorSysThatCannotBeCreatedEndsInTheErrorReport) {
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  ASSERT_EQ(mkdir(door.Path("DOOR.SYS").c_str(), 0755), 0);
+  ProgramRun run = Run("dropshim", {"-N1"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("  GANTRY has intercepted a run-time error!"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  Fatal error no. 5: Duplicate identifier"), std::string::npos) << run.output;
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), Caller(1, true).bytes);
+}
+
+TEST_F(ProgramsTest, FailedWriteLeavesNoPartialDropfile) {
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  for (const char* name : {"DOOR.SYS", "DORINFO.DEF"}) {
+    ASSERT_EQ(symlink("/dev/full", door.Path(name).c_str()), 0);
+    ProgramRun run = Run(name[1] == 'O' ? "dropshim" : "dropinfo", {"-N1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("  Fatal error no. 101: Invalid ordering of fields"), std::string::npos)
+        << run.output;
+    struct stat st;
+    EXPECT_NE(lstat(door.Path(name).c_str(), &st), 0) << name << " was left behind";
+  }
+}
+
+TEST_F(ProgramsTest, RemoteNodeWithoutAPortDriverFailsToOpenThePort) {
+  RecordBytes caller = Caller(2, false);
+  ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(2, Config()));
+  ProgramRun run = Run("dropshim", {"-N2"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("Failed to open port: 8905"), std::string::npos) << run.output;
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA2"), caller.bytes);
+
+  // -L makes the session local: no port, COM0 on the port lines.
+  ASSERT_EQ(Run("dropshim", {"-N2", "-L"}).exitCode, 0);
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[0], "COM0:");
+  EXPECT_EQ(lines[1], "28800");
+}
+
+TEST_F(ProgramsTest, DorinfoDefForALocalNode) {
+  RecordBytes caller = Caller(1, true);
+  Set(caller, kNodeRecordFields, "AltGraphics", 1);
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  ASSERT_EQ(Run("dropinfo", {"-N1"}).exitCode, 0);
+  EXPECT_EQ(AsText(door.ReadFile("DORINFO.DEF")),
+            Joined({"Gantry Test Board", "Sam Sysop", "Sysop", "COM0", "0 BAUD-R,N,8,1", "0", "Ann Example",
+                    "User", "Springfield, IL", "1", "110", "-5"}));
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), caller.bytes);
+
+  // -A clears AnsiOn: the graphics line falls back to AltGraphics.
+  ASSERT_EQ(Run("dropinfo", {"-N1", "-A"}).exitCode, 0);
+  EXPECT_EQ(Lines(AsText(door.ReadFile("DORINFO.DEF")))[9], "2");
+  Set(caller, kNodeRecordFields, "AltGraphics", 0);
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+  ASSERT_EQ(Run("dropinfo", {"/n1", "/a"}).exitCode, 0);
+  EXPECT_EQ(Lines(AsText(door.ReadFile("DORINFO.DEF")))[9], "0");
+}
+
+TEST_F(ProgramsTest, EmptySysopNameStillGivesSysopOnLineThree) {
+  RecordBytes config = Config();
+  Set(config, kNodeConfigFields, "SysopName", "");
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, config));
+  ASSERT_EQ(Run("dropinfo", {"-N1"}).exitCode, 0);
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DORINFO.DEF")));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], "Sysop");
+}
+
+TEST_F(ProgramsTest, HelpScreenAndCommandLineErrors) {
+  ProgramRun help = Run("dropshim", {"-?"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find("\n Valid command line switches for all doors written with GANTRY V2.62\n"),
+            std::string::npos)
+      << help.output;
+  EXPECT_NE(help.output.find("\n -?  This help screen switch\n"), std::string::npos);
+  EXPECT_NE(help.output.find(" \u2500\u2500\u2500"), std::string::npos) << "the credits rule as box lines";
+
+  for (const char* bad : {"X", "-N12", "-"}) {
+    for (const char* program : {"dropshim", "dropinfo"}) {
+      ProgramRun run = Run(program, {bad});
+      EXPECT_EQ(run.exitCode, 2) << program << " " << bad;
+      EXPECT_NE(run.output.find("GANTRY 2.62: Abnormal termination.\nERROR #2, Invalid or missing value in "
+                                "-N:x. \"x\" should be 0..9\n\nUse /? or -? for help with command line "
+                                "switches..."),
+                std::string::npos)
+          << run.output;
+    }
+  }
+}
+
+}  // namespace

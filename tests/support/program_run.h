@@ -1,0 +1,16 @@
+// Runs one of the built programs as its own process, the way a BBS starts it:
+// arguments, an environment of the test's choosing, a working directory.
+#pragma once
+#include <string>
+#include <vector>
+
+struct ProgramRun {
+  int exitCode = -1;   // the process's exit status; -1 when it did not exit normally
+  std::string output;  // standard output (the plain screen renderer's text)
+};
+
+// `program` is a name in the build's bin directory (e.g. "dropshim"). The
+// environment is exactly `env` ("NAME=value" entries) plus
+// GANTRY_SCREEN=plain unless `env` sets GANTRY_SCREEN itself.
+ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, const std::string& workingDir);
