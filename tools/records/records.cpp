@@ -1,1 +1,338 @@
+// Field access by name, the quoting of strings, and whole-file reads and
+// writes: the pieces that the description code and the tests share.
 #include "tools/records/records.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "tools/records/numbers.h"
+
+namespace records {
+
+namespace {
+
+struct KindName {
+  FileKind kind;
+  const char* word;
+};
+const KindName kKindWords[] = {
+    {FileKind::NodeRecord, "node"},
+    {FileKind::NodeConfig, "config"},
+    {FileKind::Conferences, "confer"},
+    {FileKind::BbsStats, "bbsdat"},
+};
+
+// A file name's kind by its fixed part: the node files carry the node number
+// after the prefix, the other two have one name each.
+struct NamePattern {
+  const char* name;
+  bool isPrefix;
+  FileKind kind;
+};
+const NamePattern kNamePatterns[] = {
+    {"PCEDOOR.DA", true, FileKind::NodeRecord},
+    {"EXPRESS.CF", true, FileKind::NodeConfig},
+    {"CONFER.CFG", false, FileKind::Conferences},
+    {"BBS.DAT", false, FileKind::BbsStats},
+};
+
+std::string Upper(std::string text) {
+  for (char& ch : text)
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return text;
+}
+
+void Fail(std::string* error, const std::string& reason) {
+  if (error) *error = reason;
+}
+
+void Grow(RecordBytes& record, size_t end) {
+  if (record.bytes.size() < end) record.bytes.resize(end, 0);
+}
+
+bool IsText(FieldType type) { return type == FieldType::String || type == FieldType::Date; }
+
+}  // namespace
+
+const FieldTable& TableFor(FileKind kind) {
+  switch (kind) {
+    case FileKind::NodeRecord: return kNodeRecordFields;
+    case FileKind::NodeConfig: return kNodeConfigFields;
+    case FileKind::Conferences: return kConferenceFields;
+    case FileKind::BbsStats: return kBbsStatsFields;
+  }
+  return kNodeRecordFields;
+}
+
+const char* KindWord(FileKind kind) {
+  for (const KindName& k : kKindWords)
+    if (k.kind == kind) return k.word;
+  return "";
+}
+
+bool KindFromWord(const std::string& word, FileKind* kind) {
+  for (const KindName& k : kKindWords) {
+    if (word == k.word) {
+      *kind = k.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool GuessKind(const std::string& path, FileKind* kind) {
+  size_t slash = path.find_last_of("/\\");
+  std::string name = Upper(slash == std::string::npos ? path : path.substr(slash + 1));
+  for (const NamePattern& p : kNamePatterns) {
+    bool match = name == p.name;
+    if (p.isPrefix) {
+      // The node files end in the node number, so "PCEDOOR.DA1.TXT" (a
+      // description) is not taken for a node file.
+      size_t length = std::strlen(p.name);
+      match = name.size() > length && name.compare(0, length, p.name) == 0 &&
+              name.find_first_not_of("0123456789", length) == std::string::npos;
+    }
+    if (match) {
+      *kind = p.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+size_t FieldWidth(const Field& field) {
+  switch (field.type) {
+    case FieldType::U8:
+    case FieldType::Flag: return 1;
+    case FieldType::U16:
+    case FieldType::S16: return 2;
+    case FieldType::S32: return 4;
+    case FieldType::String:
+    case FieldType::Date: return 1u + field.capacity;
+  }
+  return 1;
+}
+
+RecordBytes MakeRecord(const FieldTable& table) {
+  RecordBytes record;
+  record.bytes.assign(table.recordSize, 0);
+  return record;
+}
+RecordBytes MakeNodeRecord() { return MakeRecord(kNodeRecordFields); }
+RecordBytes MakeNodeConfig() { return MakeRecord(kNodeConfigFields); }
+RecordBytes MakeConferenceRecord() { return MakeRecord(kConferenceFields); }
+RecordBytes MakeBbsStats() { return MakeRecord(kBbsStatsFields); }
+
+const Field* FindField(const FieldTable& table, const std::string& name, size_t* index) {
+  std::string base = name;
+  size_t entry = 0;
+  size_t open = name.find('[');
+  if (open != std::string::npos) {
+    if (name.back() != ']') return nullptr;
+    int64_t value = 0;
+    if (!ParseInteger(name.substr(open + 1, name.size() - open - 2), &value) || value < 0) return nullptr;
+    base = name.substr(0, open);
+    entry = static_cast<size_t>(value);
+  }
+  for (size_t i = 0; i < table.fieldCount; ++i) {
+    const Field& field = table.fields[i];
+    if (base != field.name) continue;
+    if (entry >= field.count) return nullptr;
+    if (open != std::string::npos && field.count == 1) return nullptr;
+    if (index) *index = entry;
+    return &field;
+  }
+  return nullptr;
+}
+
+size_t EntryOffset(const Field& field, size_t index) { return field.offset + index * field.stride; }
+
+bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name, const std::string& text,
+              std::string* error) {
+  size_t index = 0;
+  const Field* field = FindField(table, name, &index);
+  if (!field) {
+    Fail(error, "unknown field " + name);
+    return false;
+  }
+  if (!IsText(field->type)) {
+    int64_t value = 0;
+    if (!ParseFieldNumber(text, field->type, &value)) {
+      Fail(error, name + ": \"" + text + "\" is not a number");
+      return false;
+    }
+    return SetField(record, table, name, value, error);
+  }
+  if (text.size() > field->capacity) {
+    Fail(error, name + ": " + std::to_string(text.size()) + " characters, the capacity is " +
+                    std::to_string(field->capacity));
+    return false;
+  }
+  size_t offset = EntryOffset(*field, index);
+  Grow(record, offset + 1 + text.size());
+  record.bytes[offset] = static_cast<uint8_t>(text.size());
+  std::memcpy(record.bytes.data() + offset + 1, text.data(), text.size());
+  return true;
+}
+
+bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name, int64_t value,
+              std::string* error) {
+  size_t index = 0;
+  const Field* field = FindField(table, name, &index);
+  if (!field) {
+    Fail(error, "unknown field " + name);
+    return false;
+  }
+  if (IsText(field->type)) {
+    Fail(error, name + " is a string, not a number");
+    return false;
+  }
+  NumberRange range = RangeOf(field->type);
+  if (value < range.low || value > range.high) {
+    Fail(error, name + ": " + std::to_string(value) + " is outside " + std::to_string(range.low) + ".." +
+                    std::to_string(range.high));
+    return false;
+  }
+  size_t offset = EntryOffset(*field, index);
+  size_t width = FieldWidth(*field);
+  Grow(record, offset + width);
+  uint32_t bits = static_cast<uint32_t>(value);
+  for (size_t i = 0; i < width; ++i) record.bytes[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+  return true;
+}
+
+void SetRaw(RecordBytes& record, size_t offset, const std::vector<uint8_t>& data) {
+  Grow(record, offset + data.size());
+  std::copy(data.begin(), data.end(), record.bytes.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+int64_t GetNumber(const RecordBytes& record, const FieldTable& table, const std::string& name) {
+  size_t index = 0;
+  const Field* field = FindField(table, name, &index);
+  if (!field || IsText(field->type)) return 0;
+  return ReadFieldNumber(record.bytes, *field, EntryOffset(*field, index));
+}
+
+std::string GetText(const RecordBytes& record, const FieldTable& table, const std::string& name) {
+  size_t index = 0;
+  const Field* field = FindField(table, name, &index);
+  if (!field || !IsText(field->type)) return std::string();
+  size_t offset = EntryOffset(*field, index);
+  if (offset >= record.bytes.size()) return std::string();
+  size_t length = record.bytes[offset];
+  if (length > field->capacity) length = field->capacity;
+  size_t end = std::min(record.bytes.size(), offset + 1 + length);
+  return std::string(record.bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1),
+                     record.bytes.begin() + static_cast<std::ptrdiff_t>(end));
+}
+
+std::string QuoteText(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    unsigned char byte = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (byte >= 0x20 && byte < 0x7F) {
+      out += ch;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+      out += hex;
+    }
+  }
+  out += '"';
+  return out;
+}
+
+namespace {
+
+// The C escapes that the description accepts besides \xNN.
+struct Escape {
+  char letter;
+  char value;
+};
+const Escape kEscapes[] = {
+    {'\\', '\\'}, {'"', '"'},   {'\'', '\''}, {'?', '?'},  {'a', '\a'}, {'b', '\b'},   {'f', '\f'},
+    {'n', '\n'},  {'r', '\r'},  {'t', '\t'},  {'v', '\v'}, {'0', '\0'}, {'e', '\x1B'},
+};
+
+int HexDigit(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool UnquoteText(const std::string& quoted, std::string* text, std::string* error) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') {
+    Fail(error, "expected a quoted string");
+    return false;
+  }
+  std::string out;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    char ch = quoted[i];
+    if (ch == '"') {
+      Fail(error, "a quote inside the string must be written \\\"");
+      return false;
+    }
+    if (ch != '\\') {
+      out += ch;
+      continue;
+    }
+    if (i + 2 >= quoted.size()) {
+      Fail(error, "the string ends in a lone backslash");
+      return false;
+    }
+    char letter = quoted[++i];
+    if (letter == 'x') {
+      // Exactly two digits, so "\x1B[0m" needs no separator.
+      int high = i + 1 < quoted.size() - 1 ? HexDigit(quoted[i + 1]) : -1;
+      int low = i + 2 < quoted.size() - 1 ? HexDigit(quoted[i + 2]) : -1;
+      if (high < 0 || low < 0) {
+        Fail(error, "\\x takes two hex digits");
+        return false;
+      }
+      out += static_cast<char>(high * 16 + low);
+      i += 2;
+      continue;
+    }
+    bool known = false;
+    for (const Escape& e : kEscapes) {
+      if (e.letter == letter) {
+        out += e.value;
+        known = true;
+        break;
+      }
+    }
+    if (!known) {
+      Fail(error, std::string("unknown escape \\") + letter);
+      return false;
+    }
+  }
+  *text = out;
+  return true;
+}
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  *bytes = std::move(data);
+  return true;
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
+
+}  // namespace records

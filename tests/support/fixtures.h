@@ -1,0 +1,85 @@
+// A temporary BBS home directory for tests, and the records a board would
+// have in it. The files are built through the records library, so a test
+// states the fields it cares about and leaves the rest to the defaults:
+//
+//   fixtures::TempBbs bbs;
+//   records::RecordBytes caller = fixtures::DefaultNodeRecord(3);
+//   records::SetField(caller, records::kNodeRecordFields, "TimeLeft", -5);
+//   bbs.WriteNodeRecord(3, caller);
+//   bbs.WriteNodeConfig(3, fixtures::DefaultNodeConfig());
+//   ... PCEXPRESS=bbs.dir ...
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/records/records.h"
+
+namespace fixtures {
+
+// A fresh directory under $TMPDIR (or /tmp), removed with everything in it
+// when the object goes. File names are written as given; the host's DOS
+// file layer finds them without regard to case.
+struct TempBbs {
+  TempBbs();
+  ~TempBbs();
+  TempBbs(const TempBbs&) = delete;
+  TempBbs& operator=(const TempBbs&) = delete;
+
+  std::string dir;  // the host path, without a trailing separator
+
+  std::string Path(const std::string& name) const;  // dir + "/" + name
+  bool Exists(const std::string& name) const;
+  void Remove(const std::string& name) const;
+
+  // Each returns false when the file could not be written.
+  bool WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+  bool WriteNodeRecord(int node, const records::RecordBytes& record) const;  // PCEDOOR.DA<node>
+  bool WriteNodeConfig(int node, const records::RecordBytes& config) const;  // EXPRESS.CF<node>
+  // CONFER.CFG with the records in order: conference 1 first.
+  bool WriteConferences(const std::vector<records::RecordBytes>& conferences) const;
+  bool WriteBbsDat(const records::RecordBytes& stats) const;
+  // A file built from a description in the gantry-nodefile format.
+  bool WriteDescribed(const std::string& name, records::FileKind kind, const std::string& description,
+                      std::string* error = nullptr) const;
+
+  // The file's bytes; empty when it cannot be read.
+  std::vector<uint8_t> ReadFile(const std::string& name) const;
+};
+
+std::string NodeRecordName(int node);  // "PCEDOOR.DA<node>"
+std::string NodeConfigName(int node);  // "EXPRESS.CF<node>"
+
+// A local caller on `node`: name, location, password, phone, dates in the
+// board's MM/DD/YY form (last call 01/05/97 at 21:14:05), security level 100,
+// counters, ANSI on, 45 minutes left, LocalSession set.
+records::RecordBytes DefaultNodeRecord(int node = 1);
+// The same caller on line through a modem: LocalSession clear, COM1, 28800
+// bps, DTE rate 38400.
+records::RecordBytes DefaultRemoteNodeRecord(int node = 1);
+// A node configuration: board and sysop names, location, the first serial
+// port at speed setting 288, the UART driver, six colour strings and a few
+// computer-type names.
+records::RecordBytes DefaultNodeConfig();
+// One CONFER.CFG record; `path` is the conference directory, as the board
+// keeps it with its closing backslash.
+records::RecordBytes MakeConference(const std::string& name, const std::string& path, bool hasMessageBase);
+// Three conferences; the second has a message base.
+std::vector<records::RecordBytes> DefaultConferences();
+records::RecordBytes MakeBbsDat(int32_t totalCalls, uint16_t callsToday);
+
+// The defaults' values, for tests that compare against them.
+namespace defaults {
+extern const char* const kUserName;
+extern const char* const kUserLocation;
+extern const char* const kBoardName;
+extern const char* const kSysopName;
+extern const char* const kBbsLocation;
+extern const char* const kLastCallDate;
+extern const char* const kLastCallTime;
+constexpr uint16_t kSecurityLevel = 100;
+constexpr int16_t kTimeLeft = 45;
+}  // namespace defaults
+
+}  // namespace fixtures
