@@ -4,6 +4,10 @@
 #pragma once
 #include "kit/console/short_string.h"
 
+// The command-line argument being examined, cut at 255 characters;
+// SetNodeFromArgument works on it.
+extern Text ArgumentBuffer;
+
 void ParseCommandLine();
 void SetNodeFromArgument();
 [[noreturn]] void ShowSwitchHelp();

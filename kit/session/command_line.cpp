@@ -1,0 +1,179 @@
+// The command line. Switches are read in two passes around the node-file
+// reads: the first takes what must be known before the files are read (the
+// node, the help screen, the screen and bell settings), the second what
+// overrides the node record (ANSI, carrier, local mode, time limit).
+#include "kit/session/command_line.h"
+
+#include "kit/console/utilities.h"
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "platform/runtime.h"
+#include "platform/screen.h"
+
+Text ArgumentBuffer = {0, {}};
+
+namespace {
+
+const char kHorizontalLine = static_cast<char>(196);  // code page 437 line-drawing character
+const uint8_t kRuleLength = 25;
+const char kCredits[] = "[ GANTRY by its developers ]";
+
+const char* const kHelpLines[] = {
+    "",
+    " Valid command line switches for all doors written with GANTRY V2.62",
+    "",
+    " -A  Force no ANSI color switch",
+    " -C  Force no carrier checking switch",
+    " -D  Force no direct screen writes switch",
+    " -L  Force local mode switch",
+    " -N  Node number switch",
+    " -T  Time limit override switch",
+    " -Q  Local quiet mode switch",
+    " -?  This help screen switch",
+    "",
+};
+
+// Explanations of the command-line error codes 1 to 3; other codes get none.
+const char* const kErrorTexts[] = {
+    "Unknown or incorrect argument on command line.",
+    "Invalid or missing value in -N:x. \"x\" should be 0..9",
+    "Invalid or missing value in -N:x. \"x\" should be 1..9",
+};
+
+// Every malformed argument is reported with this code.
+const uint8_t kBadArgument = 2;
+
+void WriteOut(TextView text) { platform::WriteStdOut(text.chars, text.length); }
+void WriteLine(TextView text) { platform::WriteStdOutLine(text.chars, text.length); }
+void WriteLine(const char* literal) { WriteLine(View(literal)); }
+
+void DirectVideoOff() { platform::SetDirectVideo(false); }
+void QuietOn() { QuietMode = true; }
+void AnsiOff() { AnsiOn = false; }
+void CarrierCheckOff() { CarrierCheck = false; }
+void LocalOn() { LocalMode = true; }
+void TimeLimitOff() { TimeLimitOn = false; }
+
+struct SwitchAction {
+  char letter;  // the switch's letter, upper case
+  void (*act)();
+};
+
+// Pass 1 runs before the node files are read, pass 2 after, so that the
+// switches of pass 2 win over what the node record says.
+const SwitchAction kFirstPass[] = {
+    {'?', ShowSwitchHelp},
+    {'D', DirectVideoOff},
+    {'N', SetNodeFromArgument},
+    {'Q', QuietOn},
+};
+const SwitchAction kSecondPass[] = {
+    {'A', AnsiOff},
+    {'C', CarrierCheckOff},
+    {'L', LocalOn},
+    {'T', TimeLimitOff},
+};
+
+// Copies argument `index` into the argument buffer, cut at its capacity.
+void LoadArgument(int index) {
+  const char* text = nullptr;
+  uint16_t length = 0;
+  ArgumentBuffer.Clear();
+  if (!platform::GetArg(index, &text, &length)) return;
+  uint8_t n = length < ArgumentBuffer.Capacity() ? static_cast<uint8_t>(length) : ArgumentBuffer.Capacity();
+  ArgumentBuffer.Assign(TextView{text, n});
+}
+
+char UpperChar(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
+
+// Runs the pass's action for every argument's switch letter; letters the
+// pass does not know are ignored. Both passes check the form of every
+// argument, so a malformed one ends the program in pass 1 already.
+template <size_t N>
+void RunPass(const SwitchAction (&actions)[N]) {
+  int count = platform::ArgCount();
+  for (int index = 1; index <= count; ++index) {
+    LoadArgument(index);
+    if (ArgumentBuffer.length < 2 || (ArgumentBuffer.chars[0] != '/' && ArgumentBuffer.chars[0] != '-'))
+      CommandLineError(TextView{"", 0}, kBadArgument);
+    char letter = UpperChar(ArgumentBuffer.chars[1]);
+    for (size_t i = 0; i < N; ++i) {
+      if (actions[i].letter == letter) {
+        actions[i].act();
+        break;
+      }
+    }
+  }
+}
+
+// PCEXPRESS names the home directory; HomeDir keeps it with one closing
+// backslash so that a file name can be appended directly.
+void TakeHomeDirectory() {
+  Text value = GetEnvVar(View("PCEXPRESS"));
+  if (value.length != 0 && value.Last() != '\\') value.Append('\\');
+  HomeDir.Assign(value);
+}
+
+}  // namespace
+
+void ParseCommandLine() {
+  RunPass(kFirstPass);
+  TakeHomeDirectory();
+  ReadNodeRecord();
+  ReadNodeConfig();
+  RunPass(kSecondPass);
+}
+
+void SetNodeFromArgument() {
+  // One character of node number at most: -N, -N0 to -N9.
+  if (ArgumentBuffer.length > 3) CommandLineError(TextView{"", 0}, kBadArgument);
+  TextView digit = SubView(ArgumentBuffer, 2, 1);
+  Node = static_cast<uint8_t>(TextToInt(digit) & 0xFF);
+}
+
+void ShowSwitchHelp() {
+  for (const char* line : kHelpLines) WriteLine(line);
+  ShortString<80> rule;
+  rule.Clear();
+  rule.Append(' ');
+  for (uint8_t i = 0; i < kRuleLength; ++i) rule.Append(kHorizontalLine);
+  rule.Append(kCredits);
+  for (uint8_t i = 0; i < kRuleLength; ++i) rule.Append(kHorizontalLine);
+  WriteLine(rule);
+  platform::Halt(0);
+}
+
+void CommandLineError(TextView message, uint8_t code) {
+  WriteLine("");
+  WriteLine("GANTRY 2.62: Abnormal termination.");
+  WriteOut(View("ERROR #"));
+  WriteOut(IntToText(code, 0));
+  WriteOut(View(", "));
+  if (message.length != 0) WriteLine(message);
+  if (code >= 1 && code <= sizeof kErrorTexts / sizeof kErrorTexts[0]) WriteLine(kErrorTexts[code - 1]);
+  WriteLine("");
+  WriteLine("Use /? or -? for help with command line switches...");
+  WriteLine("");
+  platform::Halt(code);
+}
+
+Text GetEnvVar(TextView name) {
+  Text value;
+  value.Clear();
+  Text key = UpperText(name);
+  key.Append('=');
+  // A name that leaves no room for the "=" cannot name a variable.
+  if (key.Last() != '=') return value;
+  for (int index = 0;; ++index) {
+    const char* entry = platform::EnvEntry(index);
+    if (entry == nullptr) break;
+    uint8_t i = 0;
+    while (i < key.length && entry[i] == key.chars[i]) ++i;
+    if (i < key.length) continue;
+    // The value is the rest of the entry, cut at the text's capacity.
+    const char* rest = entry + key.length;
+    while (*rest != 0 && value.length < value.Capacity()) value.Append(*rest++);
+    break;
+  }
+  return value;
+}

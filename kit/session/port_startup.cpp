@@ -1,0 +1,94 @@
+// Port start-up: the last step of the kit start-up for a session with a
+// caller. It picks the driver the node configuration names, opens the node's
+// port, stops when the port cannot be opened or the caller is gone, and sets
+// the port up so that the caller's line stays up after the program ends.
+#include "kit/session/port_startup.h"
+
+#include "kit/comm/driver_table.h"
+#include "kit/comm/port_record.h"
+#include "kit/console/utilities.h"
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "platform/runtime.h"
+#include "platform/screen.h"
+
+namespace {
+
+// The kit's buffer sizes for both directions.
+const uint16_t kReceiveBufferSize = 5000;
+const uint16_t kTransmitBufferSize = 5000;
+// Ports 0 to 7 can be named in the node configuration; any other number
+// opens port 0.
+const uint16_t kHighestPortNumber = 7;
+const uint8_t kNoCarrierExitCode = 99;
+
+struct DriverChoice {
+  uint8_t commDriver;  // CommDriver value of the node configuration
+  void (*install)();
+  bool isUart;         // the FIFO of a 16550A is switched on for this driver
+};
+// Any CommDriver value not listed keeps the driver installed at
+// initialisation (the UART driver).
+const DriverChoice kDriverChoices[] = {
+    {1, InstallUartDriver, true},
+    {3, InstallFossilDriver, false},
+};
+
+uint8_t StartupPortNumber = 0;
+// Whether start-up itself installed the UART driver; only then is the FIFO
+// step taken.
+bool UartInstalledByStartup = false;
+
+void WriteLine(TextView text) { platform::WriteStdOutLine(text.chars, text.length); }
+
+void InstallNamedDriver(uint8_t commDriver) {
+  for (const DriverChoice& choice : kDriverChoices) {
+    if (choice.commDriver == commDriver) {
+      choice.install();
+      UartInstalledByStartup = choice.isUart;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void PortStartup() {
+  KitPort = nullptr;
+  UartInstalledByStartup = false;
+  InstallNamedDriver(NodeConfig.CommDriver());
+
+  uint16_t configured = NodeConfig.PortNumber();
+  StartupPortNumber = configured <= kHighestPortNumber ? static_cast<uint8_t>(configured) : 0;
+
+  OpenPort(KitPort, StartupPortNumber, kReceiveBufferSize, kTransmitBufferSize);
+  uint16_t result = GetCommResult();
+  if (result != kCommOk) {
+    Text line;
+    line.Assign("Failed to open port: ");
+    line.Append(IntToText(result, 0));
+    WriteLine(line);
+    platform::Halt(0);
+  }
+  if (CarrierCheck && !CarrierDetect(KitPort)) {
+    WriteLine(View("No carrier..."));
+    platform::Halt(kNoCarrierExitCode);
+  }
+
+  if (UartInstalledByStartup) {
+    // FIFO step, not built yet: when the UART driver provides UartType and
+    // SetFifo, a port whose UART at PortBaseAddress(KitPort) is a 16550A
+    // (UartType without the deep check gives 4) gets its FIFO enabled with
+    // trigger level 8 here.
+  }
+
+  // Closing then puts the UART back as it was found instead of dropping the
+  // modem-control lines, so the caller stays on line after the door.
+  SetPortOptions(KitPort, kRestoreStateOnClose);
+  ClearPortOptions(KitPort, kDropLinesOnClose);
+
+  // Modem record, not built yet: CreateModemRecord for KitPort belongs here,
+  // between the port options and raising the lines.
+
+  SetModemControl(KitPort, true, true);
+}
