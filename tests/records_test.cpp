@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -525,6 +526,7 @@ TEST(NodefileTool, FailuresGoToStandardErrorWithExitCodeOne) {
   ASSERT_TRUE(work.WriteFile("bad.txt", {'S', 'e', 'c', 'u', 'r', 'i', 't', 'y', 'L', 'e', 'v', 'e', 'l', ' ', '=',
                                          ' ', 'x', '\n'}));
   ASSERT_TRUE(work.WriteFile("stats.bin", fixtures::MakeBbsDat(1, 1).bytes));
+  ASSERT_TRUE(std::filesystem::create_directory(work.Path("PCEDOOR.DA8")));
   struct FailCase {
     std::string arguments;
     const char* message;
@@ -535,6 +537,7 @@ TEST(NodefileTool, FailuresGoToStandardErrorWithExitCodeOne) {
       {"build node '" + work.Path("none.txt") + "' '" + work.Path("out") + "'", "cannot read"},
       {"show '" + work.Path("stats.bin") + "'", "cannot tell the kind"},
       {"show '" + work.Path("PCEDOOR.DA9") + "'", "cannot read"},
+      {"show '" + work.dir + "'/PCEDOOR.DA8", "cannot read"},  // a directory
       {"frobnicate", "unknown command frobnicate"},
       {"", "no command given"},
   };

@@ -14,10 +14,11 @@
 //   SecurityLevel = 100               numbers, decimal or 0x hex
 //   AnsiEnabled = 1                   flags: 0/1, yes/no, true/false or a byte
 //   ComputerTypeNames[3] = "Amiga"    entry 3 (from 0) of an array of strings
-//   raw 0x08B 01 02 FF                bytes from an offset on (in a record)
+//   raw 0x08B 01 02 FF                bytes from an offset on
 //   size 1800                         the file's length (default: the records)
-//   [conference 2]                    CONFER.CFG: the lines below are record 2
-//                                     (conference 2, the file's second record)
+//   [conference 2]                    CONFER.CFG: the lines below belong to
+//                                     conference 2, the file's second record;
+//                                     their raw offsets count from its start
 // Lines apply in order, later ones over earlier ones; bytes nothing sets are
 // zero. A string longer than its field's capacity is an error, not cut: a
 // damaged length byte is written with a raw line instead.
