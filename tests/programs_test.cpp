@@ -241,7 +241,7 @@ TEST_F(ProgramsTest, DoorSysThatCannotBeCreatedEndsInTheErrorReport) {
   ProgramRun run = Run("dropshim", {"-N1"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.output.find("  GANTRY has intercepted a run-time error!"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("  Fatal error no. 5: Duplicate identifier"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  Fatal error no. 5: Syntax error"), std::string::npos) << run.output;
   EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), Caller(1, true).bytes);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ProgramsTest, FailedWriteLeavesNoPartialDropfile) {
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   for (const char* name : {"DOOR.SYS", "DORINFO.DEF"}) {
     ASSERT_EQ(symlink("/dev/full", door.Path(name).c_str()), 0);
-    ProgramRun run = Run(name[1] == 'O' ? "dropshim" : "dropinfo", {"-N1"});
+    ProgramRun run = Run(std::string(name) == "DOOR.SYS" ? "dropshim" : "dropinfo", {"-N1"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_NE(run.output.find("  Fatal error no. 101: Invalid ordering of fields"), std::string::npos)
         << run.output;

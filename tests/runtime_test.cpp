@@ -39,7 +39,7 @@ void InstallAThen(platform::ExitStep second) {
   platform::SetExitStep(second);
 }
 
-int Run(void (*main)()) {
+int RunMain(void (*main)()) {
   const char* argv[] = {"/doors/TEST.EXE"};
   trace.clear();
   platform::host::ScreenReset();
@@ -47,13 +47,13 @@ int Run(void (*main)()) {
 }
 
 TEST(RunTime, ExitStepsRunNewestFirstAfterAReturn) {
-  int code = Run([] { InstallAThen(StepB); });
+  int code = RunMain([] { InstallAThen(StepB); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(trace, "B(0,none)A");
 }
 
 TEST(RunTime, HaltSetsTheExitCodeAndRunsTheChain) {
-  int code = Run([] {
+  int code = RunMain([] {
     InstallAThen(StepB);
     platform::Halt(99);
     trace += "not reached";
@@ -63,13 +63,13 @@ TEST(RunTime, HaltSetsTheExitCodeAndRunsTheChain) {
 }
 
 TEST(RunTime, HaltInsideAnExitStepEndsOnlyThatStep) {
-  int code = Run([] { InstallAThen(HaltingStepB); });
+  int code = RunMain([] { InstallAThen(HaltingStepB); });
   EXPECT_EQ(code, 7);
   EXPECT_EQ(trace, "BA");
 }
 
 TEST(RunTime, RunErrorLeavesCodeAndAddressForTheStepsAndPrintsTheMessage) {
-  int code = Run([] {
+  int code = RunMain([] {
     InstallAThen(StepB);
     platform::RunError(103);
   });
@@ -80,7 +80,7 @@ TEST(RunTime, RunErrorLeavesCodeAndAddressForTheStepsAndPrintsTheMessage) {
 }
 
 TEST(RunTime, AnErrorClearedByAStepPrintsNothing) {
-  int code = Run([] {
+  int code = RunMain([] {
     displacedA = platform::GetExitStep();
     platform::SetExitStep([] {
       platform::SetExitStep(displacedA);
@@ -96,7 +96,7 @@ TEST(RunTime, AnErrorClearedByAStepPrintsNothing) {
 volatile int zero = 0;
 
 TEST(RunTime, DivisionByZeroIsRunTimeError200) {
-  int code = Run([] {
+  int code = RunMain([] {
     InstallAThen(StepB);
     volatile int x = 10 / zero;
     (void)x;

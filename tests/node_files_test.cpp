@@ -1,0 +1,408 @@
+// The node files: reading them into their images, the back-to-back open
+// attempts against a file another process holds, and the write-back at exit
+// with its fatal failure. Each case runs inside the host run time, with an
+// exit step of its own that writes the images back as the kit's exit
+// procedure does.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "platform/dos_files.h"
+#include "platform/host/host_screen.h"
+#include "platform/runtime.h"
+#include "support/fixtures.h"
+#include "support/kit_run.h"
+#include "support/session_reset.h"
+
+namespace {
+
+const size_t kRecordSize = 1704;
+const size_t kConfigSize = 15211;
+
+// What the running program does between the read and its end.
+void (*afterRead)() = nullptr;
+bool writeBackFinished = false;
+
+void WriteBackStep() {
+  WriteBackNodeFiles();
+  writeBackFinished = true;
+}
+
+void ReadThenEnd() {
+  platform::SetExitStep(WriteBackStep);
+  ReadNodeRecord();
+  ReadNodeConfig();
+  if (afterRead != nullptr) afterRead();
+}
+
+// Changes one byte in each image, so a test sees whether an image reached its file.
+void MarkBothImages() {
+  NodeRecord.Bytes[kRecordSize - 1] ^= 0xFF;
+  NodeConfig.Bytes[0] ^= 0xFF;
+}
+
+std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::vector<uint8_t> bytes(count);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(generator());
+  return bytes;
+}
+
+std::vector<uint8_t> ImageBytes(const uint8_t* image, size_t size) { return std::vector<uint8_t>(image, image + size); }
+
+std::string Text(TextView view) { return std::string(view.chars, view.length); }
+
+class NodeFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    session_reset::ResetSessionState();
+    platform::host::ScreenReset();
+    afterRead = nullptr;
+    writeBackFinished = false;
+    std::filesystem::create_directory(bbs.Path("BBS"));
+    setenv("GANTRY_DRIVE_C", bbs.dir.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("GANTRY_DRIVE_C");
+    platform::host::UseRealClock();
+  }
+
+  // Runs the read and the write-back for node 0 in C:\BBS.
+  int Run() {
+    session_reset::ResetSessionState();
+    writeBackFinished = false;
+    HomeDir.Assign("C:\\BBS\\");
+    return RunKit(ReadThenEnd, {});
+  }
+
+  std::string RecordName() const { return "BBS/PCEDOOR.DA0"; }
+  std::string ConfigName() const { return "BBS/EXPRESS.CF0"; }
+  std::vector<uint8_t> RecordFile() const { return bbs.ReadFile(RecordName()); }
+  std::vector<uint8_t> ConfigFile() const { return bbs.ReadFile(ConfigName()); }
+
+  fixtures::TempBbs bbs;
+};
+
+TEST_F(NodeFilesTest, NodeRecordGivesTheSessionValues) {
+  records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(0);
+  records::SetField(caller, records::kNodeRecordFields, "AnsiEnabled", 0x80);
+  records::SetField(caller, records::kNodeRecordFields, "TimeLeft", -5);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), caller.bytes));
+  platform::host::SetFixedClock(1997, 1, 5, 21, 14, 5, 37);
+
+  HomeDir.Assign("C:\\BBS\\");
+  TimeLimitOn = false;
+  EXPECT_EQ(RunKit(ReadThenEnd, {}), 0);
+  EXPECT_TRUE(NodeRecordRead);
+  EXPECT_FALSE(NodeConfigRead);
+  EXPECT_EQ(ImageBytes(NodeRecord.Bytes, kRecordSize), caller.bytes);
+  EXPECT_TRUE(AnsiOn);
+  EXPECT_FALSE(LocalMode);
+  EXPECT_EQ(MinutesLeft, -5);
+  EXPECT_TRUE(TimeLimitOn);
+  EXPECT_EQ(SessionStart.hour, 21);
+  EXPECT_EQ(SessionStart.minute, 14);
+  EXPECT_EQ(SessionStart.second, 5);
+  EXPECT_EQ(SessionStart.hundredths, 37);
+
+  // The flags follow the record both ways.
+  records::SetField(caller, records::kNodeRecordFields, "AnsiEnabled", 0);
+  records::SetField(caller, records::kNodeRecordFields, "LocalSession", 1);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), caller.bytes));
+  session_reset::ResetSessionState();
+  HomeDir.Assign("C:\\BBS\\");
+  AnsiOn = true;
+  LocalMode = false;
+  EXPECT_EQ(RunKit(ReadThenEnd, {}), 0);
+  EXPECT_FALSE(AnsiOn);
+  EXPECT_TRUE(LocalMode);
+}
+
+TEST_F(NodeFilesTest, NodeConfigSetsOnlyItsReadFlag) {
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), fixtures::DefaultNodeConfig().bytes));
+  session_reset::ResetSessionState();
+  HomeDir.Assign("C:\\BBS\\");
+  AnsiOn = true;
+  LocalMode = false;
+  TimeLimitOn = false;
+  MinutesLeft = 12;
+  EXPECT_EQ(RunKit(ReadThenEnd, {}), 0);
+  EXPECT_TRUE(NodeConfigRead);
+  EXPECT_FALSE(NodeRecordRead);
+  EXPECT_EQ(ImageBytes(NodeConfig.Bytes, kConfigSize), fixtures::DefaultNodeConfig().bytes);
+  EXPECT_TRUE(AnsiOn);
+  EXPECT_FALSE(LocalMode);
+  EXPECT_FALSE(TimeLimitOn);
+  EXPECT_EQ(MinutesLeft, 12);
+}
+
+TEST_F(NodeFilesTest, EveryByteComesBackUnchanged) {
+  std::vector<uint8_t> record = RandomBytes(kRecordSize, 1);
+  std::vector<uint8_t> config = RandomBytes(kConfigSize, 2);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(writeBackFinished);
+  EXPECT_EQ(ImageBytes(NodeRecord.Bytes, kRecordSize), record);
+  EXPECT_EQ(ImageBytes(NodeConfig.Bytes, kConfigSize), config);
+  EXPECT_EQ(RecordFile(), record);
+  EXPECT_EQ(ConfigFile(), config);
+}
+
+TEST_F(NodeFilesTest, RecordIsRewrittenToOneRecordAndConfigOverwrittenInPlace) {
+  std::vector<uint8_t> record = RandomBytes(2000, 3);
+  std::vector<uint8_t> config = RandomBytes(16000, 4);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+  afterRead = MarkBothImages;
+  EXPECT_EQ(Run(), 0);
+
+  std::vector<uint8_t> expectedRecord(record.begin(), record.begin() + kRecordSize);
+  expectedRecord[kRecordSize - 1] ^= 0xFF;
+  EXPECT_EQ(RecordFile(), expectedRecord);
+
+  std::vector<uint8_t> expectedConfig = config;
+  expectedConfig[0] ^= 0xFF;
+  EXPECT_EQ(ConfigFile(), expectedConfig);  // the bytes past the record are kept
+}
+
+TEST_F(NodeFilesTest, ShortFilesAreReadIntoTheStartOfAnOtherwiseZeroImage) {
+  std::vector<uint8_t> record = RandomBytes(100, 5);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), {}));
+  session_reset::ResetSessionState();
+  HomeDir.Assign("C:\\BBS\\");
+  for (uint8_t& b : NodeRecord.Bytes) b = 0xAA;
+  for (uint8_t& b : NodeConfig.Bytes) b = 0xAA;
+  EXPECT_EQ(RunKit(ReadThenEnd, {}), 0);
+
+  EXPECT_TRUE(NodeRecordRead);
+  EXPECT_TRUE(NodeConfigRead);
+  std::vector<uint8_t> expectedRecord = record;
+  expectedRecord.resize(kRecordSize, 0);
+  EXPECT_EQ(ImageBytes(NodeRecord.Bytes, kRecordSize), expectedRecord);
+  EXPECT_EQ(ImageBytes(NodeConfig.Bytes, kConfigSize), std::vector<uint8_t>(kConfigSize, 0));
+  // The write-back then makes both files full records.
+  EXPECT_EQ(RecordFile(), expectedRecord);
+  EXPECT_EQ(ConfigFile(), std::vector<uint8_t>(kConfigSize, 0));
+}
+
+TEST_F(NodeFilesTest, DamagedLengthBytesAreCutOnUseAndWrittenBackAsTheyWere) {
+  records::RecordBytes caller = fixtures::DefaultNodeRecord(0);
+  records::SetRaw(caller, 0x000, {200});  // UserName, capacity 30
+  records::SetRaw(caller, 0x05E, {255});  // LastCallTime, capacity 8
+  records::RecordBytes config = fixtures::DefaultNodeConfig();
+  records::SetRaw(config, 0x01F5, {31});   // BoardName, capacity 30
+  records::SetRaw(config, 0x0780, {0xFF}); // ColourString1, capacity 10
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), caller.bytes));
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), config.bytes));
+  EXPECT_EQ(Run(), 0);
+
+  EXPECT_EQ(NodeRecord.UserName().length, 30);
+  EXPECT_EQ(NodeRecord.UserName().chars, reinterpret_cast<const char*>(NodeRecord.Bytes + 1));
+  EXPECT_EQ(Text(NodeRecord.UserName()).substr(0, 13), fixtures::defaults::kUserName);
+  EXPECT_EQ(NodeRecord.LastCallTime().length, 8);
+  EXPECT_EQ(NodeConfig.BoardName().length, 30);
+  EXPECT_EQ(NodeConfig.ColourString(1).length, 10);
+  EXPECT_EQ(RecordFile(), caller.bytes);
+  EXPECT_EQ(ConfigFile(), config.bytes);
+}
+
+TEST_F(NodeFilesTest, EachFileIsWrittenBackWhenOnlyTheOtherIsMissing) {
+  afterRead = MarkBothImages;
+  std::vector<uint8_t> record = RandomBytes(kRecordSize, 6);
+  std::vector<uint8_t> config = RandomBytes(kConfigSize, 7);
+
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(NodeRecordRead);
+  EXPECT_FALSE(NodeConfigRead);
+  EXPECT_EQ(RecordFile()[kRecordSize - 1], record[kRecordSize - 1] ^ 0xFF);
+  EXPECT_FALSE(bbs.Exists(ConfigName()));
+
+  bbs.Remove(RecordName());
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(NodeRecordRead);
+  EXPECT_TRUE(NodeConfigRead);
+  EXPECT_EQ(ConfigFile()[0], config[0] ^ 0xFF);
+  EXPECT_FALSE(bbs.Exists(RecordName()));
+}
+
+// The write-back goes to the names bound at the read, whatever the session
+// state says by then.
+void MoveSessionElsewhere() {
+  MarkBothImages();
+  HomeDir.Assign("C:\\OTHER\\");
+  Node = 5;
+}
+
+TEST_F(NodeFilesTest, WriteBackUsesTheNamesBoundAtTheRead) {
+  std::filesystem::create_directory(bbs.Path("OTHER"));
+  std::vector<uint8_t> record = RandomBytes(kRecordSize, 8);
+  std::vector<uint8_t> config = RandomBytes(kConfigSize, 9);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+  afterRead = MoveSessionElsewhere;
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(RecordFile()[kRecordSize - 1], record[kRecordSize - 1] ^ 0xFF);
+  EXPECT_EQ(ConfigFile()[0], config[0] ^ 0xFF);
+  EXPECT_TRUE(std::filesystem::is_empty(bbs.Path("OTHER")));
+  EXPECT_FALSE(bbs.Exists("BBS/PCEDOOR.DA5"));
+}
+
+TEST_F(NodeFilesTest, NamesAreTestedWithTheirFirst79Characters) {
+  struct Case {
+    size_t directoryLength;
+    bool found;
+  };
+  // "C:\" + directory + "\" + "PCEDOOR.DA0": 79 characters with a directory of 64.
+  const std::vector<Case> cases = {{64, true}, {65, false}, {70, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directoryLength);
+    std::string directory(c.directoryLength, 'L');
+    std::filesystem::create_directory(bbs.Path(directory));
+    ASSERT_TRUE(bbs.WriteFile(directory + "/PCEDOOR.DA0", fixtures::DefaultNodeRecord(0).bytes));
+    ASSERT_TRUE(bbs.WriteFile(directory + "/EXPRESS.CF0", fixtures::DefaultNodeConfig().bytes));
+    session_reset::ResetSessionState();
+    HomeDir.Assign(("C:\\" + directory + "\\").c_str());
+    EXPECT_EQ(RunKit(ReadThenEnd, {}), 0);
+    EXPECT_EQ(NodeRecordRead, c.found);
+    EXPECT_EQ(NodeConfigRead, c.found);
+  }
+}
+
+// Another process holds PCEDOOR.DA0 open with `mode` until the test lets it go.
+struct Holder {
+  pid_t pid = -1;
+  int release = -1;
+
+  bool Start(const std::string& dosName, uint8_t mode) {
+    int ready[2], go[2];
+    if (pipe(ready) != 0 || pipe(go) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(ready[0]);
+      close(go[1]);
+      platform::FileHandle handle = 0;
+      uint8_t result = static_cast<uint8_t>(platform::DosOpen(dosName.c_str(), dosName.size(), mode, &handle));
+      if (write(ready[1], &result, 1) != 1) _exit(1);
+      char done;
+      ssize_t ignored = read(go[0], &done, 1);
+      (void)ignored;
+      _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    release = go[1];
+    uint8_t result = 0xFF;
+    bool started = read(ready[0], &result, 1) == 1 && result == 0;
+    close(ready[0]);
+    return started;
+  }
+  void Stop() {
+    if (release >= 0) close(release);
+    if (pid > 0) waitpid(pid, nullptr, 0);
+    pid = -1;
+    release = -1;
+  }
+  ~Holder() { Stop(); }
+};
+
+TEST_F(NodeFilesTest, FileHeldByAnotherProcessAgainstWritingCountsAsMissing) {
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"deny all", platform::kAccessReadWrite | platform::kShareDenyAll, false},
+      {"deny write", platform::kAccessRead | platform::kShareDenyWrite, false},
+      {"writing, deny none", platform::kAccessReadWrite | platform::kShareDenyNone, false},
+      {"reading, deny none", platform::kAccessRead | platform::kShareDenyNone, true},
+  };
+  // Longer than a record, so a write-back would show in the file's size.
+  std::vector<uint8_t> record = RandomBytes(2000, 10);
+  std::vector<uint8_t> config = RandomBytes(kConfigSize, 11);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+    ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+    Holder holder;
+    ASSERT_TRUE(holder.Start(bbs.Path(RecordName()), c.mode));
+    EXPECT_EQ(Run(), 0);
+    holder.Stop();
+
+    EXPECT_EQ(NodeRecordRead, c.read);
+    EXPECT_TRUE(NodeConfigRead);
+    EXPECT_EQ(RecordFile().size(), c.read ? kRecordSize : record.size());
+    if (!c.read) EXPECT_EQ(RecordFile(), record);
+  }
+}
+
+// Ways to make the write-back of one file fail after a good read.
+void RecordFileReadOnly() {
+  MarkBothImages();
+  chmod(getenv("NODE_FILES_TEST_RECORD"), 0444);
+}
+void ConfigFileReplacedByDirectory() {
+  MarkBothImages();
+  std::string path = getenv("NODE_FILES_TEST_CONFIG");
+  std::filesystem::remove(path);
+  std::filesystem::create_directory(path);
+}
+void RecordFileOnFullDevice() {
+  MarkBothImages();
+  std::string path = getenv("NODE_FILES_TEST_RECORD");
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/dev/full", path);
+}
+
+TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
+  struct Case {
+    const char* what;
+    void (*breakFile)();
+    int code;
+    bool recordWritten;  // the record is written back before the config fails
+  };
+  const std::vector<Case> cases = {
+      // The create fails 21 times; the write that follows finds the file not open.
+      {"record read-only", RecordFileReadOnly, 103, false},
+      {"config now a directory", ConfigFileReplacedByDirectory, 103, true},
+      // The file opens, but the write cannot put its bytes anywhere.
+      {"record on a full device", RecordFileOnFullDevice, 101, false},
+  };
+  setenv("NODE_FILES_TEST_RECORD", bbs.Path(RecordName()).c_str(), 1);
+  setenv("NODE_FILES_TEST_CONFIG", bbs.Path(ConfigName()).c_str(), 1);
+  std::vector<uint8_t> record = RandomBytes(kRecordSize, 12);
+  std::vector<uint8_t> config = RandomBytes(kConfigSize, 13);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(bbs.Path("BBS"));
+    std::filesystem::create_directory(bbs.Path("BBS"));
+    ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+    ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+    afterRead = c.breakFile;
+    EXPECT_EQ(Run(), c.code);
+    EXPECT_FALSE(writeBackFinished);
+    if (c.recordWritten) {
+      EXPECT_EQ(RecordFile()[kRecordSize - 1], record[kRecordSize - 1] ^ 0xFF);
+    } else {
+      // The config comes after the record and is never reached.
+      EXPECT_EQ(ConfigFile(), config);
+    }
+  }
+  unsetenv("NODE_FILES_TEST_RECORD");
+  unsetenv("NODE_FILES_TEST_CONFIG");
+}
+
+}  // namespace
