@@ -10,19 +10,21 @@ scripts/build.sh --target dropshim dropinfo gantry-nodefile >/dev/null
 bin="$PWD/build/bin"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r examples/bbs "$work/bbs"
-mkdir "$work/door"
-export PCEXPRESS="$work/bbs"
+cp -r examples/bbs "$work/BBS"
+mkdir "$work/DOOR"
+# The BBS sees the work folder as its drive C:, as on a DOS machine.
+export GANTRY_DRIVE_C="$work" PCEXPRESS='C:\BBS'
+nodefile() { "$bin/gantry-nodefile" "$@"; }
 export GANTRY_CLOCK="${GANTRY_CLOCK:-}"
 [ -n "$GANTRY_CLOCK" ] || unset GANTRY_CLOCK
 
 echo "== dropshim -?"
 "$bin/dropshim" -?
 
-cd "$work/door"
+cd "$work/DOOR"
 echo
 echo "== node 1 as the example BBS describes it (gantry-nodefile show, first lines)"
-"$bin/gantry-nodefile" show "$PCEXPRESS/PCEDOOR.DA1" | head -n 12
+nodefile show "$work/BBS/PCEDOOR.DA1" | head -n 12
 
 echo
 echo "== dropshim -N1"
