@@ -33,14 +33,23 @@ std::string ScreenRowText(int row);
 
 // Writes the screen to `path`: 25 lines of 80 (or 40) characters as UTF-8,
 // then 25 lines of two hex digits per cell for the attributes, then one line
-// "cursor <column> <row> attr <hex> mode <mode>".
+// "cursor <column> <row> attr <hex> mode <mode>" (the cursor in absolute
+// screen coordinates).
 bool WriteScreenDump(const std::string& path);
 
 // UTF-8 form of a code page 437 character (0 and 255 as a space-like glyph).
 const char* Cp437ToUtf8(uint8_t ch);
 
+// Whether the program chose direct video writes (SetDirectVideo).
+bool DirectVideo();
+
 // Keyboard: keys queued for KeyPressed/ReadKey (an extended key is 0 then its code).
+// They come before keys typed on the session's terminal. With no key queued
+// and no terminal keyboard (standard input not a terminal, or no session),
+// ReadKey answers 13 (Enter) at once instead of waiting for ever.
 void PushKeys(const std::vector<uint8_t>& keys);
+// Drops queued and typed keys not yet read.
+void ClearKeys();
 
 // Speaker: every tone the program sounded, in order.
 struct Tone {

@@ -1,0 +1,18 @@
+// The host's clock as the other host devices see it.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+namespace host {
+
+// Milliseconds on the host's clock: the virtual time when the clock is fixed,
+// otherwise a monotonic count since the process started.
+uint64_t HostMilliseconds();
+
+// Fixes the clock when GANTRY_CLOCK names a time. At the clock's first use
+// this happens only if nothing has chosen the clock yet; at the start of a
+// session the variable, when set, always decides.
+void ConfigureClockFromEnvironment(bool sessionStart = false);
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,74 @@
+// A process session on the host: which renderer shows the screen, the
+// terminal keyboard, and what is left behind at the end (a tidy terminal, an
+// optional screen dump).
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "platform/host/host_clock.h"
+#include "platform/host/host_screen.h"
+#include "platform/host/screen_renderer.h"
+#include "platform/host/terminal_mode.h"
+
+namespace platform {
+namespace host {
+namespace {
+
+enum class RendererKind { Terminal, Plain, None };
+
+std::unique_ptr<ScreenRenderer> sessionRenderer;
+
+RendererKind ChosenRenderer() {
+  const char* choice = std::getenv("GANTRY_SCREEN");
+  if (choice != nullptr) {
+    if (std::strcmp(choice, "tty") == 0) return RendererKind::Terminal;
+    if (std::strcmp(choice, "plain") == 0) return RendererKind::Plain;
+    if (std::strcmp(choice, "none") == 0) return RendererKind::None;
+  }
+  return isatty(1) ? RendererKind::Terminal : RendererKind::Plain;
+}
+
+std::unique_ptr<ScreenRenderer> MakeTerminalRendererForStdout() {
+  winsize size{};
+  int rows = 0, columns = 0;
+  if (ioctl(1, TIOCGWINSZ, &size) == 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+  SetDisplayModesChanged(true);
+  return MakeTerminalRenderer(rows, columns);
+}
+
+}  // namespace
+
+void ScreenSessionBegin() {
+  ConfigureClockFromEnvironment(true);
+  switch (ChosenRenderer()) {
+    case RendererKind::Terminal:
+      sessionRenderer = MakeTerminalRendererForStdout();
+      break;
+    case RendererKind::Plain:
+      sessionRenderer = MakePlainRenderer();
+      break;
+    case RendererKind::None:
+      sessionRenderer.reset();
+      break;
+  }
+  SetScreenRenderer(sessionRenderer.get());
+  EnterRawKeyboard();
+}
+
+void ScreenSessionEnd() {
+  if (sessionRenderer) sessionRenderer->End();
+  SetScreenRenderer(nullptr);
+  sessionRenderer.reset();
+  SetDisplayModesChanged(false);
+  RestoreTerminal();
+  if (const char* dump = std::getenv("GANTRY_SCREEN_DUMP"); dump != nullptr && *dump != 0)
+    WriteScreenDump(dump);
+}
+
+}  // namespace host
+}  // namespace platform

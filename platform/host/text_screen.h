@@ -1,0 +1,29 @@
+// Read access to the virtual PC text screen for the host's renderers and
+// screen dumps. The screen itself is changed only through platform/screen.h.
+#pragma once
+#include <cstdint>
+
+#include "platform/host/host_screen.h"
+#include "platform/host/screen_renderer.h"
+
+namespace platform {
+namespace host {
+
+constexpr int kMaxScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+struct TextScreenState {
+  uint8_t mode;
+  int columns;  // 40 or 80
+  int rows;     // always 25
+  Cell cells[kScreenRows][kMaxScreenColumns];  // [row - 1][column - 1]
+  ScreenRect window;
+  int cursorColumn, cursorRow;  // absolute, 1-based
+  uint8_t attr;
+  bool directVideo;
+};
+
+const TextScreenState& TextScreen();
+
+}  // namespace host
+}  // namespace platform
