@@ -160,9 +160,12 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   }
   // DOS closes every handle a program leaves open when it ends.
   CloseAllHostFiles();
-  state.trap = nullptr;
   sigaction(SIGFPE, &previous, nullptr);
-  return static_cast<uint16_t>(state.exitCode);
+  int code = static_cast<uint16_t>(state.exitCode);
+  // Nothing of this run may be reached after it: the arguments and the jump
+  // target belong to the caller's frame.
+  state = RunTimeState{};
+  return code;
 }
 
 }  // namespace host
