@@ -1,23 +1,21 @@
 // The dropfile writer: a door must never start on a dropfile that was not
 // finished, and a text field can never add or end a line.
-#include <gtest/gtest.h>
+#include "programs/common/dropfile_writer.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "programs/common/dropfile_writer.h"
+#include "platform/runtime.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
-#include "platform/runtime.h"
 
 namespace {
 
 class DropfileWriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(chdir(door.dir.c_str()), 0);
-  }
+  void SetUp() override { ASSERT_EQ(chdir(door.dir.c_str()), 0); }
   void TearDown() override { (void)chdir("/"); }
   fixtures::TempBbs door;
 };
@@ -25,12 +23,11 @@ class DropfileWriterTest : public ::testing::Test {
 TEST_F(DropfileWriterTest, FinishedFileStaysWithCrLfLines) {
   EXPECT_EQ(RunKit(
                 [] {
-                  DropfileWriter out;
-                  CreateDropfile(out, "TEST.DEF");
-                  WriteDropfileLine(out, "first");
-                  WriteDropfileLine(out, "");
-                  WriteDropfileNumber(out, -300);
-                  CloseDropfile(out);
+                  CreateDropfile("TEST.DEF");
+                  WriteDropfileLine("first");
+                  WriteDropfileLine("");
+                  WriteDropfileNumber(-300);
+                  CloseDropfile();
                   platform::Halt(0);
                 },
                 {}),
@@ -44,9 +41,8 @@ TEST_F(DropfileWriterTest, FileNotFinishedIsRemovedAtAnyEnd) {
   // with exit code 99 between two lines) and a run-time error both remove it.
   EXPECT_EQ(RunKit(
                 [] {
-                  DropfileWriter out;
-                  CreateDropfile(out, "TEST.DEF");
-                  WriteDropfileLine(out, "COM1:");
+                  CreateDropfile("TEST.DEF");
+                  WriteDropfileLine("COM1:");
                   platform::Halt(99);
                 },
                 {}),
@@ -55,8 +51,7 @@ TEST_F(DropfileWriterTest, FileNotFinishedIsRemovedAtAnyEnd) {
 
   EXPECT_EQ(RunKit(
                 [] {
-                  DropfileWriter out;
-                  CreateDropfile(out, "TEST.DEF");
+                  CreateDropfile("TEST.DEF");
                   platform::RunError(101);
                 },
                 {}),
@@ -64,8 +59,26 @@ TEST_F(DropfileWriterTest, FileNotFinishedIsRemovedAtAnyEnd) {
   EXPECT_FALSE(door.Exists("TEST.DEF"));
 }
 
+TEST_F(DropfileWriterTest, LongFileCrossesTheBufferIntact) {
+  EXPECT_EQ(RunKit(
+                [] {
+                  CreateDropfile("TEST.DEF");
+                  for (int i = 0; i < 40; ++i) WriteDropfileLine(TextView{"0123456789abcdefghij", 20});
+                  CloseDropfile();
+                  platform::Halt(0);
+                },
+                {}),
+            0);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += "0123456789abcdefghij\r\n";
+  std::vector<uint8_t> bytes = door.ReadFile("TEST.DEF");
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
 TEST(DropfileLineText, LineBreaksAndEndOfFileBecomeSpaces) {
-  const char raw[] = "a\rb\nc\x1a" "d\x1b[0m";
+  const char raw[] =
+      "a\rb\nc\x1a"
+      "d\x1b[0m";
   Text line = DropfileLineText(TextView{raw, static_cast<uint8_t>(sizeof raw - 1)});
   EXPECT_EQ(std::string(line.chars, line.length), "a b c d\x1b[0m");
 }

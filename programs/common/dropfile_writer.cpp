@@ -1,22 +1,26 @@
 #include "programs/common/dropfile_writer.h"
 
 #include "kit/console/utilities.h"
+#include "platform/dos_files.h"
 #include "platform/runtime.h"
 
 namespace {
 
-// The one dropfile of this run that is still being written, for the exit
-// step that removes it when the program ends before it is complete.
-DropfileWriter* unfinishedDropfile = nullptr;
+struct Dropfile {
+  platform::RecordFile file;
+  bool unfinished;  // created and not yet closed: removed at any end
+  uint16_t buffered;
+  char buffer[512];
+};
+Dropfile dropfile;
 platform::ExitStep displacedExitStep = nullptr;
 
 void RemoveUnfinishedDropfile() {
   platform::SetExitStep(displacedExitStep);
-  if (unfinishedDropfile == nullptr) return;
-  platform::RecordFile& file = unfinishedDropfile->file;
-  unfinishedDropfile = nullptr;
-  if (file.open) platform::FileClose(file);
-  platform::FileErase(file);
+  if (!dropfile.unfinished) return;
+  dropfile.unfinished = false;
+  if (dropfile.file.open) platform::FileClose(dropfile.file);
+  platform::FileErase(dropfile.file);
   // The I/O result of the clean-up must not hide the error being reported.
   platform::IoResult();
 }
@@ -28,10 +32,18 @@ void CheckIo() {
   if (result != 0) platform::RunError(static_cast<uint8_t>(result));
 }
 
-void WriteBytes(DropfileWriter& writer, const char* bytes, uint16_t count) {
-  if (count == 0) return;
-  platform::FileBlockWrite(writer.file, bytes, count);
+void FlushBuffer() {
+  if (dropfile.buffered == 0) return;
+  platform::FileBlockWrite(dropfile.file, dropfile.buffer, dropfile.buffered);
+  dropfile.buffered = 0;
   CheckIo();
+}
+
+void WriteBytes(const char* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) {
+    if (dropfile.buffered == sizeof dropfile.buffer) FlushBuffer();
+    dropfile.buffer[dropfile.buffered++] = bytes[i];
+  }
 }
 
 }  // namespace
@@ -46,29 +58,30 @@ Text DropfileLineText(TextView text) {
   return line;
 }
 
-void CreateDropfile(DropfileWriter& writer, const char* name) {
+void CreateDropfile(const char* name) {
   TextView fileName = View(name);
-  platform::FileAssign(writer.file, fileName.chars, fileName.length);
-  platform::FileRewrite(writer.file, 1);
-  uint16_t result = platform::IoResult();
-  if (result != 0) platform::RunError(static_cast<uint8_t>(result));
-  unfinishedDropfile = &writer;
+  dropfile.buffered = 0;
+  platform::FileAssign(dropfile.file, fileName.chars, fileName.length);
+  platform::FileRewrite(dropfile.file, 1);
+  CheckIo();
+  dropfile.unfinished = true;
   displacedExitStep = platform::GetExitStep();
   platform::SetExitStep(RemoveUnfinishedDropfile);
 }
 
-void WriteDropfileLine(DropfileWriter& writer, TextView text) {
+void WriteDropfileLine(TextView text) {
   Text line = DropfileLineText(text);
-  WriteBytes(writer, line.chars, line.length);
-  WriteBytes(writer, "\r\n", 2);
+  WriteBytes(line.chars, line.length);
+  WriteBytes("\r\n", 2);
 }
 
-void WriteDropfileLine(DropfileWriter& writer, const char* literal) { WriteDropfileLine(writer, View(literal)); }
+void WriteDropfileLine(const char* literal) { WriteDropfileLine(View(literal)); }
 
-void WriteDropfileNumber(DropfileWriter& writer, int32_t value) { WriteDropfileLine(writer, IntToText(value, 0)); }
+void WriteDropfileNumber(int32_t value) { WriteDropfileLine(IntToText(value, 0)); }
 
-void CloseDropfile(DropfileWriter& writer) {
-  platform::FileClose(writer.file);
+void CloseDropfile() {
+  FlushBuffer();
+  platform::FileClose(dropfile.file);
   CheckIo();
-  if (unfinishedDropfile == &writer) unfinishedDropfile = nullptr;
+  dropfile.unfinished = false;
 }

@@ -4,24 +4,26 @@
 // written as spaces, so the file always has its fixed number of lines), and a
 // dropfile that was not finished never stays behind (it is erased at any end
 // of the program before its last line was written and the file closed).
+//
+// A program writes one dropfile, so the file being written is this module's
+// state: it lives in static storage, where the exit step that removes an
+// unfinished file can still reach it after a halt has left the writer's
+// callers behind.
 #pragma once
 #include "kit/console/short_string.h"
-#include "platform/dos_files.h"
-
-struct DropfileWriter {
-  platform::RecordFile file;
-};
 
 // Creates (or empties) the file in the current directory. A failure is a
 // run-time I/O error.
-void CreateDropfile(DropfileWriter& writer, const char* name);
-// One line: the text with CR LF after it.
-void WriteDropfileLine(DropfileWriter& writer, TextView text);
-void WriteDropfileLine(DropfileWriter& writer, const char* literal);
+void CreateDropfile(const char* name);
+// One line: the text with CR LF after it. Lines are collected in a buffer,
+// as a text file of the run time does, and reach the file when it is full
+// and at the close; a failing write shows there and is handled the same way.
+void WriteDropfileLine(TextView text);
+void WriteDropfileLine(const char* literal);
 // One line holding a number in decimal.
-void WriteDropfileNumber(DropfileWriter& writer, int32_t value);
+void WriteDropfileNumber(int32_t value);
 // Closes the finished file; from now on it stays.
-void CloseDropfile(DropfileWriter& writer);
+void CloseDropfile();
 
 // A text field made safe for one dropfile line.
 Text DropfileLineText(TextView text);

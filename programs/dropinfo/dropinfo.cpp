@@ -29,21 +29,20 @@ const char* GraphicsLine() {
 }
 
 void WriteDorinfoDef() {
-  DropfileWriter out;
-  CreateDropfile(out, "DORINFO.DEF");
-  WriteDropfileLine(out, NodeConfig.BoardName());      // 1 name of the BBS
-  WriteDropfileLine(out, NodeConfig.SysopName());      // 2 sysop's first name
-  WriteDropfileLine(out, "Sysop");                     // 3 sysop's last name
-  WriteDropfileLine(out, ComPortLine());               // 4 communications port
-  WriteDropfileLine(out, SpeedLine());                 // 5 speed and line settings
-  WriteDropfileLine(out, "0");                         // 6 network type
-  WriteDropfileLine(out, NodeRecord.UserName());       // 7 caller's first name
-  WriteDropfileLine(out, "User");                      // 8 caller's last name
-  WriteDropfileLine(out, NodeRecord.UserLocation());   // 9 caller's location
-  WriteDropfileLine(out, GraphicsLine());              // 10 graphics mode
-  WriteDropfileNumber(out, NodeRecord.SecurityLevel());// 11 security level
-  WriteDropfileNumber(out, MinutesLeft);               // 12 minutes left
-  CloseDropfile(out);
+  CreateDropfile("DORINFO.DEF");
+  WriteDropfileLine(NodeConfig.BoardName());        // 1 name of the BBS
+  WriteDropfileLine(NodeConfig.SysopName());        // 2 sysop's first name
+  WriteDropfileLine("Sysop");                       // 3 sysop's last name
+  WriteDropfileLine(ComPortLine());                 // 4 communications port
+  WriteDropfileLine(SpeedLine());                   // 5 speed and line settings
+  WriteDropfileLine("0");                           // 6 network type
+  WriteDropfileLine(NodeRecord.UserName());         // 7 caller's first name
+  WriteDropfileLine("User");                        // 8 caller's last name
+  WriteDropfileLine(NodeRecord.UserLocation());     // 9 caller's location
+  WriteDropfileLine(GraphicsLine());                // 10 graphics mode
+  WriteDropfileNumber(NodeRecord.SecurityLevel());  // 11 security level
+  WriteDropfileNumber(MinutesLeft);                 // 12 minutes left
+  CloseDropfile();
 }
 
 }  // namespace

@@ -54,61 +54,60 @@ Text TimeOfCallLine() {
 
 void WriteDoorSys() {
   const NodeRecordImage& user = NodeRecord;
-  DropfileWriter out;
-  CreateDropfile(out, "DOOR.SYS");
-  WriteDropfileLine(out, ComPortLine());                                   // 1 communications port
-  WriteDropfileNumber(out, Times(NodeConfig.PortSpeed(), 100));  // 2 connection speed
-  WriteDropfileLine(out, "8");                                             // 3 data bits
-  WriteDropfileNumber(out, user.NodeNumber());                             // 4 node number
-  WriteDropfileNumber(out, Times(user.DteRateTens(), 10));                          // 5 DTE rate
-  WriteDropfileLine(out, "Y");                                             // 6 screen display
-  WriteDropfileLine(out, "N");                                             // 7 printer toggle
-  WriteDropfileLine(out, "N");                                             // 8 page bell
-  WriteDropfileLine(out, "Y");                                             // 9 caller alarm
-  WriteDropfileLine(out, user.UserName());                                 // 10 full name
-  WriteDropfileLine(out, user.UserLocation());                             // 11 calling from
-  WriteDropfileLine(out, user.PhoneNumber());                              // 12 home phone
-  WriteDropfileLine(out, user.PhoneNumber());                              // 13 work/data phone
-  WriteDropfileLine(out, user.UserPassword());                             // 14 password
-  WriteDropfileNumber(out, user.SecurityLevel());                          // 15 security level
-  WriteDropfileNumber(out, user.TimesCalled());                            // 16 total times on
-  WriteDropfileLine(out, DashedDate(user.LastCallDate()));                 // 17 last date called
-  WriteDropfileNumber(out, Times(MinutesLeft, 60));                                 // 18 seconds left
-  WriteDropfileNumber(out, MinutesLeft);                                   // 19 minutes left
-  WriteDropfileLine(out, DetectAnsi() ? "GR" : "NG");                      // 20 graphics mode
-  WriteDropfileNumber(out, user.ScreenLines());                            // 21 page length
-  WriteDropfileLine(out, "N");                                             // 22 expert mode
-  WriteDropfileLine(out, "");                                              // 23 conferences registered
-  WriteDropfileLine(out, "");                                              // 24 conference exited from
-  WriteDropfileLine(out, DashedDate(user.ExpirationDate()));               // 25 expiry date
-  WriteDropfileNumber(out, user.UserRecordNumber());                       // 26 user record number
-  WriteDropfileLine(out, "Z");                                             // 27 default protocol
-  WriteDropfileNumber(out, user.UploadCount());                            // 28 total uploads
-  WriteDropfileNumber(out, user.DownloadCount());                          // 29 total downloads
-  WriteDropfileNumber(out, user.DownloadedTodayK());                       // 30 KB downloaded today
-  WriteDropfileNumber(out, user.DailyDownloadLimit());                     // 31 daily download limit
-  WriteDropfileLine(out, DashedDate(user.BirthDate()));                    // 32 birth date
-  WriteDropfileLine(out, HomeDir);                                         // 33 main directory
-  WriteDropfileLine(out, MessageBasePath);                                 // 34 second directory
-  WriteDropfileLine(out, NodeConfig.SysopName());                          // 35 sysop's name
-  WriteDropfileLine(out, user.UserName());                                 // 36 alias
-  WriteDropfileLine(out, "03:00");                                         // 37 event time
-  WriteDropfileLine(out, "Y");                                             // 38 error-correcting
-  WriteDropfileLine(out, "N");                                             // 39 ANSI non-graphics
-  WriteDropfileLine(out, "Y");                                             // 40 record locking
-  WriteDropfileLine(out, "7");                                             // 41 default colour
-  WriteDropfileLine(out, "0");                                             // 42 time credits
-  WriteDropfileLine(out, DashedDate(user.LastCallDate()));                 // 43 last new-files scan
-  WriteDropfileLine(out, TimeOfCallLine());                                // 44 time of this call
-  WriteDropfileLine(out, user.LastCallTime());                             // 45 time of previous call
-  WriteDropfileLine(out, "32768");                                         // 46 files per day
-  WriteDropfileNumber(out, user.DownloadedTodayK());                       // 47 files downloaded today
-  WriteDropfileNumber(out, user.UploadCount());                            // 48 KB uploaded
-  WriteDropfileNumber(out, user.DownloadCount());                          // 49 KB downloaded
-  WriteDropfileLine(out, "User");                                          // 50 user comment
-  WriteDropfileLine(out, "0");                                             // 51 doors opened
-  WriteDropfileNumber(out, user.MessagesPosted());                         // 52 messages left
-  CloseDropfile(out);
+  CreateDropfile("DOOR.SYS");
+  WriteDropfileLine(ComPortLine());                         // 1 communications port
+  WriteDropfileNumber(Times(NodeConfig.PortSpeed(), 100));  // 2 connection speed
+  WriteDropfileLine("8");                                   // 3 data bits
+  WriteDropfileNumber(user.NodeNumber());                   // 4 node number
+  WriteDropfileNumber(Times(user.DteRateTens(), 10));       // 5 DTE rate
+  WriteDropfileLine("Y");                                   // 6 screen display
+  WriteDropfileLine("N");                                   // 7 printer toggle
+  WriteDropfileLine("N");                                   // 8 page bell
+  WriteDropfileLine("Y");                                   // 9 caller alarm
+  WriteDropfileLine(user.UserName());                       // 10 full name
+  WriteDropfileLine(user.UserLocation());                   // 11 calling from
+  WriteDropfileLine(user.PhoneNumber());                    // 12 home phone
+  WriteDropfileLine(user.PhoneNumber());                    // 13 work/data phone
+  WriteDropfileLine(user.UserPassword());                   // 14 password
+  WriteDropfileNumber(user.SecurityLevel());                // 15 security level
+  WriteDropfileNumber(user.TimesCalled());                  // 16 total times on
+  WriteDropfileLine(DashedDate(user.LastCallDate()));       // 17 last date called
+  WriteDropfileNumber(Times(MinutesLeft, 60));              // 18 seconds left
+  WriteDropfileNumber(MinutesLeft);                         // 19 minutes left
+  WriteDropfileLine(DetectAnsi() ? "GR" : "NG");            // 20 graphics mode
+  WriteDropfileNumber(user.ScreenLines());                  // 21 page length
+  WriteDropfileLine("N");                                   // 22 expert mode
+  WriteDropfileLine("");                                    // 23 conferences registered
+  WriteDropfileLine("");                                    // 24 conference exited from
+  WriteDropfileLine(DashedDate(user.ExpirationDate()));     // 25 expiry date
+  WriteDropfileNumber(user.UserRecordNumber());             // 26 user record number
+  WriteDropfileLine("Z");                                   // 27 default protocol
+  WriteDropfileNumber(user.UploadCount());                  // 28 total uploads
+  WriteDropfileNumber(user.DownloadCount());                // 29 total downloads
+  WriteDropfileNumber(user.DownloadedTodayK());             // 30 KB downloaded today
+  WriteDropfileNumber(user.DailyDownloadLimit());           // 31 daily download limit
+  WriteDropfileLine(DashedDate(user.BirthDate()));          // 32 birth date
+  WriteDropfileLine(HomeDir);                               // 33 main directory
+  WriteDropfileLine(MessageBasePath);                       // 34 second directory
+  WriteDropfileLine(NodeConfig.SysopName());                // 35 sysop's name
+  WriteDropfileLine(user.UserName());                       // 36 alias
+  WriteDropfileLine("03:00");                               // 37 event time
+  WriteDropfileLine("Y");                                   // 38 error-correcting
+  WriteDropfileLine("N");                                   // 39 ANSI non-graphics
+  WriteDropfileLine("Y");                                   // 40 record locking
+  WriteDropfileLine("7");                                   // 41 default colour
+  WriteDropfileLine("0");                                   // 42 time credits
+  WriteDropfileLine(DashedDate(user.LastCallDate()));       // 43 last new-files scan
+  WriteDropfileLine(TimeOfCallLine());                      // 44 time of this call
+  WriteDropfileLine(user.LastCallTime());                   // 45 time of previous call
+  WriteDropfileLine("32768");                               // 46 files per day
+  WriteDropfileNumber(user.DownloadedTodayK());             // 47 files downloaded today
+  WriteDropfileNumber(user.UploadCount());                  // 48 KB uploaded
+  WriteDropfileNumber(user.DownloadCount());                // 49 KB downloaded
+  WriteDropfileLine("User");                                // 50 user comment
+  WriteDropfileLine("0");                                   // 51 doors opened
+  WriteDropfileNumber(user.MessagesPosted());               // 52 messages left
+  CloseDropfile();
 }
 
 }  // namespace
