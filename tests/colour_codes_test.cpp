@@ -98,6 +98,15 @@ TEST_F(ColourCodesTest, EveryPipeColourCode) {
   EXPECT_EQ(Pipe("|51|52|53|54"), E + "0;37" + E + "0;1;34" + "|07@X1F" + E + "0;34");
 }
 
+TEST_F(ColourCodesTest, ColourTextWithADamagedLengthIsCutAtItsCapacity) {
+  // A length byte that claims more than the ten characters of the field
+  // must not reach into the next field.
+  SetColourString(1, "0123456789");
+  NodeConfig.Bytes[NodeConfigLayout::ColourString1] = 255;
+  EXPECT_EQ(Pipe("<|51>"), "<0123456789>");
+  EXPECT_EQ(XCodes("<@X91>"), "<0123456789>");
+}
+
 TEST_F(ColourCodesTest, PipeTextThatIsNoCodeOrHasNoMeaning) {
   struct Case {
     const char* input;

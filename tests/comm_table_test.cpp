@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -70,7 +72,9 @@ TEST_F(CommTableTest, EveryNotSupportedEntryLeaves8905AndAnswersFalseOrZero) {
       {"FlushBuffers", [&] { ActiveDriver.FlushBuffers(port, true, true); return 0; }},
       {"SetPortResources", [&] { ActiveDriver.SetPortResources(0, 0x3F8, 4, 12); return 0; }},
   };
-  EXPECT_EQ(sizeof cases / sizeof cases[0], 28u);  // every entry but ReportError
+  // The table has 29 entries, and the cases call every one but ReportError.
+  static_assert(sizeof(DriverTable) == 29 * sizeof(void (*)()), "29 operations");
+  static_assert(sizeof cases / sizeof cases[0] == 28, "every entry but ReportError");
   for (const Case& c : cases) {
     SetCommResult(0);
     EXPECT_EQ(c.call(), 0) << c.name;
@@ -79,8 +83,30 @@ TEST_F(CommTableTest, EveryNotSupportedEntryLeaves8905AndAnswersFalseOrZero) {
   // Nothing else happened: no handle, no variable written.
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(baud, 1u);
+  EXPECT_EQ(a + b + c, 3);
   EXPECT_TRUE(x && y);
   EXPECT_EQ(w1 + w2 + w3 + w4, 4);
+}
+
+TEST_F(CommTableTest, TheNotSupportedSetFillsEveryEntryButReportError) {
+  // Read the table as its 29 operation words, in table order.
+  auto entries = [] {
+    std::vector<uintptr_t> words(29);
+    std::memcpy(words.data(), &ActiveDriver, sizeof ActiveDriver);
+    return words;
+  };
+  DriverTable saved = ActiveDriver;
+  std::memset(&ActiveDriver, 0, sizeof ActiveDriver);
+  InstallUnsupportedDriver();
+  std::vector<uintptr_t> words = entries();
+  ActiveDriver = saved;
+  const int kReportErrorEntry = 18;  // entry 19, counted from 0
+  for (int i = 0; i < 29; ++i) {
+    if (i == kReportErrorEntry)
+      EXPECT_EQ(words[i], 0u) << "entry " << i + 1;
+    else
+      EXPECT_NE(words[i], 0u) << "entry " << i + 1;
+  }
 }
 
 TEST_F(CommTableTest, InstallingTheNotSupportedSetKeepsReportError) {
@@ -261,6 +287,27 @@ TEST_F(CommTableTest, CloseAllPortsClosesEachPortByItsOwnDriverInSlotOrder) {
   EXPECT_EQ(PortInSlot(1), nullptr);
   EXPECT_EQ(PortInSlot(9), nullptr);
   EXPECT_EQ(platform::GetExitStep(), EarlierExitStep);
+}
+
+// A close operation that only empties the handle it is given: the slot ends
+// empty only when CloseAllPorts hands over the slot itself.
+void CloseByHandleOnly(PortHandle& handle) {
+  closeLog.push_back("handle only slot " + std::to_string(handle->Slot));
+  handle = nullptr;
+}
+
+TEST_F(CommTableTest, CloseAllPortsHandsEachCloseOperationTheSlotItself) {
+  closeLog.clear();
+  PortRecord first{}, second{};
+  first.CloseProc = CloseByHandleOnly;
+  second.CloseProc = CloseByHandleOnly;
+  ASSERT_TRUE(TakePortSlot(&first, kFirstUartSlot));
+  ASSERT_TRUE(TakePortSlot(&second, kFirstFossilSlot));
+  ExitStepBeforePorts = nullptr;
+  CloseAllPorts();
+  EXPECT_EQ(closeLog, (std::vector<std::string>{"handle only slot 1", "handle only slot 9"}));
+  EXPECT_EQ(PortInSlot(1), nullptr);
+  EXPECT_EQ(PortInSlot(9), nullptr);
 }
 
 // A program that initialises the layer after its own exit step and leaves a

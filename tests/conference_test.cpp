@@ -12,6 +12,7 @@
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "kit/session/session_state.h"
+#include "support/fake_port.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -91,6 +92,15 @@ TEST_F(ConferenceTest, MessageBasePathFromThePathAsStored) {
   }
 }
 
+TEST_F(ConferenceTest, NameWithADamagedLengthIsCutAtItsCapacity) {
+  records::RecordBytes conference = fixtures::MakeConference("ABCDEFGHIJKLMNOP", "C:\\BBS\\", true);
+  conference.bytes[0] = 200;  // claims more than the 16 characters of the field
+  ASSERT_TRUE(bbs.WriteConferences({conference}));
+  ReadConference(1);
+  EXPECT_EQ(Str(ConferenceRecord.ConferenceName()), "ABCDEFGHIJKLMNOP");
+  EXPECT_EQ(Str(MessageBasePath), "C:\\BBS\\MSGBASE\\");
+}
+
 uint8_t conferenceToRead = 0;
 void ReadTheConference() { ReadConference(conferenceToRead); }
 
@@ -101,12 +111,17 @@ int RunRead(uint8_t conference) {
 }
 
 TEST_F(ConferenceTest, MissingFileSaysSoAndStopsWithError103) {
+  // A caller on line: the message is for the local screen only.
+  fake_port::Line& line = fake_port::Install();
+  LocalMode = false;
   for (uint8_t conference : {0, 1, 5}) {
     platform::host::ScreenReset();
     EXPECT_EQ(RunRead(conference), 103) << int(conference);
     EXPECT_EQ(ScreenRowText(1), "error opening...");
     EXPECT_EQ(ScreenRowText(2).rfind("Runtime error 103", 0), 0u) << ScreenRowText(2);
   }
+  EXPECT_EQ(line.sent, "");
+  fake_port::Remove();
 }
 
 TEST_F(ConferenceTest, FileHeldByAnotherProgramCountsAsMissing) {
@@ -126,6 +141,8 @@ TEST_F(ConferenceTest, RecordNotInTheFileStopsWithError100) {
   // It opened: the run time's own message is the first line, no "error opening...".
   EXPECT_EQ(ScreenRowText(1).rfind("Runtime error 100", 0), 0u) << ScreenRowText(1);
   EXPECT_EQ(RunRead(3), 0);
+  // Positioning far past the end is no error of its own: the read finds nothing.
+  EXPECT_EQ(RunRead(200), 100);
 
   ASSERT_TRUE(bbs.WriteFile("CONFER.CFG", {}));
   EXPECT_EQ(RunRead(0), 100);

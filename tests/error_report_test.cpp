@@ -247,6 +247,17 @@ TEST_F(ErrorReportTest, LostCarrierEndsTheReportWithItsOwnExitCode) {
   EXPECT_EQ(line->sent, "");
   EXPECT_EQ(ScreenRowText(1), "No carrier...");
   EXPECT_EQ(ScreenRowText(2), "");
+
+  // With ANSI off the colour sends nothing, and the clear-screen sequence
+  // goes out without a carrier check; the first blank line then ends it.
+  AnsiOn = false;
+  line = &fake_port::Install();
+  line->carrier = false;
+  platform::host::ScreenReset();
+  EXPECT_EQ(Run([] { platform::RunError(200); }), 99);
+  EXPECT_EQ(line->sent, E + "2J");
+  EXPECT_EQ(ScreenRowText(1), "No carrier...");
+  EXPECT_EQ(ScreenRowText(2), "");
 }
 
 }  // namespace

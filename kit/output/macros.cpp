@@ -151,7 +151,8 @@ Text MacroValueText(const Macro& macro, TextView collectedName) {
       value = DateText('M');
       break;
     case MacroValue::Time:
-      value = TimeText(' ');
+      // Style "E": the 24-hour clock.
+      value = TimeText('E');
       break;
     case MacroValue::TotalCalls:
       value = IntToText(ReadBbsStats().TotalCalls(), 0);
