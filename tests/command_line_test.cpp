@@ -12,6 +12,7 @@
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
+#include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
 #include "support/fixtures.h"
@@ -323,6 +324,23 @@ TEST_F(CommandLineTest, EnvironmentLookupMatchesTheUpperCasedNameAndCutsTheValue
     EXPECT_EQ(RunKit(LookUp, {}, env), 0);
     EXPECT_EQ(lookupValue, c.value);
   }
+}
+
+TEST_F(CommandLineTest, EnvironmentLookupNeverReadsPastAnEntrysEnd) {
+  // An entry without "=" whose storage goes on with bytes that would
+  // complete a match: a name holding a NUL must stop at the entry's end.
+  static const char entry[] = "A\0=evil";
+  const char* const envp[] = {entry, nullptr};
+  const char* const argv[] = {"C:\\DOORS\\DROPSHIM.EXE", nullptr};
+  lookupValue = "unset";
+  EXPECT_EQ(platform::host::RunProgram(
+                [] {
+                  Text value = GetEnvVar(TextView{"A\0", 2});
+                  lookupValue.assign(value.chars, value.length);
+                },
+                1, argv, envp),
+            0);
+  EXPECT_EQ(lookupValue, "");
 }
 
 }  // namespace

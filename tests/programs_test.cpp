@@ -98,6 +98,14 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A node record longer than its record, so that the write-back shows as the
+// cut to 1704 bytes.
+bool WriteLongNodeRecord(const fixtures::TempBbs& bbs, int node, const RecordBytes& caller) {
+  std::vector<uint8_t> bytes = caller.bytes;
+  bytes.resize(1800, 0x77);
+  return bbs.WriteFile(fixtures::NodeRecordName(node), bytes);
+}
+
 class ProgramsTest : public ::testing::Test {
  protected:
   fixtures::TempBbs bbs;
@@ -185,7 +193,7 @@ TEST_F(ProgramsTest, OverlongLengthByteIsCutAtTheFieldAndTheImageGoesBackUnchang
   RecordBytes caller = Caller(1, true);
   Set(caller, kNodeRecordFields, "UserName", std::string(30, 'N'));
   records::SetRaw(caller, 0, {200});  // length byte far past the capacity of 30
-  ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   ASSERT_EQ(Run("dropshim", {"-N1"}).exitCode, 0);
   std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
@@ -195,8 +203,11 @@ TEST_F(ProgramsTest, OverlongLengthByteIsCutAtTheFieldAndTheImageGoesBackUnchang
 }
 
 TEST_F(ProgramsTest, MissingNodeRecordShowsBannerReasonAndUsage) {
-  ASSERT_TRUE(bbs.WriteNodeConfig(4, Config()));
-  std::vector<uint8_t> configBefore = bbs.ReadFile("EXPRESS.CF4");
+  // Shorter than its record, so the write-back shows: the file grows to one
+  // whole record, the bytes it had first and zeros after them.
+  std::vector<uint8_t> configBefore = Config().bytes;
+  configBefore.resize(2000);
+  ASSERT_TRUE(bbs.WriteFile("EXPRESS.CF4", configBefore));
   ProgramRun run = Run("dropshim", {"-N4"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(door.Exists("DOOR.SYS"));
@@ -213,6 +224,7 @@ TEST_F(ProgramsTest, MissingNodeRecordShowsBannerReasonAndUsage) {
   EXPECT_EQ(RowAsCp437Text(screen, 6).substr(0, 31), "Usage: DROPSHIM -N[Node Number]");
   EXPECT_EQ(screen.attrs[5][0], 0x07);  // "|07" took effect: ANSI was switched on
   // The configuration that was read is still written back.
+  configBefore.resize(15211, 0);
   EXPECT_EQ(bbs.ReadFile("EXPRESS.CF4"), configBefore);
 }
 
@@ -235,7 +247,7 @@ TEST_F(ProgramsTest, MissingNodeConfigShowsItsReasonAndTheNodeRecordIsStillWritt
 }
 
 TEST_F(ProgramsTest, DoorSysThatCannotBeCreatedEndsInTheErrorReport) {
-  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, Caller(1, true)));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   ASSERT_EQ(mkdir(door.Path("DOOR.SYS").c_str(), 0755), 0);
   ProgramRun run = Run("dropshim", {"-N1"});
@@ -261,7 +273,7 @@ TEST_F(ProgramsTest, FailedWriteLeavesNoPartialDropfile) {
 
 TEST_F(ProgramsTest, RemoteNodeWithoutAPortDriverFailsToOpenThePort) {
   RecordBytes caller = Caller(2, false);
-  ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
+  ASSERT_TRUE(WriteLongNodeRecord(bbs, 2, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(2, Config()));
   ProgramRun run = Run("dropshim", {"-N2"});
   EXPECT_EQ(run.exitCode, 0);
@@ -280,7 +292,7 @@ TEST_F(ProgramsTest, RemoteNodeWithoutAPortDriverFailsToOpenThePort) {
 TEST_F(ProgramsTest, DorinfoDefForALocalNode) {
   RecordBytes caller = Caller(1, true);
   Set(caller, kNodeRecordFields, "AltGraphics", 1);
-  ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   ASSERT_EQ(Run("dropinfo", {"-N1"}).exitCode, 0);
   EXPECT_EQ(AsText(door.ReadFile("DORINFO.DEF")),

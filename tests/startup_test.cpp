@@ -13,6 +13,7 @@
 
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
+#include "kit/comm/port_slots.h"
 #include "kit/output/colour_codes.h"
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
@@ -38,9 +39,14 @@ struct FakeComm {
   uint8_t openedPort = 0xFF;
   uint16_t inSize = 0, outSize = 0;
   uint16_t optionsAtModemControl = 0;
+  int closes = 0;                 // CloseAllPorts closed the port this often
+  size_t recordSizeAtClose = 0;   // of PCEDOOR.DA0 when it did
+  bool laterStepRanAtClose = false;
   PortRecord record{};
 };
 FakeComm fake;
+
+void FakeClosePort(PortHandle& handle);
 
 void FakeOpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
   fake.calls.push_back("open");
@@ -52,6 +58,10 @@ void FakeOpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint1
   fake.record = PortRecord{};
   fake.record.Options = kDefaultPortOptions;
   fake.record.ErrorHandler = NoErrorHandler;
+  // Registered like a real port, so the communications layer's exit step
+  // closes it.
+  fake.record.CloseProc = FakeClosePort;
+  TakePortSlot(&fake.record, kFirstUartSlot);
   handle = &fake.record;
 }
 
@@ -86,6 +96,14 @@ void LaterExitStep() {
   later.ran = true;
   later.recordSize = std::filesystem::exists(recordPath) ? std::filesystem::file_size(recordPath) : 0;
   later.attr = platform::TextAttr();
+}
+
+void FakeClosePort(PortHandle& handle) {
+  ++fake.closes;
+  fake.recordSizeAtClose = std::filesystem::exists(recordPath) ? std::filesystem::file_size(recordPath) : 0;
+  fake.laterStepRanAtClose = later.ran;
+  ReleasePortSlot(handle);
+  handle = nullptr;
 }
 
 void Program() {
@@ -163,6 +181,11 @@ TEST_F(StartupTest, RemoteSessionOpensThePortAndKeepsTheLineUpAfterTheEnd) {
   EXPECT_EQ(KitPort, &fake.record);
   // Restore the saved UART state at close, and do not drop the lines.
   EXPECT_EQ(fake.optionsAtModemControl, (kDefaultPortOptions | kRestoreStateOnClose) & ~kDropLinesOnClose);
+  // The node files go back while the port is open; the port is closed last,
+  // after the exit procedure and the steps it handed the chain on to.
+  EXPECT_EQ(fake.closes, 1);
+  EXPECT_EQ(fake.recordSizeAtClose, kRecordSize);
+  EXPECT_TRUE(fake.laterStepRanAtClose);
 }
 
 TEST_F(StartupTest, ConfiguredPortNumberIsUsedOnlyWhenItIs0To7) {
@@ -186,8 +209,12 @@ TEST_F(StartupTest, CommDriverOneOrThreeInstallsItsDriverAndOtherValuesKeepTheTa
     SCOPED_TRACE(int(c.commDriver));
     Fresh();
     WriteRemoteNode(0, c.commDriver);
-    Run({"-C"});
+    EXPECT_EQ(Run({"-C"}), 0);
     EXPECT_EQ(!fake.calls.empty(), c.tableKept);
+    // An installed driver replaced the fake; until the drivers exist their
+    // tables are the not-supported set, and the open says so.
+    EXPECT_EQ(ScreenShows("Failed to open port: 8905"), !c.tableKept);
+    EXPECT_EQ(later.recordSize, kRecordSize);
   }
 }
 
@@ -320,14 +347,30 @@ TEST_F(StartupTest, ExitRestoresTheSavedModeAndColour) {
     SCOPED_TRACE(int(c.startMode));
     Fresh();
     platform::SetTextMode(c.startMode);
+    platform::SetTextAttr(0x1F);
     afterStartup = c.program;
     EXPECT_EQ(Run({}), 0);
     EXPECT_EQ(platform::VideoMode(), c.startMode);
-    EXPECT_NE(SavedTextAttr, 0x4E);
-    EXPECT_EQ(platform::TextAttr(), SavedTextAttr);
-    EXPECT_EQ(later.attr, SavedTextAttr);  // restored before the later steps run
+    EXPECT_EQ(SavedTextAttr, 0x1F);
+    EXPECT_EQ(platform::TextAttr(), 0x1F);
+    EXPECT_EQ(later.attr, 0x1F);  // restored before the later steps run
     EXPECT_EQ(platform::GetFileMode(), platform::kAccessReadWrite);
   }
+}
+
+void ColourAndText() {
+  platform::SetTextAttr(0x4E);
+  platform::WriteStdOutLine("kept", 4);
+}
+
+TEST_F(StartupTest, ScreenLeftInItsModeIsNotSwitchedAgain) {
+  // A mode switch clears the screen, so it is made only when the mode
+  // differs: what the program showed last stays for the sysop to read.
+  platform::SetTextMode(3);
+  afterStartup = ColourAndText;
+  EXPECT_EQ(Run({}), 0);
+  EXPECT_TRUE(ScreenShows("kept"));
+  EXPECT_EQ(platform::TextAttr(), SavedTextAttr);
 }
 
 void BreakRecordAndScreen() {
@@ -372,6 +415,7 @@ TEST_F(StartupTest, RunTimeErrorIsReportedThenTheFilesAreWrittenBack) {
   WriteRemoteNode();
   afterStartup = FailAtRunTime;
   EXPECT_EQ(Run({"-L"}), 0);
+  EXPECT_TRUE(ScreenShows("  GANTRY has intercepted a run-time error!"));
   EXPECT_EQ(later.recordSize, kRecordSize);
   EXPECT_EQ(platform::GetErrorAddress(), 0u);
 }

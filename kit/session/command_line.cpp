@@ -167,8 +167,10 @@ Text GetEnvVar(TextView name) {
   for (int index = 0;; ++index) {
     const char* entry = platform::EnvEntry(index);
     if (entry == nullptr) break;
+    // The entry's own end stops the comparison, so a name holding a NUL
+    // never lets it run past the entry.
     uint8_t i = 0;
-    while (i < key.length && entry[i] == key.chars[i]) ++i;
+    while (i < key.length && entry[i] != 0 && entry[i] == key.chars[i]) ++i;
     if (i < key.length) continue;
     // The value is the rest of the entry, cut at the text's capacity.
     const char* rest = entry + key.length;

@@ -65,7 +65,7 @@ enum : uint16_t {
   ColourString5 = 0x0E4E,
   ColourString6 = 0x0E59,
   CommDriver = 0x13C0,        // u8: 1 UART, 3 FOSSIL
-  BbsLocation = 0x1497,       // string, capacity 255 (cut at the record's end)
+  BbsLocation = 0x1497,       // string, capacity 255
 };
 }  // namespace NodeConfigLayout
 
