@@ -176,6 +176,7 @@ TEST_F(ScreenTest, EveryOtherByteIsDrawnAsItsGlyph) {
 
 TEST_F(ScreenTest, WindowKeepsOutputAndCursorInsideIt) {
   platform::SetWindow(10, 5, 20, 8);
+  EXPECT_EQ(platform::WindowWidth(), 11);
   EXPECT_EQ(platform::WhereX(), 1);
   EXPECT_EQ(platform::WhereY(), 1);
   Write("0123456789AB");  // 11 columns wide: B wraps to the window's next row
@@ -299,6 +300,7 @@ TEST_F(ScreenTest, TextModesSetTheWidthAndStartFromABlankScreen) {
     platform::SetTextMode(m.mode);
     EXPECT_EQ(platform::VideoMode(), m.mode);
     EXPECT_EQ(platform::ScreenWidth(), m.width);
+    EXPECT_EQ(platform::WindowWidth(), m.width);
     EXPECT_EQ(platform::ScreenHeight(), 25);
     EXPECT_EQ(platform::WhereX(), 1);
     EXPECT_EQ(platform::WhereY(), 1);
@@ -369,19 +371,66 @@ TEST_F(ScreenTest, RowTextIsUtf8WithoutTrailingBlanks) {
   EXPECT_EQ(ScreenRowText(26), "");
 }
 
-TEST_F(ScreenTest, PlainRendererWritesEveryDrawnCharacterAndANewLinePerRow) {
+TEST_F(ScreenTest, PlainRendererWritesEachRowAsALine) {
   SessionCapture capture("plain");
   Write("Hello\r\n");
   platform::SetTextAttr(0x1E);
   Write("\x01 bell\x07");
   platform::GotoXY(1, 10);  // cursor moves, colours and erases leave no trace
   platform::ClrEol();
-  platform::ClrScr();
-  Write("back\b\bCK\r\n");
+  platform::ClrScr();  // what the screen showed goes out before it is cleared
+  Write("back\b\bCK\r\n");  // the row as it shows: the backspaces wrote over "ck"
   Write(std::string(80, '='));  // fills the row: the wrap is a new line
   Write("end");
   capture.End();
-  EXPECT_EQ(capture.Output(), "Hello\n☺ bell•backCK\n" + std::string(80, '=') + "\nend\n");
+  EXPECT_EQ(capture.Output(), "Hello\n☺ bell•\nbaCK\n" + std::string(80, '=') + "\nend\n");
+}
+
+TEST_F(ScreenTest, PlainRendererShowsTextWrittenBackIntoEarlierRowsInPlace) {
+  // As the banner box does: a frame drawn row by row, then its middle row
+  // filled in from positions the cursor passed.
+  SessionCapture capture("plain");
+  Write("+------+\r\n|      |\r\n+------+\r\n");
+  platform::GotoXY(3, 2);
+  Write("mid");
+  platform::GotoXY(1, 4);
+  Write("after\r\n\r\n");  // a blank line the program wrote is kept
+  capture.End();
+  EXPECT_EQ(capture.Output(), "+------+\n| mid  |\n+------+\nafter\n\n");
+}
+
+TEST_F(ScreenTest, PlainRendererKeepsEveryLineThatScrollsOffTheScreen) {
+  SessionCapture capture("plain");
+  std::string expected;
+  for (int line = 1; line <= 40; ++line) {
+    Write("line " + std::to_string(line) + "\r\n");
+    expected += "line " + std::to_string(line) + "\n";
+  }
+  platform::GotoXY(1, 24);  // the row that now shows line 40
+  Write("LINE");
+  capture.End();
+  expected.replace(expected.rfind("line 40"), 4, "LINE");
+  EXPECT_EQ(capture.Output(), expected);
+}
+
+TEST_F(ScreenTest, PlainRendererWritesFinishedRowsBeforeTheProgramWaits) {
+  SessionCapture capture("plain");
+  Write("first\r\nsecond\r\nthird");
+  platform::host::FlushScreenOutput();
+  EXPECT_EQ(capture.Output(), "first\nsecond\n");  // the cursor's row is still open
+  platform::GotoXY(1, 2);
+  Write("SECOND");  // a row changed after it went out goes out again
+  capture.End();
+  EXPECT_EQ(capture.Output(), "first\nsecond\nSECOND\nthird\n");
+}
+
+TEST_F(ScreenTest, PlainRendererWritesTheScreenBeforeAModeChange) {
+  SessionCapture capture("plain");
+  Write("eighty\r\n");
+  platform::SetTextMode(1);
+  Write("forty");
+  capture.End();
+  EXPECT_EQ(capture.Output(), "eighty\nforty\n");
 }
 
 TEST_F(ScreenTest, PlainRendererAddsNoNewLineAfterAFinishedLine) {

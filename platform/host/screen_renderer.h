@@ -41,8 +41,9 @@ class ScreenRenderer {
 // cursor moves, starting where the terminal's cursor stands. `terminalRows`
 // and `terminalColumns` are the terminal's size (0 when unknown).
 std::unique_ptr<ScreenRenderer> MakeTerminalRenderer(int terminalRows, int terminalColumns);
-// A pipe or file: the drawn characters as UTF-8 text, one line per screen row
-// the output went through.
+// A pipe or file: one UTF-8 line per screen row the output went through,
+// holding what that row showed when it scrolled away, was cleared or the
+// session ended.
 std::unique_ptr<ScreenRenderer> MakePlainRenderer();
 
 // The renderer the screen reports to; null means no output.
