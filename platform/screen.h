@@ -16,6 +16,8 @@ uint8_t ScreenHeight();
 
 // Window in screen coordinates (1-based, inclusive). Invalid windows are ignored.
 void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+// Width of the window: the cursor column (WhereX) of its last column.
+uint8_t WindowWidth();
 
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attribute);

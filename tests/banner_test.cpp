@@ -97,6 +97,43 @@ TEST_F(BannerTest, OnTheLastRowTheScreenScrollsAndTheTextsFollow) {
   EXPECT_EQ(platform::TextAttr(), kWhite);
 }
 
+// Wherever the box starts, the texts follow the middle row when it was
+// written on the last row of the screen, since the two line ends after it
+// scroll it up to row 23.
+TEST_F(BannerTest, StartRowDecidesWhereTheBoxEndsUp) {
+  struct Case {
+    int startRow, frameTop, cursorRow;
+  } cases[] = {{1, 1, 5}, {10, 10, 14}, {21, 21, 25}, {23, 21, 25}, {24, 21, 25}, {25, 21, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start row " << c.startRow);
+    platform::host::ScreenReset();
+    platform::GotoXY(1, static_cast<uint8_t>(c.startRow));
+    DrawBanner(View("TITLE"), View("credits"));
+    ExpectFrame(c.frameTop, "TITLE", "credits");
+    EXPECT_EQ(platform::WhereX(), 1);
+    EXPECT_EQ(platform::WhereY(), c.cursorRow);
+  }
+}
+
+// Only a middle row recorded on row 25 is moved: from row 22 the middle row
+// is written on row 24 and scrolled once, so the texts land on the frame's
+// bottom edge, and their own line ends scroll the box once more.
+TEST_F(BannerTest, FromRow22TheTextsLandOnTheBottomEdge) {
+  platform::GotoXY(1, 22);
+  DrawBanner(View("TITLE"), View("credits"));
+  Row middle = Expected("", "", 2);
+  for (size_t c = 0; c < middle.chars.size(); ++c)
+    EXPECT_EQ(ScreenCell(static_cast<int>(c) + 1, 22).ch, static_cast<uint8_t>(middle.chars[c])) << c + 1;
+  Row bottom = Expected("", "", 3);
+  std::string edge = bottom.chars;
+  edge.replace(2, 5, "TITLE");
+  edge.replace(45, 7, "credits");
+  for (size_t c = 0; c < edge.size(); ++c)
+    EXPECT_EQ(ScreenCell(static_cast<int>(c) + 1, 23).ch, static_cast<uint8_t>(edge[c])) << c + 1;
+  EXPECT_EQ(ScreenCell(3, 23).attr, kWhite);
+  EXPECT_EQ(platform::WhereY(), 25);
+}
+
 TEST_F(BannerTest, LongTextsAreCut) {
   std::string title = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789abcd";    // 40 characters
   std::string credits = "abcdefghijklmnopqrstuvwxyz0123456789ABCD";  // 40 characters

@@ -99,6 +99,13 @@ TEST_F(ConsoleTest, ReverseNoBlinkClearsTheBlinkBitOfTheReversedAttribute) {
   EXPECT_EQ(platform::TextAttr(), 0xF8);
 }
 
+TEST_F(ConsoleTest, ReverseNoBlinkLeavesAnUnreversedAttributeAlone) {
+  ConsoleSettings.ReverseNoBlink = true;
+  platform::SetTextAttr(0x87);  // blinking, set by other means than a sequence
+  Write("\x1b[31m");
+  EXPECT_EQ(platform::TextAttr(), 0x84);
+}
+
 TEST_F(ConsoleTest, TextIsWrittenInTheSelectedAttribute) {
   Write("\x1b[1;33;44mAB\x1b[0mC");
   EXPECT_EQ(ScreenRowText(1), "ABC");
@@ -351,6 +358,21 @@ TEST_F(ConsoleTest, EdgeHoldKeepsTheCursorInTheLastColumn) {
   Write("\r");
   EXPECT_EQ(Cursor(), (Position{1, 5}));
   EXPECT_EQ(ScreenCell(80, 5).ch, 'y');
+}
+
+TEST_F(ConsoleTest, EdgeHoldGoesByTheWindowsLastColumn) {
+  ConsoleSettings.EdgeHold = true;
+  platform::SetWindow(10, 5, 20, 8);
+  platform::GotoXY(11, 2);
+  Write("y");
+  EXPECT_EQ(Cursor(), (Position{11, 2}));
+  EXPECT_EQ(ScreenCell(20, 6).ch, 'y');
+  platform::GotoXY(10, 2);
+  Write("z");  // not the last column: no hold
+  EXPECT_EQ(Cursor(), (Position{11, 2}));
+  Write("w");
+  EXPECT_EQ(Cursor(), (Position{11, 2}));
+  EXPECT_EQ(ScreenCell(20, 6).ch, 'w');
 }
 
 TEST_F(ConsoleTest, ConsoleInitResetsAHalfReadSequence) {

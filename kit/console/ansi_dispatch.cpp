@@ -75,8 +75,12 @@ uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
   } else if (value >= 40 && value <= 47) {
     attribute = static_cast<uint8_t>(foreground | (kAnsiToPcColour[value - 40] << 4));
   }
-  if (ReverseOn) attribute = SwapNibbles(attribute);
-  if (ConsoleSettings.ReverseNoBlink) attribute &= static_cast<uint8_t>(~kBlink);
+  // Reversed, the foreground's intensity bit lands in the blink bit; the
+  // setting keeps such a reversed attribute from blinking.
+  if (ReverseOn) {
+    attribute = SwapNibbles(attribute);
+    if (ConsoleSettings.ReverseNoBlink) attribute &= static_cast<uint8_t>(~kBlink);
+  }
   if (BoldOn) attribute |= kHighIntensity;
   if (BlinkOn) attribute |= kBlink;
   return attribute;

@@ -29,7 +29,7 @@ void WriteLineFeed() {
 }
 
 void WritePlainByte(uint8_t ch) {
-  uint8_t lastColumn = platform::ScreenWidth();
+  uint8_t lastColumn = platform::WindowWidth();
   bool wasInLastColumn = platform::WhereX() == lastColumn;
   platform::PutChar(ch);
   if (wasInLastColumn && ch != kCarriageReturn && ConsoleSettings.EdgeHold)

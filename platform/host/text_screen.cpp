@@ -140,6 +140,8 @@ void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   screen.cursorRow = top;
 }
 
+uint8_t WindowWidth() { return static_cast<uint8_t>(screen.window.right - screen.window.left + 1); }
+
 uint8_t TextAttr() { return screen.attr; }
 void SetTextAttr(uint8_t attribute) { screen.attr = attribute; }
 
