@@ -15,35 +15,20 @@
 #include "support/kit_run.h"
 #include "support/session_reset.h"
 
-// Everything the program sources include, included here first: their own
-// includes then add nothing, and each program's logic lands in a namespace of
-// its own, so the two can share this file.
-#include "kit/console/utilities.h"
-#include "kit/output/conference.h"
-#include "kit/output/output_path.h"
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
-#include "kit/session/startup.h"
-#include "platform/clock.h"
 #include "platform/runtime.h"
-#include "programs/common/dropfile_writer.h"
-#include "programs/common/missing_node_file.h"
-
-namespace dropshim {
-#include "programs/dropshim/dropshim.cpp"
-}
-namespace dropinfo {
-#include "programs/dropinfo/dropinfo.cpp"
-}
+#include "programs/dropinfo/dorinfo_def.h"
+#include "programs/dropshim/door_sys.h"
 
 namespace {
 
 void WriteDoorSysThenHalt() {
-  dropshim::WriteDoorSys();
+  WriteDoorSys();
   platform::Halt(0);
 }
 void WriteDorinfoDefThenHalt() {
-  dropinfo::WriteDorinfoDef();
+  WriteDorinfoDef();
   platform::Halt(0);
 }
 

@@ -1,0 +1,48 @@
+// DORINFO.DEF, the 12-line dropfile, from the node images and the session state.
+#include "programs/dropinfo/dorinfo_def.h"
+
+#include "kit/console/utilities.h"
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "programs/common/dropfile_writer.h"
+
+namespace {
+
+Text ComPortLine() {
+  Text text;
+  text.Assign("COM");
+  // PortNumber counts from 0 and is written as it stands.
+  text.Append(LocalMode ? IntToText(0, 0) : IntToText(NodeConfig.PortNumber(), 0));
+  return text;
+}
+
+Text SpeedLine() {
+  Text text = IntToText(LocalMode ? 0 : NodeConfig.PortSpeed(), 0);
+  text.Append(" BAUD-R,N,8,1");
+  return text;
+}
+
+const char* GraphicsLine() {
+  if (AnsiOn) return "1";
+  return NodeRecord.AltGraphics() ? "2" : "0";
+}
+
+}  // namespace
+
+void WriteDorinfoDef() {
+  CreateDropfile("DORINFO.DEF");
+  WriteDropfileLine(NodeConfig.BoardName());        // 1 name of the BBS
+  WriteDropfileLine(NodeConfig.SysopName());        // 2 sysop's first name
+  WriteDropfileLine("Sysop");                       // 3 sysop's last name
+  WriteDropfileLine(ComPortLine());                 // 4 communications port
+  WriteDropfileLine(SpeedLine());                   // 5 speed and line settings
+  WriteDropfileLine("0");                           // 6 network type
+  WriteDropfileLine(NodeRecord.UserName());         // 7 caller's first name
+  WriteDropfileLine("User");                        // 8 caller's last name
+  WriteDropfileLine(NodeRecord.UserLocation());     // 9 caller's location
+  WriteDropfileLine(GraphicsLine());                // 10 graphics mode
+  WriteDropfileNumber(NodeRecord.SecurityLevel());  // 11 security level
+  WriteDropfileNumber(MinutesLeft);                 // 12 minutes left
+  CloseDropfile();
+}
+
