@@ -190,6 +190,7 @@ TEST_F(MachineTest, AnsiDriverDefaultComesFromTheEnvironment) {
   platform::host::UseDefaultAnsiDriver();
   EXPECT_EQ(Call(0x2F, 0x1A00).ax, 0x1A00);
   unsetenv("GANTRY_ANSI_DRIVER");
+  EXPECT_EQ(Call(0x2F, 0x1A00).ax, 0x1AFF) << "installed unless the setting says otherwise";
 }
 
 TEST_F(MachineTest, ResidentHandlerTakesOverItsInterrupt) {

@@ -47,8 +47,7 @@ typedef void (*InterruptHandler)(void* ctx, Registers& registers);
 void SetInterruptHandler(uint8_t number, InterruptHandler handler, void* ctx);
 
 // Whether interrupt 2Fh AX=1A00h reports a console ANSI driver. By default
-// GANTRY_ANSI_DRIVER=1 or 0 decides, else whether standard output is a
-// terminal; a test may set it.
+// GANTRY_ANSI_DRIVER=1 or 0 decides, else it is installed; a test may set it.
 void SetAnsiDriverInstalled(bool installed);
 void UseDefaultAnsiDriver();
 bool AnsiDriverInstalled();

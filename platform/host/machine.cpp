@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace platform {
@@ -146,7 +145,10 @@ bool AnsiDriverInstalled() {
   const char* setting = std::getenv("GANTRY_ANSI_DRIVER");
   if (setting != nullptr && std::strcmp(setting, "1") == 0) return true;
   if (setting != nullptr && std::strcmp(setting, "0") == 0) return false;
-  return isatty(1) != 0;
+  // The emulated PC's console is the host's terminal, which renders ANSI;
+  // the same answer whether or not the output is piped keeps a run's
+  // DOOR.SYS the same either way.
+  return true;
 }
 
 TimeSliceCounts TimeSliceReleases() { return machine.timeSlices; }
