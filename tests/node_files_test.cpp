@@ -17,6 +17,7 @@
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
 #include "platform/dos_files.h"
+#include "platform/host/host_files.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
 #include "support/fixtures.h"
@@ -339,9 +340,14 @@ TEST_F(NodeFilesTest, FileHeldByAnotherProcessAgainstWritingCountsAsMissing) {
     ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
     Holder holder;
     ASSERT_TRUE(holder.Start(bbs.Path(RecordName()), c.mode));
+    unsigned long opensBefore = platform::host::DosOpenCalls();
     EXPECT_EQ(Run(), 0);
+    unsigned long opens = platform::host::DosOpenCalls() - opensBefore;
     holder.Stop();
 
+    // A held record file costs 21 back-to-back attempts and is not written
+    // back; EXPRESS.CF is opened once to read and once to write back.
+    EXPECT_EQ(opens, c.read ? 4u : 23u);
     EXPECT_EQ(NodeRecordRead, c.read);
     EXPECT_TRUE(NodeConfigRead);
     EXPECT_EQ(RecordFile().size(), c.read ? kRecordSize : record.size());
@@ -373,13 +379,15 @@ TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
     void (*breakFile)();
     int code;
     bool recordWritten;  // the record is written back before the config fails
+    unsigned long opens;  // DOS opens and creates of the whole run
   };
   const std::vector<Case> cases = {
       // The create fails 21 times; the write that follows finds the file not open.
-      {"record read-only", RecordFileReadOnly, 103, false},
-      {"config now a directory", ConfigFileReplacedByDirectory, 103, true},
+      // Two reads, then 21 creates of the record; nothing more.
+      {"record read-only", RecordFileReadOnly, 103, false, 2 + 21},
+      {"config now a directory", ConfigFileReplacedByDirectory, 103, true, 2 + 1 + 21},
       // The file opens, but the write cannot put its bytes anywhere.
-      {"record on a full device", RecordFileOnFullDevice, 101, false},
+      {"record on a full device", RecordFileOnFullDevice, 101, false, 2 + 1},
   };
   setenv("NODE_FILES_TEST_RECORD", bbs.Path(RecordName()).c_str(), 1);
   setenv("NODE_FILES_TEST_CONFIG", bbs.Path(ConfigName()).c_str(), 1);
@@ -392,7 +400,9 @@ TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
     ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
     ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
     afterRead = c.breakFile;
+    unsigned long opensBefore = platform::host::DosOpenCalls();
     EXPECT_EQ(Run(), c.code);
+    EXPECT_EQ(platform::host::DosOpenCalls() - opensBefore, c.opens);
     EXPECT_FALSE(writeBackFinished);
     if (c.recordWritten) {
       EXPECT_EQ(RecordFile()[kRecordSize - 1], record[kRecordSize - 1] ^ 0xFF);

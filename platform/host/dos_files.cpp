@@ -322,7 +322,12 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
   return kOk;
 }
 
+namespace {
+unsigned long openCalls = 0;  // DosCreate and DosOpen calls, for tests of retry counts
+}  // namespace
+
 uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+  ++openCalls;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kOk) return error;
@@ -330,6 +335,7 @@ uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
+  ++openCalls;
   uint8_t access = mode & 0x07;
   uint8_t sharing = mode & 0x70;
   if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kInvalidAccess;
@@ -414,6 +420,8 @@ uint16_t DosErase(const char* name, uint16_t length) {
 }
 
 namespace host {
+
+unsigned long DosOpenCalls() { return openCalls; }
 
 void CloseAllHostFiles() {
   for (int i = 0; i < kHandleCount; ++i)

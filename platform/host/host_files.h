@@ -17,6 +17,10 @@ namespace host {
 // sharing locks; a test calls it so no handle outlives the test.
 void CloseAllHostFiles();
 
+// How many times DosCreate and DosOpen were called in this process, whatever
+// their outcome: tests count a reader's attempts with it.
+unsigned long DosOpenCalls();
+
 // Number of DOS handles now open.
 int OpenHostFileCount();
 
