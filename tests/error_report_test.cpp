@@ -67,15 +67,7 @@ void Program() {
 class ErrorReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::ScreenReset();
-    AnsiReset();
-    line = &fake_port::Install();
-    AnsiOn = true;
-    LocalMode = false;
-    CarrierCheck = true;
-    QuietMode = false;
-    CodeMode = 4;
+    line = &fake_port::BeginRemoteOutput();
   }
   void TearDown() override { fake_port::Remove(); }
 

@@ -34,18 +34,10 @@ void SetUserName(const std::string& name) {
 class OutputPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::ScreenReset();
+    line = &fake_port::BeginRemoteOutput();
     platform::host::ClearKeys();
     platform::host::ClearToneLog();
     platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
-    AnsiReset();
-    line = &fake_port::Install();
-    AnsiOn = true;
-    LocalMode = false;
-    CarrierCheck = true;
-    QuietMode = false;
-    CodeMode = 4;
     for (uint8_t& b : NodeRecord.Bytes) b = 0;
     SetUserName("Ann");
   }

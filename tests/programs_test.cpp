@@ -19,12 +19,10 @@ using records::kNodeRecordFields;
 using records::RecordBytes;
 
 void Set(RecordBytes& r, const records::FieldTable& t, const char* name, const std::string& v) {
-  std::string error;
-  ASSERT_TRUE(records::SetField(r, t, name, v, &error)) << name << ": " << error;
+  fixtures::SetText(r, t, name, v);
 }
 void Set(RecordBytes& r, const records::FieldTable& t, const char* name, int64_t v) {
-  std::string error;
-  ASSERT_TRUE(records::SetField(r, t, name, v, &error)) << name << ": " << error;
+  fixtures::SetNumber(r, t, name, v);
 }
 
 // A caller whose every DOOR.SYS field has a value of its own, so each line
@@ -90,12 +88,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  EXPECT_EQ(start, text.size()) << "text after the last line end";
-  return lines;
+  return fixtures::DropfileLines(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
 // A node record longer than its record, so that the write-back shows as the

@@ -32,15 +32,7 @@ void WriteDorinfoDefThenHalt() {
   platform::Halt(0);
 }
 
-std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) {
-  std::string text(bytes.begin(), bytes.end());
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-    lines.push_back(text.substr(start, end - start));
-  EXPECT_EQ(start, text.size()) << "text after the last line end";
-  return lines;
-}
+std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) { return fixtures::DropfileLines(bytes); }
 
 class RemoteDropfilesTest : public ::testing::Test {
  protected:

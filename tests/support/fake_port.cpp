@@ -1,5 +1,11 @@
 #include "fake_port.h"
 
+#include "kit/console/local_console.h"
+#include "kit/output/output_path.h"
+#include "kit/session/session_state.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_screen.h"
+
 namespace fake_port {
 namespace {
 
@@ -52,6 +58,19 @@ Line& Current() { return line; }
 void Remove() {
   KitPort = nullptr;
   InstallUnsupportedDriver();
+}
+
+Line& BeginRemoteOutput() {
+  platform::host::ResetMachine();
+  platform::host::ScreenReset();
+  AnsiReset();
+  Line& installed = Install();
+  AnsiOn = true;
+  LocalMode = false;
+  CarrierCheck = true;
+  QuietMode = false;
+  CodeMode = 4;
+  return installed;
 }
 
 }  // namespace fake_port

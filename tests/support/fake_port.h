@@ -23,6 +23,10 @@ struct Line {
 
 // Installs the fake driver with a fresh line, KitPort on its record.
 Line& Install();
+// A fresh machine and screen, the interpreter reset, the fake driver
+// installed, and the output flags of a remote ANSI session with carrier
+// checking (AnsiOn, CarrierCheck, CodeMode 4; LocalMode and QuietMode off).
+Line& BeginRemoteOutput();
 // The line of the installed driver.
 Line& Current();
 // KitPort empty again and the not-supported set in the table.

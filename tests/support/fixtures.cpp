@@ -19,13 +19,15 @@ const char* const kLastCallTime = "21:14:05";
 
 namespace {
 
-// A default that does not fit its field is a fault in this file: report it
-// to the test that asked for the record.
+// A value that does not fit its field is a fault in the test that asked for
+// it: report it there.
 template <typename Value>
 void Set(records::RecordBytes& record, const records::FieldTable& table, const char* name, Value value) {
   std::string error;
   if (!records::SetField(record, table, name, value, &error)) ADD_FAILURE() << "fixture record: " << error;
 }
+
+}  // namespace
 
 void SetText(records::RecordBytes& record, const records::FieldTable& table, const char* name,
              const std::string& text) {
@@ -37,7 +39,15 @@ void SetNumber(records::RecordBytes& record, const records::FieldTable& table, c
   Set(record, table, name, value);
 }
 
-}  // namespace
+std::vector<std::string> DropfileLines(const std::vector<uint8_t>& bytes) {
+  std::string text(bytes.begin(), bytes.end());
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "text after the last line end";
+  return lines;
+}
 
 TempBbs::TempBbs() {
   const char* base = getenv("TMPDIR");

@@ -69,6 +69,17 @@ records::RecordBytes MakeConference(const std::string& name, const std::string& 
 std::vector<records::RecordBytes> DefaultConferences();
 records::RecordBytes MakeBbsDat(int32_t totalCalls, uint16_t callsToday);
 
+// Field setters for a test's own records; a value that does not fit its
+// field fails the test.
+void SetText(records::RecordBytes& record, const records::FieldTable& table, const char* name,
+             const std::string& text);
+void SetNumber(records::RecordBytes& record, const records::FieldTable& table, const char* name,
+               int64_t value);
+
+// The lines of a dropfile, each ended by CR LF; text after the last line end
+// fails the test.
+std::vector<std::string> DropfileLines(const std::vector<uint8_t>& bytes);
+
 // The defaults' values, for tests that compare against them.
 namespace defaults {
 extern const char* const kUserName;
