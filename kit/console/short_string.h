@@ -20,7 +20,7 @@ inline TextView View(const char* literal) {
 template <uint8_t N>
 struct ShortString {
   static_assert(N >= 1, "a string holds at least one character");
-  uint8_t length;
+  uint8_t length = 0;  // a new string is empty; the characters are not cleared
   char chars[N];
 
   static constexpr uint8_t Capacity() { return N; }
