@@ -181,22 +181,24 @@ struct ShareNeeds {
   bool deniesWriting;
 };
 
-bool TakeMarker(int fd, Marker marker) {
+// A lock of the one byte that stands for `marker`.
+struct flock MarkerLock(short type, Marker marker) {
   struct flock lock {};
-  lock.l_type = F_RDLCK;
+  lock.l_type = type;
   lock.l_whence = SEEK_SET;
   lock.l_start = kMarkerBase + marker;
   lock.l_len = 1;
+  return lock;
+}
+
+bool TakeMarker(int fd, Marker marker) {
+  struct flock lock = MarkerLock(F_RDLCK, marker);
   return fcntl(fd, F_OFD_SETLK, &lock) == 0;
 }
 
 // True when an open file description other than fd's holds the marker.
 bool OthersHoldMarker(int fd, Marker marker) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kMarkerBase + marker;
-  lock.l_len = 1;
+  struct flock lock = MarkerLock(F_WRLCK, marker);
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
   return lock.l_type != F_UNLCK;
 }

@@ -148,14 +148,23 @@ const Field* FindField(const FieldTable& table, const std::string& name, size_t*
 
 size_t EntryOffset(const Field& field, size_t index) { return field.offset + index * field.stride; }
 
+namespace {
+
+// FindField for the setters: an unknown name is their error.
+const Field* FindFieldOrFail(const FieldTable& table, const std::string& name, size_t* index,
+                             std::string* error) {
+  const Field* field = FindField(table, name, index);
+  if (!field) Fail(error, "unknown field " + name);
+  return field;
+}
+
+}  // namespace
+
 bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name, const std::string& text,
               std::string* error) {
   size_t index = 0;
-  const Field* field = FindField(table, name, &index);
-  if (!field) {
-    Fail(error, "unknown field " + name);
-    return false;
-  }
+  const Field* field = FindFieldOrFail(table, name, &index, error);
+  if (!field) return false;
   if (!IsText(field->type)) {
     int64_t value = 0;
     if (!ParseFieldNumber(text, field->type, &value)) {
@@ -179,11 +188,8 @@ bool SetField(RecordBytes& record, const FieldTable& table, const std::string& n
 bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name, int64_t value,
               std::string* error) {
   size_t index = 0;
-  const Field* field = FindField(table, name, &index);
-  if (!field) {
-    Fail(error, "unknown field " + name);
-    return false;
-  }
+  const Field* field = FindFieldOrFail(table, name, &index, error);
+  if (!field) return false;
   if (IsText(field->type)) {
     Fail(error, name + " is a string, not a number");
     return false;
