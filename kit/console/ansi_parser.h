@@ -3,7 +3,7 @@
 // carries out a complete sequence (ansi_dispatch.cpp). Not for use outside
 // the console module.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 // Where the reader stands in a sequence.
 enum : uint8_t {

@@ -1,5 +1,5 @@
 // The framed error banner both converters show when they cannot run.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 void DrawBanner(TextView title, TextView credits);

@@ -1,7 +1,7 @@
 // The local console: a small ANSI terminal interpreter that renders the kit's
 // output on the local text screen, the local beep and the ANSI-driver query.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 struct ConsoleSettingsRecord {
   bool IgnoreModeChange;  // screen-mode sequences (final h or l) are ignored

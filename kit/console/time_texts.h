@@ -1,6 +1,6 @@
 // The current DOS time and date as text, in several styles.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 extern const ShortString<9> DayNames[7];     // 0 Sunday .. 6 Saturday
 extern const ShortString<9> MonthNames[13];  // 1 January .. 12 December (0 unused)

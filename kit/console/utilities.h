@@ -1,6 +1,6 @@
 // Small text, number, file, timing and memory routines used across the kit.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 Text IntToText(int32_t value, uint8_t width);
 int16_t TextToInt(TextView text);

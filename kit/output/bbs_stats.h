@@ -1,7 +1,7 @@
-// The host's statistics file BBS.DAT: its first 131-byte record holds the
+// The BBS's statistics file BBS.DAT: its first 131-byte record holds the
 // board's call counts.
 #pragma once
-#include "kit/console/byte_image.h"
+#include "kit/base/byte_image.h"
 
 namespace BbsStatsLayout {
 enum : uint16_t {

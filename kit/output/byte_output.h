@@ -1,6 +1,6 @@
 // Single bytes to the caller's port, and clearing both screens.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 extern ShortString<11> ClearScreenSequence;
 

@@ -1,6 +1,6 @@
 // Pipe colour codes (|nn) and @X colour codes (@Xbf).
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 // The ANSI colour digit of each PC colour number 0..7 ("04261537").
 extern const char AnsiColourDigit[9];

@@ -1,9 +1,9 @@
-// The host's conference file: the record of one conference, read on demand,
+// The BBS's conference file: the record of one conference, read on demand,
 // for its name and the directory of its message base.
 #include "kit/output/conference.h"
 
 #include "kit/console/utilities.h"
-#include "kit/output/host_file.h"
+#include "kit/output/bbs_file.h"
 #include "platform/screen.h"
 
 ConferenceRecordImage ConferenceRecord;
@@ -27,19 +27,19 @@ void ReadConference(uint8_t conference) {
   // The file is the board's: read/write access, but others may only read.
   SetShareMode(true, false);
   platform::RecordFile file;
-  if (!OpenHostFile(file, View("CONFER.CFG"), ConferenceLayout::kSize)) {
+  if (!OpenBbsFile(file, View("CONFER.CFG"), ConferenceLayout::kSize)) {
     static const char kOpenFailed[] = "error opening...";
     platform::WriteStdOutLine(kOpenFailed, sizeof kOpenFailed - 1);
   }
   // Conferences 0 and 1 both read the first record.
   if (conference > 0) {
     platform::FileSeek(file, static_cast<uint32_t>(conference - 1));
-    CheckHostFileResult();
+    CheckBbsFileResult();
   }
   platform::FileBlockRead(file, ConferenceRecord.Bytes, 1);
-  CheckHostFileResult();
+  CheckBbsFileResult();
   platform::FileClose(file);
-  CheckHostFileResult();
+  CheckBbsFileResult();
 
   TextView path = ConferenceRecord.ConferencePath();
   if (path.length == 0 || !ConferenceRecord.HasMessageBase()) {

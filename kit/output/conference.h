@@ -1,6 +1,6 @@
-// The host's conference file CONFER.CFG: one 718-byte record per conference.
+// The BBS's conference file CONFER.CFG: one 718-byte record per conference.
 #pragma once
-#include "kit/console/byte_image.h"
+#include "kit/base/byte_image.h"
 
 namespace ConferenceLayout {
 enum : uint16_t {

@@ -9,7 +9,7 @@
 #include "kit/output/bbs_stats.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/conference.h"
-#include "kit/output/host_file.h"
+#include "kit/output/bbs_file.h"
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
 
@@ -96,11 +96,11 @@ const char kKitVersion[] = "2.62";
 BbsStatsRecordImage ReadBbsStats() {
   BbsStatsRecordImage stats;
   platform::RecordFile file;
-  OpenHostFile(file, View("BBS.DAT"), BbsStatsLayout::kSize);
+  OpenBbsFile(file, View("BBS.DAT"), BbsStatsLayout::kSize);
   platform::FileBlockRead(file, stats.Bytes, 1);
-  CheckHostFileResult();
+  CheckBbsFileResult();
   platform::FileClose(file);
-  CheckHostFileResult();
+  CheckBbsFileResult();
   return stats;
 }
 

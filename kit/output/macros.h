@@ -1,6 +1,6 @@
 // @-macros: the caller's and the board's details filled into a text.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 // A macro value may contain a macro again (a caller named @USERNAME@), and
 // the search starts again at the beginning after every replacement, so such a

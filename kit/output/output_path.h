@@ -1,7 +1,7 @@
 // The output path: every text for the caller goes through carrier check,
 // code expansion, the port and the local screen.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 // Expansions applied by SendLine and SendText: 1 pipe codes, 2 @-macros,
 // 3 @X codes, 4 all three, any other value none.

@@ -2,7 +2,7 @@
 // the home directory from PCEXPRESS, the help screen and the fatal
 // command-line error.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 // The command-line argument being examined, cut at 255 characters;
 // SetNodeFromArgument works on it.

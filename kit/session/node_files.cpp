@@ -1,6 +1,6 @@
-// The node files of the host BBS: read into their images at start-up, written
+// The node files of the BBS: read into their images at start-up, written
 // back at every exit. File I/O here runs unchecked and tests each I/O result
-// itself, because a node file that is missing or held by the host is a normal
+// itself, because a node file that is missing or held by the BBS is a normal
 // state of the node, not an error.
 #include "kit/session/node_files.h"
 
@@ -15,7 +15,7 @@ NodeConfigImage NodeConfig;
 
 namespace {
 
-// The host or another node may hold a node file open for a moment, so an
+// The BBS or another node may hold a node file open for a moment, so an
 // open is tried this many times back to back (the first and 20 retries)
 // before it counts as failed.
 const uint8_t kOpenAttempts = 21;
@@ -57,7 +57,7 @@ void ClearImage(uint8_t* image, uint16_t size) {
 // stayed locked for every attempt, and the image is then left untouched.
 bool ReadNodeFile(platform::RecordFile& file, const char* prefix, uint8_t* image, uint16_t recordSize) {
   if (!FileExists(NodeFileName(prefix))) return false;
-  // The host keeps using its files while the door runs: others may go on
+  // The BBS keeps using its files while the door runs: others may go on
   // reading them, but nobody may change them under this program.
   SetShareMode(true, false);
   Text name = NodeFileName(prefix);
@@ -112,7 +112,7 @@ void ReadNodeConfig() {
 
 void WriteBackNodeFiles() {
   // The node record is made anew, so it ends up exactly one record long; the
-  // configuration is overwritten in place, and whatever the host keeps past
+  // configuration is overwritten in place, and whatever the BBS keeps past
   // its first record stays as it is.
   if (NodeRecordRead)
     WriteBackNodeFile(NodeRecordFile, platform::FileRewrite, NodeRecord.Bytes, NodeRecordLayout::kSize);

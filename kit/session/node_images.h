@@ -1,9 +1,9 @@
-// The two node files of the host BBS as byte images: PCEDOOR.DA<n> (the
+// The two node files of the BBS as byte images: PCEDOOR.DA<n> (the
 // caller now on line) and EXPRESS.CF<n> (the node's configuration). Only the
 // fields below are interpreted; every other byte, and the unused tail of every
 // string field, is carried back to the file unchanged.
 #pragma once
-#include "kit/console/byte_image.h"
+#include "kit/base/byte_image.h"
 
 // Field offsets of PCEDOOR.DA<n>.
 namespace NodeRecordLayout {

@@ -1,7 +1,7 @@
 // The kit's session state: global to the program, set at start-up from the
 // command line and the node files, read by every part of the kit.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 #include "platform/clock.h"
 
 extern uint8_t Node;               // node number, from -N

@@ -10,7 +10,7 @@
 // unfinished file can still reach it after a halt has left the writer's
 // callers behind.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 // Creates (or empties) the file in the current directory. A failure is a
 // run-time I/O error.

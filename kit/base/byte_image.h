@@ -1,9 +1,9 @@
-// Reading fields out of byte images of the host's binary records. Records are
+// Reading fields out of byte images of the BBS's binary records. Records are
 // kept as their exact bytes, so everything the kit does not interpret goes
 // back to the file unchanged; these accessors read little-endian numbers and
 // length-prefixed strings at fixed offsets and never look outside the image.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 
 inline uint8_t ImageU8(const uint8_t* image, uint16_t offset) { return image[offset]; }
 

@@ -1,14 +1,14 @@
-// Reading records from the host BBS's own files (BBS.DAT, CONFER.CFG), which
+// Reading records from the BBS's own files (BBS.DAT, CONFER.CFG), which
 // the board may hold open at the same moment.
 #pragma once
-#include "kit/console/short_string.h"
+#include "kit/base/short_string.h"
 #include "platform/dos_files.h"
 
 // Opens the file HomeDir + `name` with the current open mode, trying up to 21
 // times one right after the other. False when every attempt failed; the file
 // is then left closed, so the next operation on it gives 103.
-bool OpenHostFile(platform::RecordFile& file, TextView name, uint16_t recordSize);
+bool OpenBbsFile(platform::RecordFile& file, TextView name, uint16_t recordSize);
 // Checks the I/O result of the last operation: any failure ends the program
 // as a run-time error of that number (103 on a file that is not open, 100 on
 // a short read).
-void CheckHostFileResult();
+void CheckBbsFileResult();

@@ -1,4 +1,4 @@
-#include "kit/output/host_file.h"
+#include "kit/output/bbs_file.h"
 
 #include "kit/session/session_state.h"
 #include "platform/runtime.h"
@@ -7,7 +7,7 @@ namespace {
 const uint8_t kOpenAttempts = 21;
 }  // namespace
 
-bool OpenHostFile(platform::RecordFile& file, TextView name, uint16_t recordSize) {
+bool OpenBbsFile(platform::RecordFile& file, TextView name, uint16_t recordSize) {
   // An empty home directory means the current one; otherwise it already
   // ends in a backslash.
   Text path;
@@ -21,7 +21,7 @@ bool OpenHostFile(platform::RecordFile& file, TextView name, uint16_t recordSize
   return false;
 }
 
-void CheckHostFileResult() {
+void CheckBbsFileResult() {
   uint16_t result = platform::IoResult();
   if (result != 0) platform::RunError(static_cast<uint8_t>(result));
 }
