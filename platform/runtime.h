@@ -11,12 +11,17 @@ typedef void (*ExitStep)();
 
 // Number of command-line arguments after argument zero.
 int ArgCount();
-// Argument `index` (0 is the program's full path). Returns false when there is
-// no such argument. The text is not NUL-terminated; `length` gives its size.
-bool GetArg(int index, const char** text, uint16_t* length);
+// Copies argument `index` (0 is the program's full path) into `buffer`, cut
+// at `capacity` bytes and not NUL-terminated; `length` gets the number of
+// bytes copied. Returns false when there is no such argument. On DOS the
+// command tail and the environment live outside the program's data segment,
+// so they are copied on request instead of handed out as pointers.
+bool GetArg(int index, char* buffer, uint16_t capacity, uint16_t* length);
 
-// Environment entries "NAME=value", in process order; null past the last one.
-const char* EnvEntry(int index);
+// Copies environment entry `index` ("NAME=value", in the order the program
+// was given them) into `buffer` as GetArg does. Returns false past the last
+// entry.
+bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length);
 
 // The head of the exit chain. A step that installs itself saves the step it
 // displaces and puts it back when it runs, so the run time calls the steps

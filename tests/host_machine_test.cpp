@@ -135,7 +135,7 @@ TEST_F(MachineTest, VectorsStartAtDistinctBiosAddressesAndKeepWhatIsSet) {
 }
 
 Registers Call(uint8_t number, uint16_t ax) {
-  Registers r{ax, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x0202};
+  Registers r{ax, 0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x7777, 0x8888, 0x6666, 0x0202};
   platform::CallInterrupt(number, r);
   return r;
 }
@@ -214,11 +214,11 @@ TEST_F(MachineTest, ResidentHandlerTakesOverItsInterrupt) {
 }
 
 TEST_F(MachineTest, ModelByteIsAnAt) {
-  EXPECT_EQ(platform::BiosModelByte(), 0xFC);
+  EXPECT_EQ(platform::ReadFarByte(0xF000, 0xFFFE), 0xFC);
   platform::host::SetBiosModelByte(0xFE);
-  EXPECT_EQ(platform::BiosModelByte(), 0xFE);
+  EXPECT_EQ(platform::ReadFarByte(0xF000, 0xFFFE), 0xFE);
   platform::host::ResetMachine();
-  EXPECT_EQ(platform::BiosModelByte(), 0xFC);
+  EXPECT_EQ(platform::ReadFarByte(0xF000, 0xFFFE), 0xFC);
 }
 
 class FixedClockTest : public ::testing::Test {

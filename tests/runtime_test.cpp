@@ -113,19 +113,21 @@ TEST(RunTime, ArgumentsAndEnvironment) {
   platform::host::RunProgram(
       [] {
         seen += std::to_string(platform::ArgCount());
+        char buffer[64];
+        uint16_t length;
         for (int i = 0; i <= platform::ArgCount(); ++i) {
-          const char* text;
-          uint16_t length;
-          ASSERT_TRUE(platform::GetArg(i, &text, &length));
-          seen += " " + std::string(text, length);
+          ASSERT_TRUE(platform::GetArg(i, buffer, sizeof buffer, &length));
+          seen += " " + std::string(buffer, length);
         }
-        const char* t;
-        uint16_t l;
-        EXPECT_FALSE(platform::GetArg(3, &t, &l));
-        for (int i = 0; platform::EnvEntry(i) != nullptr; ++i) seen += std::string(" ") + platform::EnvEntry(i);
+        EXPECT_FALSE(platform::GetArg(3, buffer, sizeof buffer, &length));
+        // A copy is cut at the buffer's capacity.
+        ASSERT_TRUE(platform::GetArg(0, buffer, 4, &length));
+        seen += " " + std::string(buffer, length);
+        for (int i = 0; platform::GetEnvEntry(i, buffer, sizeof buffer, &length); ++i)
+          seen += " " + std::string(buffer, length);
       },
       3, argv, envp);
-  EXPECT_EQ(seen, "2 /doors/TEST.EXE -N3 /L PCEXPRESS=C:\\BBS PATH=/bin");
+  EXPECT_EQ(seen, "2 /doors/TEST.EXE -N3 /L /doo PCEXPRESS=C:\\BBS PATH=/bin");
 }
 
 TEST(RunTime, HeapHookDecidesWhatAFailedRequestGives) {

@@ -214,10 +214,8 @@ void SendReportLine(const char* text) { SendLine(View(text)); }
 Text ProgramPath() {
   Text path;
   path.Clear();
-  const char* chars = nullptr;
   uint16_t length = 0;
-  if (platform::GetArg(0, &chars, &length))
-    path.Assign(TextView{chars, static_cast<uint8_t>(length > 255 ? 255 : length)});
+  if (platform::GetArg(0, path.chars, path.Capacity(), &length)) path.length = static_cast<uint8_t>(length);
   return path;
 }
 

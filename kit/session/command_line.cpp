@@ -76,12 +76,10 @@ const SwitchAction kSecondPass[] = {
 
 // Copies argument `index` into the argument buffer, cut at its capacity.
 void LoadArgument(int index) {
-  const char* text = nullptr;
   uint16_t length = 0;
   ArgumentBuffer.Clear();
-  if (!platform::GetArg(index, &text, &length)) return;
-  uint8_t n = length < ArgumentBuffer.Capacity() ? static_cast<uint8_t>(length) : ArgumentBuffer.Capacity();
-  ArgumentBuffer.Assign(TextView{text, n});
+  if (!platform::GetArg(index, ArgumentBuffer.chars, ArgumentBuffer.Capacity(), &length)) return;
+  ArgumentBuffer.length = static_cast<uint8_t>(length);
 }
 
 char UpperChar(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
@@ -164,17 +162,19 @@ Text GetEnvVar(TextView name) {
   key.Append('=');
   // A name that leaves no room for the "=" cannot name a variable.
   if (key.Last() != '=') return value;
-  for (int index = 0;; ++index) {
-    const char* entry = platform::EnvEntry(index);
-    if (entry == nullptr) break;
+  // An entry longer than "NAME=" plus a whole text cannot give more than a
+  // text's worth of value, so a buffer of that size sees all that matters.
+  char entry[2 * 256];
+  uint16_t length = 0;
+  for (int index = 0; platform::GetEnvEntry(index, entry, sizeof entry, &length); ++index) {
     // The entry's own end stops the comparison, so a name holding a NUL
     // never lets it run past the entry.
-    uint8_t i = 0;
-    while (i < key.length && entry[i] != 0 && entry[i] == key.chars[i]) ++i;
+    uint16_t i = 0;
+    while (i < key.length && i < length && entry[i] == key.chars[i]) ++i;
     if (i < key.length) continue;
     // The value is the rest of the entry, cut at the text's capacity.
-    const char* rest = entry + key.length;
-    while (*rest != 0 && value.length < value.Capacity()) value.Append(*rest++);
+    for (uint16_t j = key.length; j < length && entry[j] != 0 && value.length < value.Capacity(); ++j)
+      value.Append(entry[j]);
     break;
   }
   return value;

@@ -121,6 +121,20 @@ void UseRealClock() {
   clockState.virtualMs = 0;
 }
 
+void AdvanceHostClock(uint64_t milliseconds) {
+  ConfigureClockFromEnvironment();
+  if (clockState.fixed) {
+    clockState.virtualMs += milliseconds;
+    return;
+  }
+  if (milliseconds == 0) return;
+  // The person watching sees everything written before the pause.
+  FlushScreenOutput();
+  timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+  timespec left{};
+  while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+}
+
 uint64_t VirtualMilliseconds() {
   ConfigureClockFromEnvironment();
   return clockState.virtualMs;
@@ -145,18 +159,6 @@ DosTime GetTime() {
                  static_cast<uint8_t>(seconds % 60), static_cast<uint8_t>(msOfDay % 1000 / 10)};
 }
 
-void Delay(uint16_t milliseconds) {
-  host::ConfigureClockFromEnvironment();
-  if (host::clockState.fixed) {
-    host::clockState.virtualMs += milliseconds;
-    return;
-  }
-  if (milliseconds == 0) return;
-  // The person watching sees everything written before the pause.
-  host::FlushScreenOutput();
-  timespec wait{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-  timespec left{};
-  while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
-}
+void Delay(uint16_t milliseconds) { host::AdvanceHostClock(milliseconds); }
 
 }  // namespace platform

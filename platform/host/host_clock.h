@@ -9,6 +9,10 @@ namespace host {
 // otherwise a monotonic count since the process started.
 uint64_t HostMilliseconds();
 
+// Lets `milliseconds` pass: the virtual time moves on a fixed clock, the
+// process sleeps on the real one (after bringing the screen output up to date).
+void AdvanceHostClock(uint64_t milliseconds);
+
 // Fixes the clock when GANTRY_CLOCK names a time. At the clock's first use
 // this happens only if nothing has chosen the clock yet; at the start of a
 // session the variable, when set, always decides.

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <vector>
 
 namespace platform {
@@ -50,6 +51,7 @@ struct MachineState {
   AnsiDriverChoice ansiDriver = AnsiDriverChoice::Default;
   TimeSliceCounts timeSlices{0, 0};
   uint8_t modelByte = kAtModelByte;
+  std::map<uint32_t, uint8_t> farMemory;  // linear address -> byte, 0 where never written
 
   MachineState() {
     for (int v = 0; v < 256; ++v) vectors[v] = DefaultVector(static_cast<uint8_t>(v));
@@ -204,6 +206,30 @@ void CallInterrupt(uint8_t number, Registers& registers) {
   }
 }
 
-uint8_t BiosModelByte() { return host::machine.modelByte; }
+void CallInterruptWithBuffer(uint8_t number, Registers& registers, void* buffer, uint16_t size) {
+  (void)buffer;
+  (void)size;
+  CallInterrupt(number, registers);
+}
+
+uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
+  if (segment == 0xF000 && offset == 0xFFFE) return host::machine.modelByte;
+  auto found = host::machine.farMemory.find((static_cast<uint32_t>(segment) << 4) + offset);
+  return found == host::machine.farMemory.end() ? 0 : found->second;
+}
+
+uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
+  return static_cast<uint16_t>(ReadFarByte(segment, offset) |
+                               (ReadFarByte(segment, static_cast<uint16_t>(offset + 1)) << 8));
+}
+
+void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
+  host::machine.farMemory[(static_cast<uint32_t>(segment) << 4) + offset] = value;
+}
+
+void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
+  WriteFarByte(segment, offset, static_cast<uint8_t>(value));
+  WriteFarByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
 
 }  // namespace platform

@@ -60,20 +60,30 @@ void OnDivisionByZero(int, siginfo_t* info, void*) {
 
 int ArgCount() { return state.argc > 0 ? state.argc - 1 : 0; }
 
-bool GetArg(int index, const char** text, uint16_t* length) {
-  if (index < 0 || index >= state.argc || state.argv == nullptr) return false;
-  *text = state.argv[index];
-  size_t n = std::strlen(state.argv[index]);
-  *length = static_cast<uint16_t>(n > 0xFFFF ? 0xFFFF : n);
+namespace {
+bool CopyOut(const char* text, char* buffer, uint16_t capacity, uint16_t* length) {
+  size_t n = std::strlen(text);
+  if (n > capacity) n = capacity;
+  std::memcpy(buffer, text, n);
+  *length = static_cast<uint16_t>(n);
   return true;
 }
+}  // namespace
 
-const char* EnvEntry(int index) {
+bool GetArg(int index, char* buffer, uint16_t capacity, uint16_t* length) {
+  *length = 0;
+  if (index < 0 || index >= state.argc || state.argv == nullptr) return false;
+  return CopyOut(state.argv[index], buffer, capacity, length);
+}
+
+bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length) {
+  *length = 0;
   const char* const* env = state.envp ? state.envp : environ;
-  if (env == nullptr || index < 0) return nullptr;
+  if (env == nullptr || index < 0) return false;
   for (int i = 0; i < index; ++i)
-    if (env[i] == nullptr) return nullptr;
-  return env[index];
+    if (env[i] == nullptr) return false;
+  if (env[index] == nullptr) return false;
+  return CopyOut(env[index], buffer, capacity, length);
 }
 
 ExitStep GetExitStep() { return state.exitStep; }
