@@ -46,6 +46,12 @@ FarPointer DefaultVector(uint8_t vector);
 typedef void (*InterruptHandler)(void* ctx, Registers& registers);
 void SetInterruptHandler(uint8_t number, InterruptHandler handler, void* ctx);
 
+// During a CallInterruptWithBuffer, the program's buffer that ES:DI points
+// at: a resident handler passes the ES and DI it was given and the number of
+// bytes it will touch, and gets the buffer's bytes, or null when ES:DI and the
+// size do not lie inside the buffer the program passed.
+uint8_t* ResolveFarBuffer(uint16_t segment, uint16_t offset, uint16_t size);
+
 // Whether interrupt 2Fh AX=1A00h reports a console ANSI driver. By default
 // GANTRY_ANSI_DRIVER=1 or 0 decides, else it is installed; a test may set it.
 void SetAnsiDriverInstalled(bool installed);

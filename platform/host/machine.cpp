@@ -206,10 +206,32 @@ void CallInterrupt(uint8_t number, Registers& registers) {
   }
 }
 
+// The program's buffer during a CallInterruptWithBuffer, seen by resident
+// handlers at a segment of its own.
+namespace host {
+namespace {
+constexpr uint16_t kBufferSegment = 0x7000;
+uint8_t* callBuffer = nullptr;
+uint16_t callBufferSize = 0;
+}  // namespace
+
+uint8_t* ResolveFarBuffer(uint16_t segment, uint16_t offset, uint16_t size) {
+  if (callBuffer == nullptr || segment != kBufferSegment) return nullptr;
+  if (static_cast<uint32_t>(offset) + size > callBufferSize) return nullptr;
+  return callBuffer + offset;
+}
+}  // namespace host
+
 void CallInterruptWithBuffer(uint8_t number, Registers& registers, void* buffer, uint16_t size) {
-  (void)buffer;
-  (void)size;
+  uint8_t* savedBuffer = host::callBuffer;
+  uint16_t savedSize = host::callBufferSize;
+  host::callBuffer = static_cast<uint8_t*>(buffer);
+  host::callBufferSize = size;
+  registers.es = host::kBufferSegment;
+  registers.di = 0;
   CallInterrupt(number, registers);
+  host::callBuffer = savedBuffer;
+  host::callBufferSize = savedSize;
 }
 
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
