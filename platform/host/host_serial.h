@@ -1,0 +1,155 @@
+// Host-only view of the emulated PC's serial hardware: UARTs on the I/O bus,
+// the two interrupt controllers, an emulated FOSSIL driver on INT 14h, and the
+// lines behind them (a test peer, TCP, a pty, a host serial device or an
+// inherited descriptor). Tests build the hardware they need through these
+// calls; a program gets what the GANTRY_COM<n> and GANTRY_FOSSIL settings
+// describe (AttachConfiguredSerialDevices). ResetMachine removes all of it.
+//
+// Time: characters move at the rate the divisor and line format give, on the
+// host's clock. Under SetFixedClock nothing moves until a platform wait or
+// RunMachineFor lets emulated time pass, so a test steps the line exactly.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace host {
+
+// ---------------------------------------------------------------------------
+// UARTs
+
+enum class UartModel : uint8_t {
+  Uart8250B,   // no FIFO, no scratch register
+  Uart16450,   // also the 8250A: a scratch register, no FIFO
+  Uart16550,   // FIFO bits of IIR read 10 when enabled: the FIFO is unusable
+  Uart16550A,  // working 16-byte FIFOs, trigger levels, character timeout
+};
+
+struct EmulatedUart;  // a UART on the bus; owned by the machine
+struct TestPeer;      // a test's end of a line; owned by what it is attached to
+
+// Puts a UART of `model` on the bus at `base` .. base + 7, its interrupt line
+// (gated by OUT2) wired to `irq` of the interrupt controllers, which come
+// onto the bus with it. Its line is idle (no carrier, nothing arrives) until
+// a back end is attached. Null when a port in the range is taken.
+EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq);
+// Takes the UART off the bus and closes its line.
+void RemoveUart(EmulatedUart* uart);
+// The UART at `base`, or null.
+EmulatedUart* UartAt(uint16_t base);
+
+// Puts a test peer on the UART's line in place of whatever was there.
+TestPeer* AttachTestPeer(EmulatedUart* uart);
+// AddUart followed by AttachTestPeer; null when the ports are taken.
+TestPeer* AddUartWithTestPeer(UartModel model, uint16_t base, uint8_t irq);
+
+// Binds the UART's line to the back end a setting names (the forms of
+// GANTRY_COM<n>, see LineSettingHelp). False, with a reason in `error`,
+// when the setting is malformed or the line cannot be opened.
+bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* error);
+
+// ---------------------------------------------------------------------------
+// The test peer: the far end of the line, as a caller's modem would be.
+
+enum class ModemLine : uint8_t { Dcd, Cts, Dsr, Ri };
+
+struct ModemOutputs {
+  bool dtr;
+  bool rts;
+};
+
+// The line as the port has set it: what the far end must match.
+struct LineFormat {
+  uint16_t divisor;  // 0 when never set
+  uint32_t baud;     // 115200 / divisor, 0 for a divisor of 0
+  uint8_t dataBits;  // 5..8
+  char parity;       // 'N' none, 'O' odd, 'E' even, 'M' mark, 'S' space
+  uint8_t stopBits;  // 1 or 2
+  bool breakOn;      // the port is sending a break
+};
+
+// Queues bytes to the port. Each arrives one character time after the one
+// before (the first one character time from now), at the rate the port is
+// set to; a receiver that is full when a byte arrives overruns.
+void PeerInject(TestPeer* peer, const std::vector<uint8_t>& bytes);
+void PeerInject(TestPeer* peer, const std::string& text);
+// Queues a break: it arrives as a 00h byte with break and framing error.
+void PeerInjectBreak(TestPeer* peer);
+// Bytes queued by PeerInject that have not yet reached the port.
+size_t PeerPendingBytes(const TestPeer* peer);
+// Every byte the port has sent whole (shifted out) since the last call.
+std::vector<uint8_t> PeerTakeSent(TestPeer* peer);
+std::string PeerTakeSentText(TestPeer* peer);
+// Raises or drops a modem line the peer drives. All four start low.
+void PeerSetLine(TestPeer* peer, ModemLine line, bool high);
+// DTR and RTS as the port drives them.
+ModemOutputs PeerOutputs(const TestPeer* peer);
+LineFormat PeerLineFormat(const TestPeer* peer);
+
+// ---------------------------------------------------------------------------
+// The interrupt controllers (8259A, master at 20h/21h, slave at A0h/A1h
+// cascaded through IRQ 2). AddUart, HookIrq and AttachConfiguredSerialDevices
+// put them on the bus; a test of the controllers alone calls this.
+
+void AttachInterruptControllers();
+
+// Drives an IRQ input the way a device of the test's own would.
+void SetIrqLine(uint8_t irq, bool high);
+
+// Every vector the controllers delivered to the processor, in order, since
+// the last ClearDeliveredVectors. A vector that holds a hardware-interrupt
+// stub runs its handler and then the stub's end-of-interrupt; a vector still
+// at its BIOS default gets the BIOS's end-of-interrupt; any other is logged
+// only (no code there to run).
+const std::vector<uint8_t>& DeliveredVectors();
+void ClearDeliveredVectors();
+
+// ---------------------------------------------------------------------------
+// Time
+
+// Lets `microseconds` of emulated time pass, as a platform wait does:
+// characters move and interrupts are delivered as they fall due. On the
+// fixed clock the virtual time moves; on the real clock this waits.
+void RunMachineFor(uint64_t microseconds);
+// The emulated time in microseconds (from the host's clock, finer where the
+// fixed clock has been stepped by less than a millisecond).
+uint64_t MachineMicroseconds();
+
+// ---------------------------------------------------------------------------
+// The emulated FOSSIL driver (revision 5, INT 14h, ports numbered as DX
+// gives them: 0 is COM1).
+
+// Answers INT 14h from now on (SetInterruptHandler(0x14, ...)).
+void InstallFossil();
+// INT 14h is the plain BIOS service again; the FOSSIL's lines are closed.
+void RemoveFossil();
+bool FossilInstalled();
+// Installs the FOSSIL if needed and puts a test peer on its port `port`.
+TestPeer* AttachFossilTestPeer(uint16_t port);
+// As AttachLine, for FOSSIL port `port`.
+bool AttachFossilLine(uint16_t port, const std::string& setting, std::string* error);
+
+// ---------------------------------------------------------------------------
+// Settings: the line back ends a program's ports are bound to.
+
+// What GANTRY_COM<n> and GANTRY_FOSSIL_COM<n> accept, one line per form.
+const char* LineSettingHelp();
+
+// Attaches what the environment asks for: the interrupt controllers, a UART
+// for each GANTRY_COM<n> (n = 1..4, at 3F8h/2F8h/3E8h/2E8h, IRQ 4/3/4/3,
+// model GANTRY_COM<n>_UART, default 16550A) and the FOSSIL when
+// GANTRY_FOSSIL=1 or a GANTRY_FOSSIL_COM<n> is set; writes the COM base
+// words of the BIOS data area. A setting that cannot be honoured is reported
+// on stderr and its port left out. Called when a program starts.
+void AttachConfiguredSerialDevices();
+
+// Removes every UART, the FOSSIL and the interrupt controllers, closing
+// their lines (ResetMachine calls this).
+void RemoveSerialDevices();
+
+}  // namespace host
+}  // namespace platform
