@@ -1,5 +1,6 @@
 // Read access to the virtual PC text screen for the host's renderers and
-// screen dumps. The screen itself is changed only through platform/screen.h.
+// screen dumps. The screen itself is changed only through platform/screen.h,
+// whose logic (platform/common) drives this virtual adapter as its back end.
 #pragma once
 #include <cstdint>
 
@@ -23,6 +24,8 @@ struct TextScreenState {
   bool directVideo;
 };
 
+// The adapter's cells, cursor and mode, with the screen logic's window,
+// attribute and direct-video choice as they stand now.
 const TextScreenState& TextScreen();
 
 }  // namespace host
