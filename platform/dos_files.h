@@ -1,6 +1,6 @@
 // DOS file services (interrupt 21h handle functions) and the run time's
 // record files on top of them. Every call gives an I/O result in DOS and
-// run-time numbering:
+// run-time numbering (named in platform/dos_errors.h):
 //   2 file not found, 3 path not found, 4 too many open files, 5 access
 //   denied (also a directory, a read-only file opened for writing, or a
 //   sharing conflict), 6 invalid handle, 12 invalid access code, 100 read

@@ -6,17 +6,10 @@
 // result does not block the next operation: each operation leaves its own
 // result, which the caller takes with IoResult().
 #include "platform/dos_files.h"
+#include "platform/dos_errors.h"
 
 namespace platform {
 namespace {
-
-// Run-time I/O result numbers beyond DOS's own.
-enum : uint16_t {
-  kReadPastEnd = 100,
-  kDiskWriteError = 101,
-  kFileNotAssigned = 102,
-  kFileNotOpen = 103,
-};
 
 // Untyped files opened without a record size use 128-byte records.
 constexpr uint16_t kDefaultRecordSize = 128;
@@ -31,7 +24,7 @@ uint8_t fileMode = kAccessReadWrite;
 // Runs the operation only on an open file; else leaves 103.
 bool RequireOpen(const RecordFile& file) {
   if (file.open) return true;
-  ioResult = kFileNotOpen;
+  ioResult = kDosFileNotOpen;
   return false;
 }
 
@@ -69,7 +62,7 @@ void FileAssign(RecordFile& file, const char* name, uint16_t length) {
 void FileReset(RecordFile& file, uint16_t recordSize) {
   CloseIfOpen(file);
   if (file.nameLength == 0) {
-    ioResult = kFileNotAssigned;
+    ioResult = kDosFileNotAssigned;
     return;
   }
   FileHandle handle = 0;
@@ -80,7 +73,7 @@ void FileReset(RecordFile& file, uint16_t recordSize) {
 void FileRewrite(RecordFile& file, uint16_t recordSize) {
   CloseIfOpen(file);
   if (file.nameLength == 0) {
-    ioResult = kFileNotAssigned;
+    ioResult = kDosFileNotAssigned;
     return;
   }
   FileHandle handle = 0;
@@ -101,7 +94,7 @@ void FileBlockRead(RecordFile& file, void* buffer, uint16_t count) {
       return;
     }
     if (done != piece) {
-      ioResult = kReadPastEnd;
+      ioResult = kDosReadPastEnd;
       return;
     }
     bytes += piece;
@@ -124,7 +117,7 @@ void FileBlockWrite(RecordFile& file, const void* buffer, uint16_t count) {
       return;
     }
     if (done != piece) {
-      ioResult = kDiskWriteError;
+      ioResult = kDosDiskWriteError;
       return;
     }
     bytes += piece;
@@ -146,7 +139,7 @@ void FileClose(RecordFile& file) {
 
 void FileErase(RecordFile& file) {
   if (file.nameLength == 0) {
-    ioResult = kFileNotAssigned;
+    ioResult = kDosFileNotAssigned;
     return;
   }
   ioResult = DosErase(file.name, file.nameLength);

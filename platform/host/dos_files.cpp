@@ -32,21 +32,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/host/host_files.h"
 
 namespace platform {
 namespace {
-
-// DOS error numbers.
-enum : uint16_t {
-  kOk = 0,
-  kFileNotFound = 2,
-  kPathNotFound = 3,
-  kTooManyOpenFiles = 4,
-  kAccessDenied = 5,
-  kInvalidHandle = 6,
-  kInvalidAccess = 12,
-};
 
 // --- names --------------------------------------------------------------------
 
@@ -90,7 +80,7 @@ struct ResolvedName {
 // may be missing, in which case the path keeps it as given.
 uint16_t Resolve(const std::string& dosName, ResolvedName* out) {
   std::string name = dosName.substr(0, dosName.find('\0'));
-  if (name.empty()) return kFileNotFound;
+  if (name.empty()) return kDosFileNotFound;
 
   std::string directory;  // host directory the walk starts in, without a trailing "/"
   size_t pos = 0;
@@ -98,7 +88,7 @@ uint16_t Resolve(const std::string& dosName, ResolvedName* out) {
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     std::string variable = std::string("GANTRY_DRIVE_") + FoldCase(name[0]);
     const char* root = std::getenv(variable.c_str());
-    if (root == nullptr || root[0] == 0) return kPathNotFound;
+    if (root == nullptr || root[0] == 0) return kDosPathNotFound;
     directory = root;
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
     if (directory == "/") directory.clear();
@@ -120,20 +110,20 @@ uint16_t Resolve(const std::string& dosName, ResolvedName* out) {
     }
   }
   // A name that ends in a separator (or is only a drive) names no file.
-  if (current.empty()) return kPathNotFound;
+  if (current.empty()) return kDosPathNotFound;
   components.push_back(current);
 
   for (size_t i = 0; i + 1 < components.size(); ++i) {
     std::string found = FindEntry(directory, components[i]);
-    if (found.empty()) return kPathNotFound;
+    if (found.empty()) return kDosPathNotFound;
     directory += "/" + found;
     struct stat info;
-    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kPathNotFound;
+    if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kDosPathNotFound;
   }
   std::string found = FindEntry(directory, components.back());
   out->exists = !found.empty();
   out->path = directory + "/" + (found.empty() ? components.back() : found);
-  return kOk;
+  return kDosOk;
 }
 
 uint16_t Resolve(const char* name, uint16_t length, ResolvedName* out) {
@@ -143,16 +133,16 @@ uint16_t Resolve(const char* name, uint16_t length, ResolvedName* out) {
 uint16_t ErrorFromErrno(int error) {
   switch (error) {
     case ENOENT:
-      return kFileNotFound;
+      return kDosFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return kPathNotFound;
+      return kDosPathNotFound;
     case EMFILE:
     case ENFILE:
-      return kTooManyOpenFiles;
+      return kDosTooManyOpenFiles;
     default:
-      return kAccessDenied;
+      return kDosAccessDenied;
   }
 }
 
@@ -257,17 +247,17 @@ OpenFile* Lookup(FileHandle handle) {
 uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing, bool create,
                       FileHandle* handle) {
   int slot = FreeSlot();
-  if (slot < 0) return kTooManyOpenFiles;
+  if (slot < 0) return kDosTooManyOpenFiles;
 
   bool mayRead = access == kAccessRead || access == kAccessReadWrite;
   bool mayWrite = access == kAccessWrite || access == kAccessReadWrite;
   if (name.exists) {
     struct stat info;
     if (stat(name.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
-    if (S_ISDIR(info.st_mode)) return kAccessDenied;
-    if (mayWrite && IsReadOnly(info)) return kAccessDenied;
+    if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
+    if (mayWrite && IsReadOnly(info)) return kDosAccessDenied;
   } else if (!create) {
-    return kFileNotFound;
+    return kDosFileNotFound;
   }
 
   // A write-only handle is opened for reading too: the shared marker locks
@@ -293,18 +283,18 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
   }
   if (!AdmitSharing(fd, needs)) {
     close(fd);
-    return kAccessDenied;
+    return kDosAccessDenied;
   }
   if (create) {
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size != 0 && ftruncate(fd, 0) != 0) {
       close(fd);
-      return kAccessDenied;
+      return kDosAccessDenied;
     }
   }
   handles[slot] = OpenFile{true, fd, mayRead, mayWrite};
   *handle = static_cast<FileHandle>(kFirstHandle + slot);
-  return kOk;
+  return kDosOk;
 }
 
 }  // namespace
@@ -312,8 +302,8 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
-  if (error != kOk) return error;
-  if (!resolved.exists) return kFileNotFound;
+  if (error != kDosOk) return error;
+  if (!resolved.exists) return kDosFileNotFound;
   struct stat info;
   if (stat(resolved.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
   if (S_ISDIR(info.st_mode)) {
@@ -321,7 +311,7 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
   } else {
     *attributes = static_cast<uint8_t>(kAttrArchive | (IsReadOnly(info) ? kAttrReadOnly : 0));
   }
-  return kOk;
+  return kDosOk;
 }
 
 namespace {
@@ -332,7 +322,7 @@ uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
   ++openCalls;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
-  if (error != kOk) return error;
+  if (error != kDosOk) return error;
   return OpenResolved(resolved, kAccessReadWrite, kShareCompat, true, handle);
 }
 
@@ -340,18 +330,18 @@ uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* ha
   ++openCalls;
   uint8_t access = mode & 0x07;
   uint8_t sharing = mode & 0x70;
-  if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kInvalidAccess;
+  if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
-  if (error != kOk) return error;
+  if (error != kDosOk) return error;
   return OpenResolved(resolved, access, sharing, false, handle);
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
   *done = 0;
   OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kInvalidHandle;
-  if (!file->mayRead) return kAccessDenied;
+  if (file == nullptr) return kDosInvalidHandle;
+  if (!file->mayRead) return kDosAccessDenied;
   // A failing medium shows as a short read, which the caller sees as the end
   // of the data.
   char* bytes = static_cast<char*>(buffer);
@@ -361,19 +351,19 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
     if (n <= 0) break;
     *done = static_cast<uint16_t>(*done + n);
   }
-  return kOk;
+  return kDosOk;
 }
 
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
   *done = 0;
   OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kInvalidHandle;
-  if (!file->mayWrite) return kAccessDenied;
+  if (file == nullptr) return kDosInvalidHandle;
+  if (!file->mayWrite) return kDosAccessDenied;
   if (count == 0) {
     // DOS function 40h with no bytes sets the file's size to the position.
     off_t position = lseek(file->fd, 0, SEEK_CUR);
-    if (position >= 0 && ftruncate(file->fd, position) != 0 && errno != EINVAL) return kAccessDenied;
-    return kOk;
+    if (position >= 0 && ftruncate(file->fd, position) != 0 && errno != EINVAL) return kDosAccessDenied;
+    return kDosOk;
   }
   // A full disk or another failure of the medium shows as fewer bytes
   // written; the caller decides what that means.
@@ -384,41 +374,41 @@ uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_
     if (n <= 0) break;
     *done = static_cast<uint16_t>(*done + n);
   }
-  return kOk;
+  return kDosOk;
 }
 
 uint16_t DosSeek(FileHandle handle, uint32_t position) {
   OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kInvalidHandle;
-  if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return kAccessDenied;
-  return kOk;
+  if (file == nullptr) return kDosInvalidHandle;
+  if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return kDosAccessDenied;
+  return kDosOk;
 }
 
 uint16_t DosClose(FileHandle handle) {
   OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kInvalidHandle;
+  if (file == nullptr) return kDosInvalidHandle;
   close(file->fd);  // releases the handle's sharing markers with it
   *file = OpenFile{};
-  return kOk;
+  return kDosOk;
 }
 
 uint16_t DosErase(const char* name, uint16_t length) {
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
-  if (error != kOk) return error;
-  if (!resolved.exists) return kFileNotFound;
+  if (error != kDosOk) return error;
+  if (!resolved.exists) return kDosFileNotFound;
   struct stat info;
   if (lstat(resolved.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
-  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kAccessDenied;
+  if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kDosAccessDenied;
   // As with SHARE, a file that any handle holds open cannot be erased.
   int fd = open(resolved.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd >= 0) {
     bool held = AnyoneHoldsFile(fd);
     close(fd);
-    if (held) return kAccessDenied;
+    if (held) return kDosAccessDenied;
   }
   if (unlink(resolved.path.c_str()) != 0) return ErrorFromErrno(errno);
-  return kOk;
+  return kDosOk;
 }
 
 namespace host {
@@ -439,7 +429,7 @@ int OpenHostFileCount() {
 int ResolveDosName(const std::string& dosName, std::string* hostPath) {
   ResolvedName resolved;
   uint16_t error = Resolve(dosName, &resolved);
-  if (error == kOk) *hostPath = resolved.path;
+  if (error == kDosOk) *hostPath = resolved.path;
   return error;
 }
 
