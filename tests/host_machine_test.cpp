@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "platform/tick.h"
 
 namespace {
 
@@ -219,6 +221,183 @@ TEST_F(MachineTest, ModelByteIsAnAt) {
   EXPECT_EQ(platform::ReadFarByte(0xF000, 0xFFFE), 0xFE);
   platform::host::ResetMachine();
   EXPECT_EQ(platform::ReadFarByte(0xF000, 0xFFFE), 0xFC);
+}
+
+TEST_F(MachineTest, FarMemoryIsOneMegabyteAddressedBySegmentAndOffset) {
+  platform::WriteFarWord(0x1234, 0x0010, 0xBEEF);
+  EXPECT_EQ(platform::ReadFarByte(0x1234, 0x0010), 0xEF) << "low byte first";
+  EXPECT_EQ(platform::ReadFarByte(0x1235, 0x0001), 0xBE) << "1235:0001 is the same address as 1234:0011";
+  EXPECT_EQ(platform::ReadFarWord(0x1000, 0x2350), 0xBEEF);
+
+  platform::WriteFarByte(0xFFFF, 0x0010, 0x5A);  // past the first megabyte: wraps to 0000:0000
+  EXPECT_EQ(platform::ReadFarByte(0x0000, 0x0000), 0x5A);
+
+  platform::WriteFarWord(0x2000, 0xFFFF, 0x1122);  // a word at offset FFFFh wraps inside its segment
+  EXPECT_EQ(platform::ReadFarByte(0x2000, 0xFFFF), 0x22);
+  EXPECT_EQ(platform::ReadFarByte(0x2000, 0x0000), 0x11);
+  EXPECT_EQ(platform::ReadFarWord(0x2000, 0xFFFF), 0x1122);
+
+  EXPECT_EQ(platform::ReadFarByte(0x9000, 0x1234), 0x00) << "memory never written reads 0";
+  platform::host::ResetMachine();
+  EXPECT_EQ(platform::ReadFarWord(0x1234, 0x0010), 0x0000);
+}
+
+TEST_F(MachineTest, BiosRomIgnoresWrites) {
+  platform::WriteFarByte(0xF000, 0xFFFE, 0x00);
+  platform::WriteFarWord(0xFFFF, 0x000E, 0x0000);  // the model byte by another name
+  platform::WriteFarByte(0xF000, 0x1000, 0x77);
+  EXPECT_EQ(platform::ReadFarByte(0xF000, 0xFFFE), 0xFC);
+  EXPECT_EQ(platform::ReadFarByte(0xF000, 0x1000), 0x00);
+  platform::WriteFarByte(0xEFFF, 0x000F, 0x77);  // the last byte below the ROM is RAM
+  EXPECT_EQ(platform::ReadFarByte(0xEFFF, 0x000F), 0x77);
+}
+
+TEST_F(MachineTest, ConfigurationServiceIsMissingOnAnAt) {
+  Registers r{0xC000, 0, 0x2222, 0x3333, 0x4444, 0x5555, 0x7777, 0x8888, 0, 0x0202};
+  platform::CallInterrupt(0x15, r);
+  EXPECT_EQ(r.ax >> 8, 0x86);
+  EXPECT_EQ(r.flags & 1, 1) << "carry set";
+  EXPECT_EQ(r.es, 0);
+  EXPECT_EQ(r.bx, 0);
+}
+
+TEST_F(MachineTest, ConfigurationTableHoldsTheModelAndSubmodelSet) {
+  struct Case {
+    uint8_t model, submodel;
+  };
+  const Case cases[] = {{0xFC, 0x04}, {0xFC, 0x00}, {0xF8, 0x09}, {0xFA, 0x80}};
+  for (const Case& c : cases) {
+    platform::host::SetSystemConfiguration(c.model, c.submodel);
+    Registers r{0xC000, 0, 0x2222, 0x3333, 0x4444, 0x5555, 0x7777, 0x8888, 0, 0x0203};
+    platform::CallInterrupt(0x15, r);
+    EXPECT_EQ(r.ax >> 8, 0x00);
+    EXPECT_EQ(r.flags & 1, 0) << "carry clear";
+    EXPECT_FALSE(r.es == 0 && r.bx == 0);
+    EXPECT_GE(platform::ReadFarWord(r.es, r.bx), 4) << "the table's length word covers model and submodel";
+    EXPECT_EQ(platform::ReadFarByte(r.es, static_cast<uint16_t>(r.bx + 2)), c.model);
+    EXPECT_EQ(platform::ReadFarByte(r.es, static_cast<uint16_t>(r.bx + 3)), c.submodel);
+    platform::WriteFarByte(r.es, static_cast<uint16_t>(r.bx + 2), 0x00);  // the table is in the ROM
+    EXPECT_EQ(platform::ReadFarByte(r.es, static_cast<uint16_t>(r.bx + 2)), c.model);
+  }
+  platform::host::RemoveSystemConfiguration();
+  EXPECT_EQ(Call(0x15, 0xC000).ax, 0x8600);
+  platform::host::SetSystemConfiguration(0xFC, 0x04);
+  platform::host::ResetMachine();
+  EXPECT_EQ(Call(0x15, 0xC000).flags & 1, 1) << "a reset machine is an AT again";
+}
+
+TEST_F(MachineTest, BiosDataAreaShowsTheTextScreen) {
+  struct Case {
+    uint8_t mode;
+    uint16_t columns, pageSize, crtcPort;
+  };
+  const Case cases[] = {
+      {0, 40, 0x0800, 0x3D4}, {1, 40, 0x0800, 0x3D4}, {2, 80, 0x1000, 0x3D4},
+      {3, 80, 0x1000, 0x3D4}, {7, 80, 0x1000, 0x3B4},
+  };
+  platform::host::ScreenReset();
+  for (const Case& c : cases) {
+    platform::SetTextMode(c.mode);
+    platform::GotoXY(7, 4);
+    EXPECT_EQ(platform::ReadFarByte(0x0040, 0x0049), c.mode);
+    EXPECT_EQ(platform::ReadFarWord(0x0040, 0x004A), c.columns) << int(c.mode);
+    EXPECT_EQ(platform::ReadFarWord(0x0040, 0x004C), c.pageSize) << int(c.mode);
+    EXPECT_EQ(platform::ReadFarWord(0x0040, 0x004E), 0);
+    EXPECT_EQ(platform::ReadFarWord(0x0040, 0x0050), 0x0306) << "row 3, column 6 counted from 0";
+    EXPECT_EQ(platform::ReadFarWord(0x0040, 0x0063), c.crtcPort) << int(c.mode);
+    EXPECT_EQ(platform::ReadFarByte(0x0040, 0x0084), 24);
+  }
+  platform::SetWindow(11, 6, 30, 10);
+  platform::GotoXY(2, 3);
+  EXPECT_EQ(platform::ReadFarWord(0x0040, 0x0050), 0x070B) << "absolute, not inside the window";
+  platform::host::ScreenReset();
+}
+
+TEST_F(MachineTest, BiosDataAreaTickIsTheMachinesTick) {
+  platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+  for (int step = 0; step < 3; ++step) {
+    uint32_t bda = platform::ReadFarWord(0x0040, 0x006C) |
+                   (static_cast<uint32_t>(platform::ReadFarWord(0x0040, 0x006E)) << 16);
+    EXPECT_EQ(bda, platform::TickCount());
+    platform::Delay(1000);
+  }
+  platform::host::UseRealClock();
+}
+
+// A resident service that fills the buffer at ES:DI through far memory, as a
+// real-mode driver would, and remembers what it found there first.
+struct BufferService {
+  uint16_t size = 0;
+  uint8_t seen[4] = {};
+  uint8_t* resolved = nullptr;
+  uint8_t* resolvedTooLong = nullptr;
+  uint8_t* resolvedByAlias = nullptr;
+
+  static void Serve(void* ctx, Registers& r) {
+    auto* service = static_cast<BufferService*>(ctx);
+    for (uint16_t i = 0; i < 4; ++i) service->seen[i] = platform::ReadFarByte(r.es, static_cast<uint16_t>(r.di + i));
+    for (uint16_t i = 0; i < service->size; ++i)
+      platform::WriteFarByte(r.es, static_cast<uint16_t>(r.di + i), static_cast<uint8_t>(0xA0 + i));
+    service->resolved = platform::host::ResolveFarBuffer(r.es, r.di, service->size);
+    service->resolvedTooLong = platform::host::ResolveFarBuffer(r.es, r.di, static_cast<uint16_t>(service->size + 1));
+    // The same address named with the offset's paragraphs in the segment.
+    service->resolvedByAlias = platform::host::ResolveFarBuffer(static_cast<uint16_t>(r.es + (r.di >> 4)),
+                                                                static_cast<uint16_t>((r.di & 0x0F) + 2), 3);
+    r.ax = 0;
+  }
+};
+
+TEST_F(MachineTest, ResidentServiceReachesTheBufferAtEsDi) {
+  uint8_t frame[12];
+  std::memset(frame, 0xEE, sizeof frame);  // canaries around the eight bytes passed
+  uint8_t* buffer = frame + 2;
+  buffer[0] = 1;
+  buffer[1] = 2;
+  buffer[2] = 3;
+  buffer[3] = 4;
+  BufferService service;
+  service.size = 8;
+  platform::host::SetInterruptHandler(0x14, BufferService::Serve, &service);
+  Registers r{0x1800, 0, 8, 0, 0, 0, 0, 0x8888, 0, 0x0202};
+  platform::CallInterruptWithBuffer(0x14, r, buffer, 8);
+
+  EXPECT_EQ(std::vector<uint8_t>(service.seen, service.seen + 4), (std::vector<uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(std::vector<uint8_t>(frame, frame + 12),
+            (std::vector<uint8_t>{0xEE, 0xEE, 0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xEE, 0xEE}));
+  EXPECT_EQ(service.resolved, buffer);
+  EXPECT_EQ(service.resolvedTooLong, nullptr);
+  EXPECT_EQ(service.resolvedByAlias, buffer + 2);
+  EXPECT_EQ(r.ds, 0x8888) << "DS is passed as given";
+
+  // After the call the address is plain memory again and nothing resolves.
+  uint16_t es = r.es, di = r.di;
+  EXPECT_EQ(platform::host::ResolveFarBuffer(es, di, 1), nullptr);
+  platform::WriteFarByte(es, di, 0x33);
+  EXPECT_EQ(buffer[0], 0xA0);
+}
+
+TEST_F(MachineTest, NestedBufferCallShowsItsOwnBufferUntilItReturns) {
+  struct Relay {
+    uint8_t inner[2] = {0x10, 0x20};
+    uint8_t innerSeen = 0, outerSeenAfter = 0;
+  } relay;
+  platform::host::SetInterruptHandler(
+      0x2F, [](void*, Registers& r) { r.bx = platform::ReadFarByte(r.es, r.di); }, nullptr);
+  platform::host::SetInterruptHandler(
+      0x14,
+      [](void* ctx, Registers& r) {
+        auto* relay = static_cast<Relay*>(ctx);
+        Registers inner{0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0202};
+        platform::CallInterruptWithBuffer(0x2F, inner, relay->inner, 2);
+        relay->innerSeen = static_cast<uint8_t>(inner.bx);
+        relay->outerSeenAfter = platform::ReadFarByte(r.es, r.di);
+      },
+      &relay);
+  uint8_t outer[3] = {0x77, 0x78, 0x79};
+  Registers r{0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0202};
+  platform::CallInterruptWithBuffer(0x14, r, outer, 3);
+  EXPECT_EQ(relay.innerSeen, 0x10);
+  EXPECT_EQ(relay.outerSeenAfter, 0x77);
 }
 
 class FixedClockTest : public ::testing::Test {

@@ -1,13 +1,15 @@
 // The PC underneath the kit: an I/O bus that device models plug into, the
 // processor's interrupt flag, the interrupt vector table, software
 // interrupts with the answers DOS and the BIOS give on an AT-class machine,
-// and the BIOS model byte.
+// and the first megabyte of far memory with its BIOS data area and ROM.
 #include "platform/host/host_machine.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <vector>
+
+#include "platform/host/text_screen.h"
+#include "platform/tick.h"
 
 namespace platform {
 namespace host {
@@ -18,6 +20,19 @@ constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kReservedFlag = 0x0002;  // bit 1 of FLAGS always reads 1
 constexpr uint8_t kFloatingBus = 0xFF;     // what an unclaimed port reads
 constexpr uint8_t kAtModelByte = 0xFC;
+
+// Far memory: 20-bit addresses, wrapping at 1 MiB as on an 8086.
+constexpr uint32_t kMemorySize = 0x100000;
+constexpr uint32_t kRomStart = 0xF0000;           // the BIOS ROM: writes do not stick
+constexpr uint32_t kModelByteAddress = 0xFFFFE;   // F000:FFFE
+constexpr uint16_t kBiosSegment = 0xF000;
+constexpr uint16_t kConfigTableOffset = 0xE6F5;   // where an AT-class BIOS keeps it
+constexpr uint8_t kConfigTableLength = 8;         // the bytes after the length word
+constexpr uint8_t kNotSupported = 0x86;           // AH of an unsupported BIOS service
+
+uint32_t Linear(uint16_t segment, uint16_t offset) {
+  return ((static_cast<uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
+}
 
 struct IoDevice {
   uint32_t first, end;  // ports first .. end - 1
@@ -50,14 +65,77 @@ struct MachineState {
   ResidentHandler handlers[256];
   AnsiDriverChoice ansiDriver = AnsiDriverChoice::Default;
   TimeSliceCounts timeSlices{0, 0};
-  uint8_t modelByte = kAtModelByte;
-  std::map<uint32_t, uint8_t> farMemory;  // linear address -> byte, 0 where never written
+  bool configTableSupported = false;
+  std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
 
   MachineState() {
     for (int v = 0; v < 256; ++v) vectors[v] = DefaultVector(static_cast<uint8_t>(v));
+    memory[kModelByteAddress] = kAtModelByte;
   }
 };
 MachineState machine;
+
+// The program's buffer during a CallInterruptWithBuffer: it shows in far
+// memory at kBufferSegment:kBufferOffset, where ES:DI points, for as long as
+// the call lasts. The offset is not 0, so a handler that ignores DI is
+// caught.
+constexpr uint16_t kBufferSegment = 0x7000;
+constexpr uint16_t kBufferOffset = 0x0100;
+struct CallBuffer {
+  uint8_t* bytes = nullptr;
+  uint32_t start = 0;  // linear address of its first byte
+  uint16_t size = 0;
+};
+CallBuffer callBuffer;
+
+uint8_t* InCallBuffer(uint32_t address) {
+  if (callBuffer.bytes == nullptr || address < callBuffer.start || address - callBuffer.start >= callBuffer.size)
+    return nullptr;
+  return callBuffer.bytes + (address - callBuffer.start);
+}
+
+// BIOS data area bytes that follow the machine's state as the BIOS keeps
+// them up to date: the timer tick (0040:006C, four bytes) and the video
+// fields of the text screen. A program may write them, but what it reads is
+// the machine's state.
+bool LiveBiosDataByte(uint32_t address, uint8_t* value) {
+  constexpr uint32_t kBiosData = 0x400;
+  if (address < kBiosData + 0x49 || address > kBiosData + 0x84) return false;
+  uint32_t field = address - kBiosData;
+  if (field >= 0x6C && field < 0x70) {
+    *value = static_cast<uint8_t>(platform::TickCount() >> (8 * (field - 0x6C)));
+    return true;
+  }
+  const TextScreenState& screen = TextScreen();
+  bool mono = screen.mode == 7;
+  uint16_t pageSize = screen.columns == 40 ? 0x0800 : 0x1000;
+  uint16_t crtc = mono ? 0x3B4 : 0x3D4;
+  switch (field) {
+    case 0x49: *value = screen.mode; return true;                                   // video mode
+    case 0x4A: *value = static_cast<uint8_t>(screen.columns); return true;          // columns (word)
+    case 0x4B: *value = 0; return true;
+    case 0x4C: *value = static_cast<uint8_t>(pageSize); return true;                 // page size (word)
+    case 0x4D: *value = static_cast<uint8_t>(pageSize >> 8); return true;
+    case 0x4E: case 0x4F: *value = 0; return true;                                   // page 0 starts at 0
+    case 0x50: *value = static_cast<uint8_t>(screen.cursorColumn - 1); return true;  // page 0 cursor column
+    case 0x51: *value = static_cast<uint8_t>(screen.cursorRow - 1); return true;     // page 0 cursor row
+    case 0x62: *value = 0; return true;                                              // active page
+    case 0x63: *value = static_cast<uint8_t>(crtc); return true;                     // CRT controller port
+    case 0x64: *value = static_cast<uint8_t>(crtc >> 8); return true;
+    case 0x84: *value = static_cast<uint8_t>(screen.rows - 1); return true;          // rows less one
+    default: return false;
+  }
+}
+
+// The system configuration table in the ROM: its length word, then model,
+// submodel, BIOS revision and the feature bytes.
+void WriteConfigTable(uint8_t model, uint8_t submodel) {
+  uint8_t* table = &machine.memory[Linear(kBiosSegment, kConfigTableOffset)];
+  std::memset(table, 0, 2 + kConfigTableLength);
+  table[0] = kConfigTableLength;
+  table[2] = model;
+  table[3] = submodel;
+}
 
 const IoDevice* DeviceAt(uint16_t port) {
   for (const IoDevice& device : machine.devices)
@@ -96,10 +174,16 @@ void SystemServices(Registers& r) {
     ++machine.timeSlices.int15;
     return;
   }
-  if (High(r.ax) == 0xC0) {  // system configuration table: an AT's BIOS has none
-    SetHigh(r.ax, 0x86);     // function not supported
+  if (High(r.ax) != 0xC0) return;
+  if (!machine.configTableSupported) {  // an AT's BIOS has no configuration table
+    SetHigh(r.ax, kNotSupported);
     r.flags |= kCarryFlag;
+    return;
   }
+  SetHigh(r.ax, 0);
+  r.flags &= static_cast<uint16_t>(~kCarryFlag);
+  r.es = kBiosSegment;
+  r.bx = kConfigTableOffset;
 }
 
 }  // namespace
@@ -155,7 +239,24 @@ bool AnsiDriverInstalled() {
 
 TimeSliceCounts TimeSliceReleases() { return machine.timeSlices; }
 
-void SetBiosModelByte(uint8_t model) { machine.modelByte = model; }
+void SetBiosModelByte(uint8_t model) { machine.memory[kModelByteAddress] = model; }
+
+void SetSystemConfiguration(uint8_t model, uint8_t submodel) {
+  WriteConfigTable(model, submodel);
+  machine.configTableSupported = true;
+}
+
+void RemoveSystemConfiguration() {
+  WriteConfigTable(0, 0);
+  machine.configTableSupported = false;
+}
+
+uint8_t* ResolveFarBuffer(uint16_t segment, uint16_t offset, uint16_t size) {
+  uint32_t start = Linear(segment, offset);
+  uint8_t* bytes = InCallBuffer(start);
+  if (bytes == nullptr || start - callBuffer.start + size > callBuffer.size) return nullptr;
+  return bytes;
+}
 
 }  // namespace host
 
@@ -206,38 +307,24 @@ void CallInterrupt(uint8_t number, Registers& registers) {
   }
 }
 
-// The program's buffer during a CallInterruptWithBuffer, seen by resident
-// handlers at a segment of its own.
-namespace host {
-namespace {
-constexpr uint16_t kBufferSegment = 0x7000;
-uint8_t* callBuffer = nullptr;
-uint16_t callBufferSize = 0;
-}  // namespace
-
-uint8_t* ResolveFarBuffer(uint16_t segment, uint16_t offset, uint16_t size) {
-  if (callBuffer == nullptr || segment != kBufferSegment) return nullptr;
-  if (static_cast<uint32_t>(offset) + size > callBufferSize) return nullptr;
-  return callBuffer + offset;
-}
-}  // namespace host
-
+// A nested call (a handler that passes a buffer of its own on) shows its
+// buffer in place of the outer one until it returns.
 void CallInterruptWithBuffer(uint8_t number, Registers& registers, void* buffer, uint16_t size) {
-  uint8_t* savedBuffer = host::callBuffer;
-  uint16_t savedSize = host::callBufferSize;
-  host::callBuffer = static_cast<uint8_t*>(buffer);
-  host::callBufferSize = size;
+  host::CallBuffer outer = host::callBuffer;
+  uint16_t offset = size <= 0x10000 - host::kBufferOffset ? host::kBufferOffset : 0;
+  host::callBuffer = host::CallBuffer{static_cast<uint8_t*>(buffer), host::Linear(host::kBufferSegment, offset), size};
   registers.es = host::kBufferSegment;
-  registers.di = 0;
+  registers.di = offset;
   CallInterrupt(number, registers);
-  host::callBuffer = savedBuffer;
-  host::callBufferSize = savedSize;
+  host::callBuffer = outer;
 }
 
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
-  if (segment == 0xF000 && offset == 0xFFFE) return host::machine.modelByte;
-  auto found = host::machine.farMemory.find((static_cast<uint32_t>(segment) << 4) + offset);
-  return found == host::machine.farMemory.end() ? 0 : found->second;
+  uint32_t address = host::Linear(segment, offset);
+  if (uint8_t* buffered = host::InCallBuffer(address)) return *buffered;
+  uint8_t live = 0;
+  if (host::LiveBiosDataByte(address, &live)) return live;
+  return host::machine.memory[address];
 }
 
 uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
@@ -246,7 +333,13 @@ uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
 }
 
 void WriteFarByte(uint16_t segment, uint16_t offset, uint8_t value) {
-  host::machine.farMemory[(static_cast<uint32_t>(segment) << 4) + offset] = value;
+  uint32_t address = host::Linear(segment, offset);
+  if (uint8_t* buffered = host::InCallBuffer(address)) {
+    *buffered = value;
+    return;
+  }
+  if (address >= host::kRomStart) return;
+  host::machine.memory[address] = value;
 }
 
 void WriteFarWord(uint16_t segment, uint16_t offset, uint16_t value) {
