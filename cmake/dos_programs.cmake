@@ -1,0 +1,74 @@
+# The DOS programs: every kit, program and platform source compiled for
+# 16-bit real mode by the same g++ (-m16), as CMake object libraries so that
+# header changes rebuild them under every generator, then linked once per
+# program by ld with platform/dos/com.ld into a small-model .COM file.
+#
+# The processor is the 80386: g++ -m16 emits 32-bit operations with size
+# prefixes, which need a 386, and -march=i386 keeps out everything later
+# (cmov, bswap, SSE). check_dos_executable.py disassembles each program and
+# fails the build on any instruction the 386 lacks.
+option(GANTRY_DOS "build the DOS programs" ON)
+if(NOT GANTRY_DOS)
+  return()
+endif()
+
+set(CMAKE_ASM_COMPILER ${CMAKE_CXX_COMPILER})
+enable_language(ASM)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+find_program(GANTRY_LD NAMES ld REQUIRED)
+find_program(GANTRY_OBJCOPY NAMES objcopy REQUIRED)
+
+set(DOS_PROCESSOR i386)
+set(DOS_CXX_FLAGS -m16 -march=${DOS_PROCESSOR} -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+    -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
+    -ffunction-sections -fdata-sections -Wall -Wextra -Wno-unused-parameter -Werror)
+
+# Objects for DOS. The build type's flags come first, so -Os wins over them.
+function(gantry_dos_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
+                         $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=${DOS_PROCESSOR}>)
+endfunction()
+
+file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp ${CMAKE_SOURCE_DIR}/platform/dos/*.S)
+# The memory functions must not be compiled into calls of themselves.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dos/c_library.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+gantry_dos_objects(dos_kit ${KIT_SOURCES})
+gantry_dos_objects(dos_platform ${DOS_PLATFORM_SOURCES} ${PLATFORM_COMMON_SOURCES})
+gantry_dos_objects(dos_converters ${CONVERTER_SOURCES})
+
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
+set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)
+set(DOS_PROGRAMS)
+
+# A DOS program NAME from its main source. ld fails on an undefined symbol,
+# and the linker script's assertions on a segment over 64 KiB.
+function(gantry_dos_program name main_source)
+  string(TOUPPER ${name} upper)
+  gantry_dos_objects(dos_${name}_main ${main_source})
+  set(elf ${DOS_OUTPUT_DIR}/${upper}.elf)
+  set(com ${DOS_OUTPUT_DIR}/${upper}.COM)
+  set(report ${DOS_OUTPUT_DIR}/${upper}.sizes)
+  add_custom_command(OUTPUT ${com} ${report}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+    COMMAND ${GANTRY_LD} -m elf_i386 --no-check-sections --no-warn-rwx-segments -T ${DOS_LINKER_SCRIPT} --gc-sections
+            -Map=${DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
+            $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
+            $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
+    COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${com}
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_dos_executable.py ${elf} ${com} ${report}
+    DEPENDS dos_platform dos_kit dos_converters dos_${name}_main
+            $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
+            $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
+            ${DOS_LINKER_SCRIPT} ${CMAKE_SOURCE_DIR}/cmake/check_dos_executable.py
+    COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
+  add_custom_target(dos_${name} ALL DEPENDS ${com})
+  set(DOS_PROGRAMS ${DOS_PROGRAMS} ${com} PARENT_SCOPE)
+endfunction()
+
+gantry_dos_program(dropshim ${CMAKE_SOURCE_DIR}/programs/dropshim/dropshim.cpp)
+gantry_dos_program(dropinfo ${CMAKE_SOURCE_DIR}/programs/dropinfo/dropinfo.cpp)
+add_custom_target(dos_programs ALL DEPENDS dos_dropshim dos_dropinfo)

@@ -1,0 +1,46 @@
+// The few C library functions the compiler calls on its own for copies,
+// fills and comparisons. DS = ES always, so the string instructions work on
+// the data segment directly. Built without the compiler's own memcpy
+// patterns, so none of these calls itself.
+#include "platform/types.h"
+
+extern "C" {
+
+void* memcpy(void* destination, const void* source, size_t count) {
+  void* d = destination;
+  __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(source), "+c"(count) : : "memory");
+  return destination;
+}
+
+void* memmove(void* destination, const void* source, size_t count) {
+  unsigned char* d = static_cast<unsigned char*>(destination);
+  const unsigned char* s = static_cast<const unsigned char*>(source);
+  if (d <= s || d >= s + count) return memcpy(destination, source, count);
+  // Overlapping with the destination above: copy from the end down.
+  d += count - 1;
+  s += count - 1;
+  __asm__ __volatile__("std\n\trep movsb\n\tcld" : "+D"(d), "+S"(s), "+c"(count) : : "memory");
+  return destination;
+}
+
+void* memset(void* destination, int value, size_t count) {
+  void* d = destination;
+  __asm__ __volatile__("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+  return destination;
+}
+
+int memcmp(const void* a, const void* b, size_t count) {
+  const unsigned char* x = static_cast<const unsigned char*>(a);
+  const unsigned char* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < count; ++i)
+    if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
+  return 0;
+}
+
+size_t strlen(const char* text) {
+  size_t n = 0;
+  while (text[n] != 0) ++n;
+  return n;
+}
+
+}  // extern "C"

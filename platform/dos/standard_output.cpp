@@ -1,0 +1,18 @@
+// The program's standard text output (the run time's Write to Output): text
+// written at the cursor through the screen library, as on the host, so a
+// redirection of the DOS command line does not take it off the screen.
+#include "platform/screen.h"
+
+namespace platform {
+
+void WriteStdOut(const char* text, uint16_t length) {
+  for (uint16_t i = 0; i < length; ++i) PutChar(static_cast<uint8_t>(text[i]));
+}
+
+void WriteStdOutLine(const char* text, uint16_t length) {
+  WriteStdOut(text, length);
+  PutChar(13);
+  PutChar(10);
+}
+
+}  // namespace platform

@@ -1,0 +1,73 @@
+# The run time's jump back to its exit chain: a trap records the registers
+# the C++ code keeps across calls and the place to resume; a halt, a
+# run-time error, a division by zero or Ctrl-Break resumes there.
+# Calls from C++ code push 32-bit return addresses (it is compiled as
+# 32-bit code with operand-size prefixes).
+        .code16
+        .text
+
+# int dos_set_trap(DosTrap* trap): 0 when called, 1 when resumed.
+        .globl  dos_set_trap
+dos_set_trap:
+        movl    4(%esp), %eax
+        movl    %ebx, 0(%eax)
+        movl    %esi, 4(%eax)
+        movl    %edi, 8(%eax)
+        movl    %ebp, 12(%eax)
+        leal    4(%esp), %ecx
+        movl    %ecx, 16(%eax)
+        movl    (%esp), %ecx
+        movl    %ecx, 20(%eax)
+        xorl    %eax, %eax
+        retl
+
+# void dos_jump_to_trap(DosTrap* trap)
+        .globl  dos_jump_to_trap
+dos_jump_to_trap:
+        movl    4(%esp), %eax
+        movl    0(%eax), %ebx
+        movl    4(%eax), %esi
+        movl    8(%eax), %edi
+        movl    12(%eax), %ebp
+        movl    16(%eax), %esp
+        movl    20(%eax), %ecx
+        movl    $1, %eax
+        cld
+        jmpl    *%ecx
+
+# Interrupt 0: a division by zero or a quotient too large. The processor
+# pushed FLAGS, CS and IP of the failing instruction; the segment registers
+# are made the program's again and DosDivideError(ip, cs) takes over.
+        .globl  dos_divide_error_entry
+dos_divide_error_entry:
+        popw    %cx
+        popw    %dx
+        popw    %ax
+        movw    %cs:dos_data_segment, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %ss
+        movzwl  %sp, %esp
+        sti
+        cld
+        movzwl  %dx, %edx
+        movzwl  %cx, %ecx
+        pushl   %edx
+        pushl   %ecx
+        calll   DosDivideError
+
+# Interrupt 23h: Ctrl-C or Ctrl-Break seen by DOS. DOS calls it with the
+# program's registers as they were at the DOS call; DosBreak ends the
+# program through the exit chain instead of letting DOS end it without one.
+        .globl  dos_break_entry
+dos_break_entry:
+        movw    %cs:dos_data_segment, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
+        movw    %ax, %ss
+        movzwl  %sp, %esp
+        sti
+        cld
+        calll   DosBreak
+
+        .section .note.GNU-stack, "", @progbits

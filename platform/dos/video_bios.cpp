@@ -1,0 +1,91 @@
+// The BIOS video services: mode, cursor and the video-memory geometry that
+// the direct back end and the screen dump need, and the back end that draws
+// through the BIOS alone (SetDirectVideo(false), the -D switch).
+#include "platform/dos/video_bios.h"
+
+#include "platform/common/video_backend.h"
+#include "platform/machine.h"
+
+namespace platform {
+namespace dos {
+namespace {
+
+constexpr uint16_t kBiosData = 0x0040;
+
+Registers Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  Registers r{};
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  CallInterrupt(0x10, r);
+  return r;
+}
+
+uint16_t Position(uint8_t column, uint8_t row) {
+  return static_cast<uint16_t>(((row - 1) << 8) | (column - 1));
+}
+
+uint16_t Corner(uint8_t column, uint8_t row) { return Position(column, row); }
+
+}  // namespace
+
+uint8_t BiosVideoMode() { return static_cast<uint8_t>(Video(0x0F00).ax & 0x7F); }
+
+void BiosSetVideoMode(uint8_t mode) { Video(mode); }
+
+uint8_t BiosActivePage() { return ReadFarByte(kBiosData, 0x62); }
+
+void BiosReadCursor(uint8_t* column, uint8_t* row) {
+  Registers r = Video(0x0300, static_cast<uint16_t>(BiosActivePage() << 8));
+  *column = static_cast<uint8_t>((r.dx & 0xFF) + 1);
+  *row = static_cast<uint8_t>((r.dx >> 8) + 1);
+}
+
+void BiosMoveCursor(uint8_t column, uint8_t row) {
+  Video(0x0200, static_cast<uint16_t>(BiosActivePage() << 8), 0, Position(column, row));
+}
+
+uint8_t BiosColumns() { return static_cast<uint8_t>(ReadFarWord(kBiosData, 0x4A)); }
+
+uint16_t VideoSegment() { return ReadFarByte(kBiosData, 0x49) == 7 ? 0xB000 : 0xB800; }
+
+uint16_t VideoPageOffset() { return ReadFarWord(kBiosData, 0x4E); }
+
+namespace {
+
+void ReadCursor(uint8_t* column, uint8_t* row) { BiosReadCursor(column, row); }
+
+// The attribute at a position: the cursor goes there for AH=08h and back.
+uint8_t CellAttr(uint8_t column, uint8_t row) {
+  uint8_t oldColumn, oldRow;
+  BiosReadCursor(&oldColumn, &oldRow);
+  BiosMoveCursor(column, row);
+  Registers r = Video(0x0800, static_cast<uint16_t>(BiosActivePage() << 8));
+  BiosMoveCursor(oldColumn, oldRow);
+  return static_cast<uint8_t>(r.ax >> 8);
+}
+
+void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
+  BiosMoveCursor(column, row);
+  Video(static_cast<uint16_t>(0x0900 | ch), static_cast<uint16_t>((BiosActivePage() << 8) | attr), 1);
+}
+
+void Scroll(uint8_t lines, const VideoRect& area, uint8_t attr) {
+  Video(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attr << 8), Corner(area.left, area.top),
+        Corner(area.right, area.bottom));
+}
+
+// AL = 0 blanks the whole area.
+void FillArea(const VideoRect& area, uint8_t attr) { Scroll(0, area, attr); }
+
+void ScrollUp(const VideoRect& area, uint8_t fill) { Scroll(1, area, fill); }
+
+}  // namespace
+
+extern const VideoBackend kBiosVideo = {
+    BiosVideoMode, ReadCursor, CellAttr, BiosSetVideoMode, WriteCell, FillArea, ScrollUp, BiosMoveCursor, nullptr,
+};
+
+}  // namespace dos
+}  // namespace platform
