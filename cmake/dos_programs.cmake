@@ -21,6 +21,7 @@ find_program(GANTRY_OBJCOPY NAMES objcopy REQUIRED)
 set(DOS_PROCESSOR i386)
 set(DOS_CXX_FLAGS -m16 -march=${DOS_PROCESSOR} -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
+    -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffunction-sections -fdata-sections -Wall -Wextra -Wno-unused-parameter -Werror)
 
 # Objects for DOS. The build type's flags come first, so -Os wins over them.

@@ -15,11 +15,15 @@ extern uint32_t dos_memory_top;    // the data segment's initial stack top
 struct DosTrap {
   uint32_t ebx, esi, edi, ebp, esp, eip;
 };
-// 0 when called; 1 when dos_jump_to_trap resumes there.
-int dos_set_trap(DosTrap* trap) __attribute__((returns_twice));
-[[noreturn]] void dos_jump_to_trap(DosTrap* trap);
+// The assembly entries take their arguments in registers (EAX, EDX, ECX),
+// as every DOS object is compiled (-mregparm=3).
+#define DOS_ASM_CALL __attribute__((regparm(3)))
 
-void dos_call_interrupt(uint8_t number, platform::Registers* registers);
+// 0 when called; 1 when dos_jump_to_trap resumes there.
+DOS_ASM_CALL int dos_set_trap(DosTrap* trap) __attribute__((returns_twice));
+DOS_ASM_CALL [[noreturn]] void dos_jump_to_trap(DosTrap* trap);
+
+DOS_ASM_CALL void dos_call_interrupt(uint8_t number, platform::Registers* registers);
 
 // Interrupt entries (far addresses in the code segment).
 void dos_divide_error_entry();

@@ -6,17 +6,17 @@
         .code16
         .text
 
-# void dos_call_interrupt(uint8_t number, Registers* registers)
+# void dos_call_interrupt(uint8_t number, Registers* registers), the number
+# in AL and the record in EDX (-mregparm=3).
         .globl  dos_call_interrupt
 dos_call_interrupt:
         pushl   %ebp
         pushl   %ebx
         pushl   %esi
         pushl   %edi
-        movb    20(%esp), %al
         movb    %al, %cs:.Linterrupt_number
         jmp     1f
-1:      movl    24(%esp), %ebx
+1:      movl    %edx, %ebx
         pushw   %bx
         pushw   %ds
         movw    0(%bx), %ax

@@ -33,11 +33,11 @@ irq_common:
         pushw   %dx
         pushl   %ecx
         cld
-        # Slots are 16 bytes: handler, context, IRQ number.
+        # Slots are 16 bytes: handler, context, IRQ number. The handler takes
+        # its context in EAX (-mregparm=3); ESI survives the call.
         shlw    $4, %si
-        pushl   dos_irq_slots+4(%si)
+        movl    dos_irq_slots+4(%si), %eax
         calll   *dos_irq_slots(%si)
-        addl    $4, %esp
         movb    $0x20, %al
         cmpb    $8, dos_irq_slots+8(%si)
         jb      1f

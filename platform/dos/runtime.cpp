@@ -187,7 +187,7 @@ __attribute__((noinline)) void RunError(uint8_t code) {
 using namespace platform;
 
 // Interrupt 0 lands here (traps.S) with the failing instruction's address.
-extern "C" [[noreturn]] void DosDivideError(uint32_t ip, uint32_t cs) {
+extern "C" DOS_ASM_CALL [[noreturn]] void DosDivideError(uint32_t ip, uint32_t cs) {
   state.exitCode = 200;
   state.errorAddress = ProgramAddress(static_cast<uint16_t>(cs), static_cast<uint16_t>(ip));
   JumpToExitChain();

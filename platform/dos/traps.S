@@ -2,14 +2,14 @@
 # the C++ code keeps across calls and the place to resume; a halt, a
 # run-time error, a division by zero or Ctrl-Break resumes there.
 # Calls from C++ code push 32-bit return addresses (it is compiled as
-# 32-bit code with operand-size prefixes).
+# 32-bit code with operand-size prefixes) and pass the first three
+# arguments in EAX, EDX and ECX (-mregparm=3).
         .code16
         .text
 
 # int dos_set_trap(DosTrap* trap): 0 when called, 1 when resumed.
         .globl  dos_set_trap
 dos_set_trap:
-        movl    4(%esp), %eax
         movl    %ebx, 0(%eax)
         movl    %esi, 4(%eax)
         movl    %edi, 8(%eax)
@@ -24,7 +24,6 @@ dos_set_trap:
 # void dos_jump_to_trap(DosTrap* trap)
         .globl  dos_jump_to_trap
 dos_jump_to_trap:
-        movl    4(%esp), %eax
         movl    0(%eax), %ebx
         movl    4(%eax), %esi
         movl    8(%eax), %edi
@@ -50,10 +49,8 @@ dos_divide_error_entry:
         movzwl  %sp, %esp
         sti
         cld
+        movzwl  %cx, %eax
         movzwl  %dx, %edx
-        movzwl  %cx, %ecx
-        pushl   %edx
-        pushl   %ecx
         calll   DosDivideError
 
 # Interrupt 23h: Ctrl-C or Ctrl-Break seen by DOS. DOS calls it with the
