@@ -326,11 +326,12 @@ void ProgramWithAnOpenPort() {
   closeLog.push_back(ActiveDriver.ReportError == ReportError ? "layer's ReportError" : "other ReportError");
 }
 
-TEST_F(CommTableTest, CommInitRegistersTheExitStepAndLeavesNoDriverYet) {
+TEST_F(CommTableTest, CommInitRegistersTheExitStepAndLeavesTheUartDriverInForce) {
   closeLog.clear();
   const char* argv[] = {"C:\\DOORS\\PROGRAM.EXE"};
   EXPECT_EQ(platform::host::RunProgram(ProgramWithAnOpenPort, 1, argv), 0);
-  EXPECT_EQ(closeLog, (std::vector<std::string>{"open result 8905", "layer's ReportError", "uart slot 1",
+  // The UART driver finds no UART on a machine without serial hardware.
+  EXPECT_EQ(closeLog, (std::vector<std::string>{"open result 8906", "layer's ReportError", "uart slot 1",
                                                 "earlier exit step"}));
 }
 

@@ -46,6 +46,8 @@ RecordBytes Caller(int node, bool local) {
   Set(r, t, "ScreenLines", 21);
   Set(r, t, "DailyDownloadLimit", 31000);
   Set(r, t, "DownloadedTodayK", 30);
+  Set(r, t, "UploadKilobytes", 48000);
+  Set(r, t, "DownloadKilobytes", 49000);
   Set(r, t, "ComPortNumber", 2);
   Set(r, t, "BaudRate", 28800);
   Set(r, t, "DteRateTens", 3840);
@@ -76,7 +78,7 @@ const std::vector<std::string> kDoorSysLines = {
     "COM0:", "28800", "8", "1", "38400", "Y", "N", "N", "Y", "Ann Example", "Springfield, IL",
     "217-555-0142", "217-555-0142", "SECRET", "110", "16", "01-05-97", "-300", "-5", "GR", "21", "N", "", "",
     "06-30-99", "26", "Z", "28", "29", "30", "31000", "12-31-96", "<home>", "", "Sam Sysop", "Ann Example",
-    "03:00", "Y", "N", "Y", "7", "0", "01-05-97", "9:5", "21:14:05", "32768", "30", "28", "29", "User", "0",
+    "03:00", "Y", "N", "Y", "7", "0", "01-05-97", "09:05", "21:14:05", "32768", "30", "48000", "49000", "User", "0",
     "52"};
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -264,13 +266,14 @@ TEST_F(ProgramsTest, FailedWriteLeavesNoPartialDropfile) {
   }
 }
 
-TEST_F(ProgramsTest, RemoteNodeWithoutAPortDriverFailsToOpenThePort) {
+TEST_F(ProgramsTest, RemoteNodeWithoutSerialHardwareFailsToOpenThePort) {
   RecordBytes caller = Caller(2, false);
   ASSERT_TRUE(WriteLongNodeRecord(bbs, 2, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(2, Config()));
   ProgramRun run = Run("dropshim", {"-N2"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.output.find("Failed to open port: 8905"), std::string::npos) << run.output;
+  // No COM1 is bound on this machine: the UART driver finds no UART there.
+  EXPECT_NE(run.output.find("Failed to open port: 8906"), std::string::npos) << run.output;
   EXPECT_FALSE(door.Exists("DOOR.SYS"));
   EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA2"), caller.bytes);
 

@@ -203,17 +203,25 @@ TEST_F(StartupTest, CommDriverOneOrThreeInstallsItsDriverAndOtherValuesKeepTheTa
   struct Case {
     uint8_t commDriver;
     bool tableKept;
+    const char* openFailure;  // what the installed driver finds on a machine without serial hardware
   };
-  const std::vector<Case> cases = {{0, true}, {2, true}, {255, true}, {1, false}, {3, false}};
+  const std::vector<Case> cases = {{0, true, ""},
+                                   {2, true, ""},
+                                   {255, true, ""},
+                                   {1, false, "Failed to open port: 8906"},
+                                   {3, false, "Failed to open port: 2950"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.commDriver));
     Fresh();
     WriteRemoteNode(0, c.commDriver);
     EXPECT_EQ(Run({"-C"}), 0);
     EXPECT_EQ(!fake.calls.empty(), c.tableKept);
-    // An installed driver replaced the fake; until the drivers exist their
-    // tables are the not-supported set, and the open says so.
-    EXPECT_EQ(ScreenShows("Failed to open port: 8905"), !c.tableKept);
+    // An installed driver replaced the fake and finds no UART (8906) or no
+    // FOSSIL (2950) on this machine.
+    if (c.tableKept)
+      EXPECT_FALSE(ScreenShows("Failed to open port: 8906") || ScreenShows("Failed to open port: 2950"));
+    else
+      EXPECT_TRUE(ScreenShows(c.openFailure));
     EXPECT_EQ(later.recordSize, kRecordSize);
   }
 }

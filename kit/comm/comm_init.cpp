@@ -1,6 +1,7 @@
 // The communications layer's start-up, in its fixed order.
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_slots.h"
+#include "kit/comm/uart_internal.h"
 #include "platform/runtime.h"
 
 void CommInit() {
@@ -11,4 +12,5 @@ void CommInit() {
   InstallFossilDriver();
   // Installed last, so the UART driver is in force when the kit starts.
   InstallUartDriver();
+  uart::PrepareInterruptEntries();
 }

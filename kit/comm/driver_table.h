@@ -5,8 +5,8 @@
 #pragma once
 #include "platform/types.h"
 
-struct PortRecord;   // kit/comm/port_record.h
-struct UartState;    // kit/comm/port_record.h
+struct PortRecord;               // kit/comm/port_record.h
+struct UartState;                // kit/comm/port_record.h
 typedef PortRecord* PortHandle;  // empty (null) while no port is open
 
 struct DriverTable {
@@ -16,8 +16,8 @@ struct DriverTable {
   void (*OpenPort)(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize);
   void (*ClosePort)(PortHandle& handle);
   void (*SetLine)(PortRecord* port, uint32_t baud, uint8_t parity, uint8_t dataBits, uint8_t stopBits);
-  void (*GetLine)(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBits,
-                  uint8_t& stopBits, bool fromDevice);
+  void (*GetLine)(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBits, uint8_t& stopBits,
+                  bool fromDevice);
   void (*SetModemControl)(PortRecord* port, bool dtr, bool rts);
   void (*GetModemControl)(PortRecord* port, bool& dtr, bool& rts);
   void (*GetChar)(PortRecord* port, uint8_t& ch);
@@ -34,9 +34,11 @@ struct DriverTable {
   void (*ReportError)(uint16_t code, PortRecord* port);
   uint8_t (*GetLineStatus)(PortRecord* port);
   uint8_t (*GetModemStatus)(PortRecord* port);
-  void (*SetHardwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options);
+  void (*SetHardwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
+                          uint16_t options);
   uint8_t (*HardwareFlowState)(PortRecord* port);
-  void (*SetSoftwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options);
+  void (*SetSoftwareFlow)(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt,
+                          uint16_t options);
   uint8_t (*SoftwareFlowState)(PortRecord* port);
   void (*SetFlowChars)(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume);
   void (*BufferStatus)(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
@@ -45,32 +47,46 @@ struct DriverTable {
   void (*SetPortResources)(uint8_t portNumber, uint16_t base, uint8_t irq, uint8_t vector);
 };
 
+// Whether every one of the 29 entries holds an operation. Each driver writes
+// its set as one constant table with designated entries (the compiler keeps
+// them in table order) and checks it with this at compile time, so a
+// forgotten entry is a build error, not a null call at run time.
+constexpr bool IsCompleteDriverTable(const DriverTable& t) {
+  return t.OpenPortWith && t.OpenPort && t.ClosePort && t.SetLine && t.GetLine && t.SetModemControl &&
+         t.GetModemControl && t.GetChar && t.PeekChar && t.PutChar && t.StartTransmit && t.CharReady &&
+         t.TransmitReady && t.SendBreak && t.ActivatePort && t.DeactivatePort && t.SaveUartState &&
+         t.RestoreUartState && t.ReportError && t.GetLineStatus && t.GetModemStatus && t.SetHardwareFlow &&
+         t.HardwareFlowState && t.SetSoftwareFlow && t.SoftwareFlowState && t.SetFlowChars &&
+         t.BufferStatus && t.FlushBuffers && t.SetPortResources;
+}
+static_assert(sizeof(DriverTable) == 29 * sizeof(void (*)()), "the table has 29 entries");
+
 extern DriverTable ActiveDriver;  // the table every port operation goes through
 extern PortHandle KitPort;        // the kit's one port handle
 
 // CommResult codes.
 enum : uint16_t {
   kCommOk = 0,
-  kCommNoMemory = 8,              // no memory for a record or buffer
-  kCommNoFreeSlot = 2900,         // no free port slot or (UART) interrupt entry
-  kCommOverrun = 2901,            // receive errors, reported plus kCommReportedOffset
+  kCommNoMemory = 8,       // no memory for a record or buffer
+  kCommNoFreeSlot = 2900,  // no free port slot or (UART) interrupt entry
+  kCommOverrun = 2901,     // receive errors, reported plus kCommReportedOffset
   kCommParityError = 2902,
   kCommFramingError = 2903,
-  kCommReceiveOverflow = 2921,    // received characters lost on a full buffer
+  kCommReceiveOverflow = 2921,  // received characters lost on a full buffer
   kCommNoCharacter = 2922,
   kCommNoFossil = 2950,
   kCommFossilLineRefused = 8900,
-  kCommBadBufferSize = 8901,      // outside 10..65521
+  kCommBadBufferSize = 8901,  // outside 10..65521
   kCommFossilBadBaud = 8903,
   kCommFossilFlowNeedsBoth = 8904,
-  kCommNotSupported = 8905,       // not supported by the driver in the table
+  kCommNotSupported = 8905,  // not supported by the driver in the table
   kCommNoUart = 8906,
   kCommFossilBadParity = 8907,
   kCommTransmitFull = 12921,
   kCommNoCharacterReported = 12922,
   kCommFossilReceiveFailure = 12923,
   kCommBadFlowThresholds = 18901,
-  kCommBadBaud = 18903,           // outside 110..115200
+  kCommBadBaud = 18903,  // outside 110..115200
   kCommBadArgument = 18904,
   kCommNotWithFossil = 18911,
 };
@@ -104,7 +120,9 @@ void CommInit();
 inline void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
   ActiveDriver.OpenPort(handle, portNumber, inSize, outSize);
 }
-inline void SetModemControl(PortRecord* port, bool dtr, bool rts) { ActiveDriver.SetModemControl(port, dtr, rts); }
+inline void SetModemControl(PortRecord* port, bool dtr, bool rts) {
+  ActiveDriver.SetModemControl(port, dtr, rts);
+}
 inline void PutChar(PortRecord* port, uint8_t ch) { ActiveDriver.PutChar(port, ch); }
 inline bool CharReady(PortRecord* port) { return ActiveDriver.CharReady(port); }
 inline bool TransmitReady(PortRecord* port) { return ActiveDriver.TransmitReady(port); }

@@ -2,7 +2,9 @@
 // opens a port allocates its record on the heap and fills it; its close
 // operation releases it. The interrupt service of the UART driver shares the
 // counts, ring pointers, status bytes and flow flags of the record, so code
-// that changes them together does so with interrupts disabled.
+// that changes them together does so with interrupts disabled, and those
+// fields are volatile: the compiler must not keep them in a register across
+// a point where the service may have run.
 #pragma once
 #include "kit/comm/driver_table.h"
 #include "platform/machine.h"
@@ -10,14 +12,13 @@
 // The UART's registers and interrupt hookup as they were before the port was
 // opened, so closing can hand the line back exactly as it was found.
 struct UartState {
-  uint8_t InterruptEnable;    // interrupt-enable register
-  uint8_t ModemControl;       // modem-control register
-  uint8_t LineControl;        // line-control register
-  uint8_t DivisorLow;         // divisor latch, low byte
-  uint8_t DivisorHigh;        // divisor latch, high byte
-  uint8_t FifoState;          // interrupt identification of a 16550A (bits 7-6: FIFO on)
+  uint8_t InterruptEnable;      // interrupt-enable register
+  uint8_t ModemControl;         // modem-control register
+  uint8_t LineControl;          // line-control register
+  uint8_t DivisorLow;           // divisor latch, low byte
+  uint8_t DivisorHigh;          // divisor latch, high byte
+  uint8_t FifoState;            // interrupt identification of a 16550A (bits 7-6: FIFO on)
   platform::FarPointer Vector;  // the interrupt vector's previous handler
-  uint8_t InterruptMask;      // the interrupt controller's mask register
 };
 
 // PortOptions bits.
@@ -34,8 +35,8 @@ enum : uint16_t {
 // The layer's settings, fixed at build time.
 enum : uint16_t {
   kDefaultPortOptions = 0x0077,
-  kFossilExtraOptions = 0xA000,     // FOSSIL ports start with 0xA077
-  kProtectedOptionBits = 0x1000,    // SetPortOptions and ClearPortOptions leave these alone
+  kFossilExtraOptions = 0xA000,   // FOSSIL ports start with 0xA077
+  kProtectedOptionBits = 0x1000,  // SetPortOptions and ClearPortOptions leave these alone
   kFossilReadAheadSize = 1024,
 };
 enum : uint8_t {
@@ -55,62 +56,62 @@ typedef void (*PortErrorHandler)(uint32_t data, uint16_t& code);
 void NoErrorHandler(uint32_t data, uint16_t& code);
 
 struct PortRecord {
-  uint16_t BaseAddress;  // UART base I/O address (not set by the FOSSIL driver)
-  uint16_t Options;      // PortOptions
-  uint16_t InSize;       // receive buffer size; FOSSIL: 65535
-  uint16_t InCount;      // characters waiting in the receive buffer
-  uint16_t OutSize;      // transmit buffer size; FOSSIL: 65535
-  uint16_t OutCount;     // characters waiting in the transmit buffer
-  uint16_t Overflows;    // characters dropped on a full receive buffer since the last report
-  uint16_t SwStopAt;     // send XOFF when InCount reaches this
-  uint16_t SwResumeAt;   // send XON when InCount falls below this
-  uint16_t HwStopAt;     // drop the receive lines when InCount reaches this
-  uint16_t HwResumeAt;   // raise them again when InCount falls below this
-  uint32_t Baud;         // current bit rate
+  uint16_t BaseAddress;          // UART base I/O address (not set by the FOSSIL driver)
+  volatile uint16_t Options;     // PortOptions
+  uint16_t InSize;               // receive buffer size; FOSSIL: 65535
+  volatile uint16_t InCount;     // characters waiting in the receive buffer
+  uint16_t OutSize;              // transmit buffer size; FOSSIL: 65535
+  volatile uint16_t OutCount;    // characters waiting in the transmit buffer
+  volatile uint16_t Overflows;   // characters dropped on a full receive buffer since the last report
+  volatile uint16_t SwStopAt;    // send XOFF when InCount reaches this
+  volatile uint16_t SwResumeAt;  // send XON when InCount falls below this
+  volatile uint16_t HwStopAt;    // drop the receive lines when InCount reaches this
+  volatile uint16_t HwResumeAt;  // raise them again when InCount falls below this
+  uint32_t Baud;                 // current bit rate
 
   // Receive ring: start, where the next received character goes, the next
   // character to hand out, and start plus InSize.
   uint8_t* InBuf;
-  uint8_t* InHead;
-  uint8_t* InTail;
+  uint8_t* volatile InHead;
+  uint8_t* volatile InTail;
   uint8_t* InEnd;
   // Transmit ring: start, where the next queued character goes, the next
   // character to send, and start plus OutSize.
   uint8_t* OutBuf;
-  uint8_t* OutHead;
-  uint8_t* OutTail;
+  uint8_t* volatile OutHead;
+  uint8_t* volatile OutTail;
   uint8_t* OutEnd;
 
-  uint8_t PortNumber;       // as passed to the open operation
-  uint8_t Vector;           // interrupt vector of the port's IRQ (UART)
-  uint8_t Irq;              // IRQ line 0..15 (UART)
-  uint8_t Slot;             // entry in the port slot table, 1..36
-  uint8_t Entry;            // interrupt entry 1..8 (UART)
-  uint8_t ModemStatus;      // last modem status; UART change bits accumulate
-  uint8_t ModemControl;     // copy of the modem-control register
-  uint8_t LineStatus;       // line-status error bits accumulated since last cleared
-  uint8_t LineControl;      // copy of the line-control register (UART)
-  uint8_t SwFlow;           // bit 0: hold the remote with XOFF; bit 1: obey the remote's XOFF
-  uint8_t XoffReceived;     // the remote has stopped this side's output
-  uint8_t XoffSent;         // this side has stopped the remote
-  uint8_t XonChar;
-  uint8_t XoffChar;
-  uint8_t BreakSeen;        // a break was received (UART)
-  uint8_t TransmitterIdle;  // the transmitter must be started by StartTransmit (UART)
-  uint8_t TxInterruptOn;    // the transmit-empty interrupt is enabled (UART)
-  uint8_t NoScratch;        // the UART has no scratch register
-  uint8_t Parity;           // 0 none, 1 odd, 2 even, 3 mark, 4 space
-  uint8_t DataBits;         // 5..8
-  uint8_t StopBits;         // 1 or 2
-  uint8_t TxHold;           // 0 not held, 1 by the modem lines, 2 by a received XOFF
-  uint8_t HwOutMatch;       // modem-status bits that must read 1 for output to flow
-  uint8_t HwOutMask;        // modem-status bits that gate output (16 CTS, 32 DSR)
-  uint8_t HwInLevels;       // modem-control levels while the remote may send
-  uint8_t HwInMask;         // modem-control bits used to hold the remote
-  uint8_t HwInHeld;         // this side has dropped the lines in HwInMask
+  uint8_t PortNumber;             // as passed to the open operation
+  uint8_t Vector;                 // interrupt vector of the port's IRQ (UART)
+  uint8_t Irq;                    // IRQ line 0..15 (UART)
+  uint8_t Slot;                   // entry in the port slot table, 1..36
+  uint8_t Entry;                  // interrupt entry 1..8 (UART)
+  volatile uint8_t ModemStatus;   // last modem status; UART change bits accumulate
+  volatile uint8_t ModemControl;  // copy of the modem-control register
+  volatile uint8_t LineStatus;    // line-status error bits accumulated since last cleared
+  uint8_t LineControl;            // copy of the line-control register (UART)
+  volatile uint8_t SwFlow;        // bit 0: hold the remote with XOFF; bit 1: obey the remote's XOFF
+  volatile uint8_t XoffReceived;  // the remote has stopped this side's output
+  volatile uint8_t XoffSent;      // this side has stopped the remote
+  volatile uint8_t XonChar;
+  volatile uint8_t XoffChar;
+  volatile uint8_t BreakSeen;        // a break was received (UART)
+  volatile uint8_t TransmitterIdle;  // the transmitter must be started by StartTransmit (UART)
+  volatile uint8_t TxInterruptOn;    // the transmit-empty interrupt is enabled (UART)
+  volatile uint8_t NoScratch;        // the UART has no scratch register
+  uint8_t Parity;                    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  uint8_t DataBits;                  // 5..8
+  uint8_t StopBits;                  // 1 or 2
+  volatile uint8_t TxHold;           // 0 not held, 1 by the modem lines, 2 by a received XOFF
+  volatile uint8_t HwOutMatch;       // modem-status bits that must read 1 for output to flow
+  volatile uint8_t HwOutMask;        // modem-status bits that gate output (16 CTS, 32 DSR)
+  volatile uint8_t HwInLevels;       // modem-control levels while the remote may send
+  volatile uint8_t HwInMask;         // modem-control bits used to hold the remote
+  volatile uint8_t HwInHeld;         // this side has dropped the lines in HwInMask
 
   PortCloseProc CloseProc;  // close operation of the driver that opened the port
   PortErrorHandler ErrorHandler;
   uint32_t ErrorHandlerData;
-  UartState SavedState;     // the UART as it was before the open
+  UartState SavedState;  // the UART as it was before the open
 };

@@ -1,9 +1,42 @@
-// The direct UART driver. Until its operations exist, installing it fills the
-// table with the not-supported set, so a session that needs the port fails to
-// open it with 8905; the driver replaces this with its own 29 operations.
-#include "kit/comm/driver_table.h"
+// The direct UART driver's set of operations, as one constant table, and its
+// install.
+#include "kit/comm/uart_internal.h"
 
-void InstallUartDriver() {
-  InstallUnsupportedDriver();
-  ActiveDriver.ReportError = ReportError;
-}
+namespace {
+
+constexpr DriverTable kUartOperations = {
+    .OpenPortWith = uart::OpenPortWith,
+    .OpenPort = uart::OpenPort,
+    .ClosePort = uart::ClosePort,
+    .SetLine = uart::SetLine,
+    .GetLine = uart::GetLine,
+    .SetModemControl = uart::SetModemControl,
+    .GetModemControl = uart::GetModemControl,
+    .GetChar = uart::GetChar,
+    .PeekChar = uart::PeekChar,
+    .PutChar = uart::PutChar,
+    .StartTransmit = uart::StartTransmit,
+    .CharReady = uart::CharReady,
+    .TransmitReady = uart::TransmitReady,
+    .SendBreak = uart::SendBreak,
+    .ActivatePort = uart::ActivatePort,
+    .DeactivatePort = uart::DeactivatePort,
+    .SaveUartState = uart::SaveUartState,
+    .RestoreUartState = uart::RestoreUartState,
+    .ReportError = ReportError,
+    .GetLineStatus = uart::GetLineStatus,
+    .GetModemStatus = uart::GetModemStatus,
+    .SetHardwareFlow = uart::SetHardwareFlow,
+    .HardwareFlowState = uart::HardwareFlowState,
+    .SetSoftwareFlow = uart::SetSoftwareFlow,
+    .SoftwareFlowState = uart::SoftwareFlowState,
+    .SetFlowChars = uart::SetFlowChars,
+    .BufferStatus = uart::BufferStatus,
+    .FlushBuffers = uart::FlushBuffers,
+    .SetPortResources = uart::SetPortResources,
+};
+static_assert(IsCompleteDriverTable(kUartOperations), "every UART operation is in the table");
+
+}  // namespace
+
+void InstallUartDriver() { ActiveDriver = kUartOperations; }

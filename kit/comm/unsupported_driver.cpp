@@ -1,9 +1,8 @@
 // The not-supported set: what the table holds while no driver provides an
 // operation. Each entry takes the operation's arguments, leaves 8905 in
 // CommResult and does nothing else; the queries answer false or 0.
-#include "kit/comm/driver_table.h"
+#include "kit/comm/unsupported_driver.h"
 
-namespace {
 // Named, because several operations share their names with the kit's
 // inline callers in driver_table.h.
 namespace unsupported {
@@ -60,36 +59,48 @@ void FlushBuffers(PortRecord*, bool, bool) { NotSupported(); }
 void SetPortResources(uint8_t, uint16_t, uint8_t, uint8_t) { NotSupported(); }
 
 }  // namespace unsupported
+
+namespace {
+
+constexpr DriverTable kUnsupportedOperations = {
+    .OpenPortWith = unsupported::OpenPortWith,
+    .OpenPort = unsupported::OpenPort,
+    .ClosePort = unsupported::ClosePort,
+    .SetLine = unsupported::SetLine,
+    .GetLine = unsupported::GetLine,
+    .SetModemControl = unsupported::SetModemControl,
+    .GetModemControl = unsupported::GetModemControl,
+    .GetChar = unsupported::GetChar,
+    .PeekChar = unsupported::PeekChar,
+    .PutChar = unsupported::PutChar,
+    .StartTransmit = unsupported::StartTransmit,
+    .CharReady = unsupported::CharReady,
+    .TransmitReady = unsupported::TransmitReady,
+    .SendBreak = unsupported::SendBreak,
+    .ActivatePort = unsupported::ActivatePort,
+    .DeactivatePort = unsupported::DeactivatePort,
+    .SaveUartState = unsupported::SaveUartState,
+    .RestoreUartState = unsupported::RestoreUartState,
+    // Not a not-supported entry: the install keeps whatever the table holds.
+    .ReportError = ReportError,
+    .GetLineStatus = unsupported::GetLineStatus,
+    .GetModemStatus = unsupported::GetModemStatus,
+    .SetHardwareFlow = unsupported::SetHardwareFlow,
+    .HardwareFlowState = unsupported::HardwareFlowState,
+    .SetSoftwareFlow = unsupported::SetSoftwareFlow,
+    .SoftwareFlowState = unsupported::SoftwareFlowState,
+    .SetFlowChars = unsupported::SetFlowChars,
+    .BufferStatus = unsupported::BufferStatus,
+    .FlushBuffers = unsupported::FlushBuffers,
+    .SetPortResources = unsupported::SetPortResources,
+};
+static_assert(IsCompleteDriverTable(kUnsupportedOperations), "every entry is in the table");
+
 }  // namespace
 
 void InstallUnsupportedDriver() {
   // ReportError is the layer's own and stays whatever the table holds.
-  ActiveDriver.OpenPortWith = unsupported::OpenPortWith;
-  ActiveDriver.OpenPort = unsupported::OpenPort;
-  ActiveDriver.ClosePort = unsupported::ClosePort;
-  ActiveDriver.SetLine = unsupported::SetLine;
-  ActiveDriver.GetLine = unsupported::GetLine;
-  ActiveDriver.SetModemControl = unsupported::SetModemControl;
-  ActiveDriver.GetModemControl = unsupported::GetModemControl;
-  ActiveDriver.GetChar = unsupported::GetChar;
-  ActiveDriver.PeekChar = unsupported::PeekChar;
-  ActiveDriver.PutChar = unsupported::PutChar;
-  ActiveDriver.StartTransmit = unsupported::StartTransmit;
-  ActiveDriver.CharReady = unsupported::CharReady;
-  ActiveDriver.TransmitReady = unsupported::TransmitReady;
-  ActiveDriver.SendBreak = unsupported::SendBreak;
-  ActiveDriver.ActivatePort = unsupported::ActivatePort;
-  ActiveDriver.DeactivatePort = unsupported::DeactivatePort;
-  ActiveDriver.SaveUartState = unsupported::SaveUartState;
-  ActiveDriver.RestoreUartState = unsupported::RestoreUartState;
-  ActiveDriver.GetLineStatus = unsupported::GetLineStatus;
-  ActiveDriver.GetModemStatus = unsupported::GetModemStatus;
-  ActiveDriver.SetHardwareFlow = unsupported::SetHardwareFlow;
-  ActiveDriver.HardwareFlowState = unsupported::HardwareFlowState;
-  ActiveDriver.SetSoftwareFlow = unsupported::SetSoftwareFlow;
-  ActiveDriver.SoftwareFlowState = unsupported::SoftwareFlowState;
-  ActiveDriver.SetFlowChars = unsupported::SetFlowChars;
-  ActiveDriver.BufferStatus = unsupported::BufferStatus;
-  ActiveDriver.FlushBuffers = unsupported::FlushBuffers;
-  ActiveDriver.SetPortResources = unsupported::SetPortResources;
+  auto reportError = ActiveDriver.ReportError;
+  ActiveDriver = kUnsupportedOperations;
+  ActiveDriver.ReportError = reportError;
 }

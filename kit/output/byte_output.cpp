@@ -4,8 +4,10 @@
 
 #include "kit/comm/driver_table.h"
 #include "kit/console/local_console.h"
+#include "kit/output/lost_caller.h"
 #include "kit/session/session_state.h"
 #include "platform/machine.h"
+#include "platform/tick.h"
 
 ShortString<11> ClearScreenSequence = {4, {27, '[', '2', 'J'}};
 
@@ -19,6 +21,11 @@ struct TimeSliceCall {
 };
 const TimeSliceCall kTimeSliceCalls[] = {{0x15, 0x1000}, {0x2F, 0x1680}};
 
+// A port that takes no character for this long (flow control held for good,
+// a transmitter that died) has lost its caller as surely as a dropped
+// carrier: the door ends instead of tying up the node.
+const uint32_t kStalledPortMilliseconds = 60000;
+
 }  // namespace
 
 void GiveUpTimeSlice() {
@@ -31,9 +38,15 @@ void GiveUpTimeSlice() {
 }
 
 void SendByte(uint8_t ch) {
-  // No time limit: a port that never drains keeps the program here, handing
-  // its time to the other tasks.
-  while (!TransmitReady(KitPort)) GiveUpTimeSlice();
+  // While the port is full the time goes to the other tasks; after a minute
+  // without room the caller counts as lost, whether or not carrier checking
+  // is on.
+  uint32_t start = platform::TickCount();
+  const uint32_t limit = platform::TicksFor(kStalledPortMilliseconds);
+  while (!TransmitReady(KitPort)) {
+    if (platform::TickCount() - start >= limit) EndForLostCaller();
+    GiveUpTimeSlice();
+  }
   PutChar(KitPort, ch);
 }
 

@@ -8,6 +8,7 @@
 #include "kit/console/utilities.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/colour_codes.h"
+#include "kit/output/lost_caller.h"
 #include "kit/output/macros.h"
 #include "kit/session/session_state.h"
 #include "platform/runtime.h"
@@ -29,16 +30,11 @@ enum : char {
   kBell = 7,
 };
 
-const uint16_t kNoCarrierExitCode = 99;
 const uint16_t kAnsiProbeWait = 1000;  // milliseconds per probe
 
-// A lost carrier ends the program before anything of the text goes out. The
-// message bypasses the terminal interpreter: it is the run time's own output.
+// A lost carrier ends the program before anything of the text goes out.
 void CheckCarrier() {
-  if (!CarrierCheck || CarrierDetect(KitPort)) return;
-  static const char kNoCarrier[] = "No carrier...";
-  platform::WriteStdOutLine(kNoCarrier, sizeof kNoCarrier - 1);
-  platform::Halt(kNoCarrierExitCode);
+  if (CarrierCheck && !CarrierDetect(KitPort)) EndForLostCaller();
 }
 
 bool Uses(uint8_t expansion) { return CodeMode == expansion || CodeMode == kCodeModeAll; }
@@ -79,8 +75,8 @@ struct ExtendedKeyRange {
   uint8_t Add;
 };
 const ExtendedKeyRange kExtendedKeyRanges[] = {
-    {15, 15, 128}, {16, 25, 128}, {30, 38, 128}, {44, 50, 128}, {59, 68, 128}, {71, 73, 128},
-    {75, 75, 128}, {77, 77, 128}, {79, 127, 128}, {128, 140, 6},
+    {15, 15, 128}, {16, 25, 128}, {30, 38, 128}, {44, 50, 128},  {59, 68, 128},
+    {71, 73, 128}, {75, 75, 128}, {77, 77, 128}, {79, 127, 128}, {128, 140, 6},
 };
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include "kit/session/port_startup.h"
 
 #include "kit/comm/driver_table.h"
+#include "kit/comm/modem_record.h"
 #include "kit/comm/port_record.h"
+#include "kit/comm/uart_driver.h"
 #include "kit/console/utilities.h"
+#include "kit/output/lost_caller.h"
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
 #include "platform/runtime.h"
@@ -20,12 +23,12 @@ const uint16_t kTransmitBufferSize = 5000;
 // Ports 0 to 7 can be named in the node configuration; any other number
 // opens port 0.
 const uint16_t kHighestPortNumber = 7;
-const uint8_t kNoCarrierExitCode = 99;
+const uint8_t kFifoTriggerLevel = 8;
 
 struct DriverChoice {
   uint8_t commDriver;  // CommDriver value of the node configuration
   void (*install)();
-  bool isUart;         // the FIFO of a 16550A is switched on for this driver
+  bool isUart;  // the FIFO of a 16550A is switched on for this driver
 };
 // Any CommDriver value not listed keeps the driver installed at
 // initialisation (the UART driver).
@@ -70,16 +73,13 @@ void PortStartup() {
     WriteLine(line);
     platform::Halt(0);
   }
-  if (CarrierCheck && !CarrierDetect(KitPort)) {
-    WriteLine(View("No carrier..."));
-    platform::Halt(kNoCarrierExitCode);
-  }
+  if (CarrierCheck && !CarrierDetect(KitPort)) EndForLostCaller();
 
   if (UartInstalledByStartup) {
-    // FIFO step, not built yet: when the UART driver provides UartType and
-    // SetFifo, a port whose UART at PortBaseAddress(KitPort) is a 16550A
-    // (UartType without the deep check gives 4) gets its FIFO enabled with
-    // trigger level 8 here.
+    // A 16550A's FIFO takes characters in bursts, so a busy machine loses
+    // none between two interrupts.
+    uint16_t base = PortBaseAddress(KitPort);
+    if (UartType(base, false) == kUart16550A) SetFifo(base, true, kFifoTriggerLevel);
   }
 
   // Closing then puts the UART back as it was found instead of dropping the
@@ -87,8 +87,7 @@ void PortStartup() {
   SetPortOptions(KitPort, kRestoreStateOnClose);
   ClearPortOptions(KitPort, kDropLinesOnClose);
 
-  // Modem record, not built yet: CreateModemRecord for KitPort belongs here,
-  // between the port options and raising the lines.
+  CreateModemRecord(KitModem, KitPort);
 
   SetModemControl(KitPort, true, true);
 }

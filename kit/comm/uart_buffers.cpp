@@ -1,0 +1,163 @@
+// The program's side of a UART port's two rings. The interrupt service only
+// raises InCount and writes InHead; GetChar only lowers InCount and writes
+// InTail; every step that touches what the service also touches runs with
+// the interrupt flag saved, interrupts off, and the flag restored.
+#include "kit/comm/uart_internal.h"
+
+namespace uart {
+namespace {
+
+void AdvanceIn(PortRecord* port) {
+  uint8_t* next = port->InTail + 1;
+  port->InTail = next == port->InEnd ? port->InBuf : next;
+}
+
+// The receive error GetChar reports, taken from the accumulated line status
+// (and then cleared there), or from the overflow count.
+struct ReceiveError {
+  uint8_t lineStatusBit;
+  uint16_t code;
+};
+const ReceiveError kReceiveErrors[] = {
+    {kOverrunBit, kCommOverrun},
+    {kParityBit, kCommParityError},
+    {kFramingBit, kCommFramingError},
+};
+
+uint16_t TakeReceiveError(PortRecord* port) {
+  uint16_t code = 0;
+  uint16_t flags = platform::DisableInterrupts();
+  for (const ReceiveError& error : kReceiveErrors) {
+    if ((port->LineStatus & error.lineStatusBit) != 0) {
+      code = error.code;
+      break;
+    }
+  }
+  if (code != 0) {
+    port->LineStatus = static_cast<uint8_t>(port->LineStatus & ~(kOverrunBit | kParityBit | kFramingBit));
+  } else if (port->Overflows > 0) {
+    code = kCommReceiveOverflow;
+    port->Overflows = 0;
+  }
+  platform::RestoreFlags(flags);
+  return code;
+}
+
+void ReportNoCharacter(PortRecord* port, uint8_t& ch) {
+  ch = 0xFF;
+  ActiveDriver.ReportError(kCommNoCharacterReported, port);
+  SetCommResult(kCommNoCharacter);
+}
+
+}  // namespace
+
+void GetChar(PortRecord* port, uint8_t& ch) {
+  SetCommResult(kCommOk);
+  if (port->InCount == 0) {
+    ReportNoCharacter(port, ch);
+    return;
+  }
+  ch = *port->InTail;
+  AdvanceIn(port);
+  uint16_t flags = platform::DisableInterrupts();
+  port->InCount = static_cast<uint16_t>(port->InCount - 1);
+  platform::RestoreFlags(flags);
+
+  uint16_t error = TakeReceiveError(port);
+  if (error != 0) ActiveDriver.ReportError(static_cast<uint16_t>(error + kCommReportedOffset), port);
+
+  flags = platform::DisableInterrupts();
+  if (port->HwInMask != 0 && port->HwInHeld == 1 && port->InCount < port->HwResumeAt) {
+    // The remote may send again.
+    port->ModemControl = static_cast<uint8_t>(port->ModemControl ^ port->HwInMask);
+    Out(port, kModemControl, port->ModemControl);
+    port->HwInHeld = 0;
+  }
+  if (port->SwFlow != 0 && port->XoffSent == 1 && port->InCount < port->SwResumeAt) {
+    port->XoffSent = 0;
+    SendNow(port, port->XonChar);
+  }
+  platform::RestoreFlags(flags);
+}
+
+void PeekChar(PortRecord* port, uint8_t& ch, uint16_t position) {
+  SetCommResult(kCommOk);
+  if (port->InCount < position) {
+    ReportNoCharacter(port, ch);
+    return;
+  }
+  if (position > port->InSize) {
+    ActiveDriver.ReportError(kCommBadArgument, port);
+    return;
+  }
+  // Counted from the oldest waiting character (1), wrapped into the ring.
+  uint32_t index = static_cast<uint32_t>(port->InTail - port->InBuf) + position - 1;
+  if (index >= port->InSize) index -= port->InSize;
+  ch = port->InBuf[index];
+}
+
+void PutChar(PortRecord* port, uint8_t ch) {
+  SetCommResult(kCommOk);
+  if (port->OutCount >= port->OutSize) {
+    ActiveDriver.ReportError(kCommTransmitFull, port);
+    return;
+  }
+  uint16_t flags = platform::DisableInterrupts();
+  *port->OutHead = ch;
+  port->OutCount = static_cast<uint16_t>(port->OutCount + 1);
+  uint8_t* next = port->OutHead + 1;
+  port->OutHead = next == port->OutEnd ? port->OutBuf : next;
+  StartTransmit(port);
+  platform::RestoreFlags(flags);
+}
+
+void StartTransmit(PortRecord* port) {
+  uint16_t flags = platform::DisableInterrupts();
+  if (port->TransmitterIdle == 1 && port->OutCount > 0) TransmitStep(port);
+  platform::RestoreFlags(flags);
+}
+
+bool CharReady(PortRecord* port) { return port->InCount > 0; }
+
+bool TransmitReady(PortRecord* port) { return port->OutCount < port->OutSize; }
+
+void BufferStatus(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
+                  uint16_t& outUsed) {
+  uint16_t flags = platform::DisableInterrupts();
+  uint16_t inCount = port->InCount;
+  uint16_t outCount = port->OutCount;
+  platform::RestoreFlags(flags);
+  inFree = static_cast<uint16_t>(port->InSize - inCount);
+  outFree = static_cast<uint16_t>(port->OutSize - outCount);
+  inUsed = inCount;
+  outUsed = outCount;
+}
+
+void FlushBuffers(PortRecord* port, bool input, bool output) {
+  if (input) {
+    uint16_t flags = platform::DisableInterrupts();
+    port->InTail = port->InHead;
+    port->InCount = 0;
+    platform::RestoreFlags(flags);
+    if (port->HwInHeld == 1) {
+      port->HwInHeld = 0;
+      bool dtr = (port->ModemControl & kDtrBit) != 0;
+      bool rts = (port->ModemControl & kRtsBit) != 0;
+      if ((port->HwInMask & kDtrBit) != 0) uart::SetModemControl(port, (port->HwInLevels & kDtrBit) != 0, rts);
+      dtr = (port->ModemControl & kDtrBit) != 0;
+      if ((port->HwInMask & kRtsBit) != 0) uart::SetModemControl(port, dtr, (port->HwInLevels & kRtsBit) != 0);
+    }
+    if (port->SwFlow != 0 && port->XoffSent == 1) {
+      port->XoffSent = 0;
+      uart::PutChar(port, port->XonChar);
+    }
+  }
+  if (output) {
+    uint16_t flags = platform::DisableInterrupts();
+    port->OutTail = port->OutHead;
+    port->OutCount = 0;
+    platform::RestoreFlags(flags);
+  }
+}
+
+}  // namespace uart

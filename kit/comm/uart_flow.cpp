@@ -1,0 +1,121 @@
+// Flow control of a UART port: XON/XOFF characters, and the modem lines
+// (DTR/RTS to hold the remote, CTS/DSR to hold this side).
+#include "kit/comm/uart_internal.h"
+#include "kit/console/utilities.h"
+
+namespace uart {
+namespace {
+
+const uint16_t kLowestThreshold = 10;
+
+enum : uint8_t {
+  kDsrStatus = 0x20,
+  kCtsStatus = 0x10,
+};
+
+// SetHardwareFlow options: each gate or hold a bit, and the bit that
+// inverts the level it waits for.
+struct FlowOption {
+  uint16_t option;
+  uint16_t inverted;
+  uint8_t line;
+};
+const FlowOption kOutputGates[] = {{4, 64, kDsrStatus}, {8, 128, kCtsStatus}};
+const FlowOption kInputHolds[] = {{1, 16, kDtrBit}, {2, 32, kRtsBit}};
+
+bool ThresholdsValid(PortRecord* port, uint16_t stopAt, uint16_t resumeAt) {
+  return InRange(stopAt, kLowestThreshold, port->InSize) && InRange(resumeAt, kLowestThreshold, stopAt);
+}
+
+// The state codes of both flow-state queries: 0 off, 1 on and flowing, and
+// the two one-sided holds and both together.
+uint8_t FlowState(bool on, bool first, bool second, uint8_t firstOnly, uint8_t secondOnly) {
+  if (!on) return 0;
+  if (first && second) return 4;
+  if (first) return firstOnly;
+  if (second) return secondOnly;
+  return 1;
+}
+
+}  // namespace
+
+void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options) {
+  SetCommResult(kCommOk);
+  if (!enable) {
+    port->SwFlow = 0;
+    return;
+  }
+  if ((options & 1) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
+    ActiveDriver.ReportError(kCommBadFlowThresholds, port);
+    return;
+  }
+  uint16_t flags = platform::DisableInterrupts();
+  port->SwFlow = static_cast<uint8_t>(options);
+  port->SwStopAt = stopAt;
+  port->SwResumeAt = resumeAt;
+  port->XoffReceived = 0;
+  port->XoffSent = 0;
+  platform::RestoreFlags(flags);
+}
+
+uint8_t SoftwareFlowState(PortRecord* port) {
+  return FlowState(port->SwFlow != 0, port->XoffSent == 1, port->XoffReceived == 1, 3, 2);
+}
+
+void SetFlowChars(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume) {
+  if (resume && port->XoffReceived == 1) {
+    port->XoffReceived = 0;
+    if (port->OutCount > 0) StartTransmit(port);
+  }
+  // One character cannot both stop and restart the line.
+  if (xon != xoff) {
+    uint16_t flags = platform::DisableInterrupts();
+    port->XonChar = xon;
+    port->XoffChar = xoff;
+    platform::RestoreFlags(flags);
+  }
+}
+
+void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options) {
+  SetCommResult(kCommOk);
+  if (!enable) {
+    uint16_t flags = platform::DisableInterrupts();
+    port->HwInMask = 0;
+    port->HwOutMask = 0;
+    platform::RestoreFlags(flags);
+    return;
+  }
+  if (options == 0) {
+    ActiveDriver.ReportError(kCommBadArgument, port);
+    return;
+  }
+  if ((options & 3) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
+    ActiveDriver.ReportError(kCommBadFlowThresholds, port);
+    return;
+  }
+  uint8_t outMatch = 0, outMask = 0, inLevels = 0, inMask = 0;
+  for (const FlowOption& gate : kOutputGates) {
+    if ((options & gate.option) == 0) continue;
+    outMask = static_cast<uint8_t>(outMask | gate.line);
+    if ((options & gate.inverted) == 0) outMatch = static_cast<uint8_t>(outMatch | gate.line);
+  }
+  for (const FlowOption& hold : kInputHolds) {
+    if ((options & hold.option) == 0) continue;
+    inMask = static_cast<uint8_t>(inMask | hold.line);
+    if ((options & hold.inverted) == 0) inLevels = static_cast<uint8_t>(inLevels | hold.line);
+  }
+  uint16_t flags = platform::DisableInterrupts();
+  port->HwOutMatch = outMatch;
+  port->HwOutMask = outMask;
+  port->HwInLevels = inLevels;
+  port->HwInMask = inMask;
+  port->HwStopAt = stopAt;
+  port->HwResumeAt = resumeAt;
+  platform::RestoreFlags(flags);
+}
+
+uint8_t HardwareFlowState(PortRecord* port) {
+  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1, port->TxHold == 1, 3, 2);
+}
+
+}  // namespace uart

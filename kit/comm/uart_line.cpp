@@ -1,0 +1,135 @@
+// Line settings, modem lines, the status registers and the break of a UART
+// port.
+#include "kit/comm/uart_internal.h"
+
+namespace uart {
+namespace {
+
+const uint32_t kLowestBaud = 110;
+const uint32_t kHighestBaud = 115200;
+// GetLine waits this many line-status reads for the transmitter to empty
+// before it reads the divisor anyway.
+const uint16_t kGetLinePolls = 30000;
+
+// Line-control bits by parity code 0..4, data bits 5..8 and stop bits 1..2.
+const uint8_t kParityBits[] = {0x00, 0x08, 0x18, 0x28, 0x38};
+const uint8_t kDataBitsBits[] = {0x00, 0x01, 0x02, 0x03};
+const uint8_t kTwoStopBits = 0x04;
+// Parity code by line-control bits 5-3; even values mean no parity.
+const uint8_t kParityByBits[8] = {0, 1, 0, 2, 0, 3, 0, 4};
+
+uint8_t LineControlFor(uint8_t parity, uint8_t dataBits, uint8_t stopBits) {
+  uint8_t value = parity < sizeof kParityBits ? kParityBits[parity] : 0;
+  if (dataBits >= 5 && dataBits <= 8) value = static_cast<uint8_t>(value | kDataBitsBits[dataBits - 5]);
+  if (stopBits == 2) value = static_cast<uint8_t>(value | kTwoStopBits);
+  return value;
+}
+
+}  // namespace
+
+bool WaitForLineStatus(const PortRecord* port, uint8_t bits) {
+  for (uint16_t polls = 0; polls < kTransmitterPolls; ++polls) {
+    if ((In(port, kLineStatus) & bits) == bits) return true;
+  }
+  return false;
+}
+
+void SetLine(PortRecord* port, uint32_t baud, uint8_t parity, uint8_t dataBits, uint8_t stopBits) {
+  SetCommResult(kCommOk);
+  if (baud != 0) {
+    if (baud < kLowestBaud || baud > kHighestBaud) {
+      ActiveDriver.ReportError(kCommBadBaud, port);
+      return;
+    }
+    uint16_t divisor = static_cast<uint16_t>(kDivisorClock / baud);
+    uint16_t flags = platform::DisableInterrupts();
+    Out(port, kLineControl, kDivisorLatch);
+    Out(port, kDivisorLow, static_cast<uint8_t>(divisor));
+    Out(port, kDivisorHigh, static_cast<uint8_t>(divisor >> 8));
+    Out(port, kLineControl, port->LineControl);
+    platform::RestoreFlags(flags);
+    port->Baud = baud;
+  }
+  port->LineControl = LineControlFor(parity, dataBits, stopBits);
+  Out(port, kLineControl, port->LineControl);
+  port->Parity = parity;
+  port->DataBits = dataBits;
+  port->StopBits = stopBits;
+  if (baud != 0) {
+    // A new rate starts the status afresh.
+    uint16_t flags = platform::DisableInterrupts();
+    port->LineStatus = In(port, kLineStatus);
+    port->ModemStatus = In(port, kModemStatus);
+    In(port, kReceiveBuffer);
+    In(port, kInterruptId);
+    platform::RestoreFlags(flags);
+  }
+}
+
+void GetLine(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBits, uint8_t& stopBits,
+             bool fromDevice) {
+  if (fromDevice) {
+    uint16_t flags = platform::DisableInterrupts();
+    // The divisor latch is reached only once the character in progress is
+    // out, so that it is not cut short.
+    for (uint16_t polls = 0; polls < kGetLinePolls; ++polls) {
+      if ((In(port, kLineStatus) & kTransmitterEmpty) != 0) break;
+    }
+    uint8_t lineControl = In(port, kLineControl);
+    Out(port, kLineControl, static_cast<uint8_t>(lineControl | kDivisorLatch));
+    uint16_t divisor = static_cast<uint16_t>(In(port, kDivisorLow) | (In(port, kDivisorHigh) << 8));
+    Out(port, kLineControl, lineControl);
+    platform::RestoreFlags(flags);
+    port->Baud = divisor == 0 ? kDivisorClock : kDivisorClock / divisor;
+    port->DataBits = static_cast<uint8_t>((lineControl & 3) + 5);
+    port->StopBits = (lineControl & kTwoStopBits) != 0 ? 2 : 1;
+    port->Parity = kParityByBits[(lineControl >> 3) & 7];
+  }
+  baud = port->Baud;
+  parity = port->Parity;
+  dataBits = port->DataBits;
+  stopBits = port->StopBits;
+}
+
+void SetModemControl(PortRecord* port, bool dtr, bool rts) {
+  // OUT2 stays on: without it the UART's interrupts never reach the
+  // controller.
+  uint16_t flags = platform::DisableInterrupts();
+  port->ModemControl = static_cast<uint8_t>(kOut2Bit | (dtr ? kDtrBit : 0) | (rts ? kRtsBit : 0));
+  Out(port, kModemControl, port->ModemControl);
+  platform::RestoreFlags(flags);
+}
+
+void GetModemControl(PortRecord* port, bool& dtr, bool& rts) {
+  uint8_t value = In(port, kModemControl);
+  port->ModemControl = value;
+  dtr = (value & kDtrBit) != 0;
+  rts = (value & kRtsBit) != 0;
+}
+
+uint8_t GetLineStatus(PortRecord* port) {
+  port->LineStatus = In(port, kLineStatus);
+  return port->LineStatus;
+}
+
+uint8_t GetModemStatus(PortRecord* port) {
+  // The interrupt service keeps it, with the change bits it has seen.
+  return port->ModemStatus;
+}
+
+void SendBreak(PortRecord* port) {
+  // Each wait is bounded: a dead UART shortens the break instead of hanging
+  // the program with interrupts off.
+  uint16_t flags = platform::DisableInterrupts();
+  uint8_t lineControl = In(port, kLineControl);
+  WaitForLineStatus(port, kHoldingEmpty);
+  Out(port, kTransmitHolding, 0);
+  WaitForLineStatus(port, kHoldingEmpty);
+  Out(port, kLineControl, static_cast<uint8_t>(lineControl | kBreakBit));
+  // The break lasts while the zero character shifts out.
+  WaitForLineStatus(port, kTransmitterEmpty);
+  Out(port, kLineControl, lineControl);
+  platform::RestoreFlags(flags);
+}
+
+}  // namespace uart

@@ -1,0 +1,196 @@
+// Opening and closing a UART port. An open that fails releases everything it
+// had taken (buffers, record, slot, interrupt entry) and leaves the handle
+// empty, so a failed open costs the program nothing.
+#include "kit/comm/port_slots.h"
+#include "kit/comm/uart_driver.h"
+#include "kit/comm/uart_internal.h"
+#include "kit/console/utilities.h"
+
+namespace uart {
+namespace {
+
+const uint16_t kSmallestBuffer = 10;
+// A ring must lie inside one 64 KiB segment with room for the heap's own
+// rounding; the interrupt service's wrap tests rely on it.
+const uint16_t kLargestBuffer = 65521;
+
+void ReleaseBuffersAndRecord(PortRecord* port) {
+  void* block = port->InBuf;
+  FreeBlock(block, port->InSize);
+  block = port->OutBuf;
+  FreeBlock(block, port->OutSize);
+  block = port;
+  FreeBlock(block, sizeof(PortRecord));
+}
+
+void ClearRecord(PortRecord* port) {
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(port);
+  for (uint16_t i = 0; i < sizeof(PortRecord); ++i) bytes[i] = 0;
+}
+
+void InitialiseRecord(PortRecord* port) {
+  port->SwFlow = 0;
+  port->XonChar = kDefaultXonChar;
+  port->XoffChar = kDefaultXoffChar;
+  port->XoffReceived = 0;
+  port->XoffSent = 0;
+  port->TxHold = 0;
+  port->HwInMask = 0;
+  port->HwOutMask = 0;
+  port->HwInHeld = 0;
+  port->InHead = port->InTail = port->InBuf;
+  port->InEnd = port->InBuf + port->InSize;
+  port->OutHead = port->OutTail = port->OutBuf;
+  port->OutEnd = port->OutBuf + port->OutSize;
+  port->InCount = 0;
+  port->OutCount = 0;
+  port->Overflows = 0;
+  port->Options = kDefaultPortOptions;
+  port->BreakSeen = 0;
+  port->TransmitterIdle = 1;
+  port->TxInterruptOn = 0;
+  port->CloseProc = ClosePort;
+  port->ErrorHandler = NoErrorHandler;
+  port->ErrorHandlerData = 0;
+}
+
+// The record with both rings, or null with the code set.
+PortRecord* AllocatePort(uint16_t inSize, uint16_t outSize) {
+  void* record = nullptr;
+  if (!AllocBlock(record, sizeof(PortRecord))) {
+    SetCommResult(kCommNoMemory);
+    return nullptr;
+  }
+  PortRecord* port = static_cast<PortRecord*>(record);
+  ClearRecord(port);
+  port->InSize = inSize;
+  port->OutSize = outSize;
+  void* in = nullptr;
+  void* out = nullptr;
+  bool haveIn = AllocBlock(in, inSize);
+  bool haveOut = haveIn && AllocBlock(out, outSize);
+  port->InBuf = static_cast<uint8_t*>(in);
+  port->OutBuf = static_cast<uint8_t*>(out);
+  if (!haveOut) {
+    ReleaseBuffersAndRecord(port);
+    SetCommResult(kCommNoMemory);
+    return nullptr;
+  }
+  return port;
+}
+
+// Registers the port in the lowest free slot and the interrupt entry of the
+// same number, which is the entry that serves that slot.
+bool RegisterPort(PortRecord* port) {
+  if (!TakePortSlot(port, kFirstUartSlot)) return false;
+  if (port->Slot > kInterruptEntryCount || !InterruptEntryFree(port->Slot)) {
+    ReleasePortSlot(port);
+    return false;
+  }
+  TakeInterruptEntry(port->Slot);
+  port->Entry = port->Slot;
+  return true;
+}
+
+}  // namespace
+
+void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
+  SetCommResult(kCommOk);
+  handle = nullptr;
+  if (!InRange(inSize, kSmallestBuffer, kLargestBuffer) ||
+      !InRange(outSize, kSmallestBuffer, kLargestBuffer)) {
+    SetCommResult(kCommBadBufferSize);
+    return;
+  }
+  // Port numbers past the tables are the caller's to avoid; they open nothing.
+  if (portNumber >= kUartPortCount) {
+    SetCommResult(kCommNoUart);
+    return;
+  }
+  PortRecord* port = AllocatePort(inSize, outSize);
+  if (port == nullptr) return;
+
+  ChoosePort23Resources(portNumber);
+  port->BaseAddress = UartBaseAddress[portNumber];
+  port->Vector = UartVector[portNumber];
+  port->PortNumber = portNumber;
+  if (!UartPresent(port->BaseAddress) || !InterruptEnableWritable(port->BaseAddress)) {
+    ReleaseBuffersAndRecord(port);
+    SetCommResult(kCommNoUart);
+    return;
+  }
+  SaveUartState(port, port->SavedState);
+  if (!RegisterPort(port)) {
+    ReleaseBuffersAndRecord(port);
+    SetCommResult(kCommNoFreeSlot);
+    return;
+  }
+  InitialiseRecord(port);
+  port->NoScratch = UartType(port->BaseAddress, false) == kUart8250B ? 1 : 0;
+  uint32_t baud;
+  uint8_t parity, dataBits, stopBits;
+  GetLine(port, baud, parity, dataBits, stopBits, true);
+  port->LineControl = 0;
+  bool dtr, rts;
+  GetModemControl(port, dtr, rts);
+  port->Irq = UartIrq[portNumber];
+  DeactivatePort(port, false);
+  ActivatePort(port, true);
+  if (!InterruptEntryHooked(port)) {
+    // The platform had no interrupt stub left: the port could never receive.
+    DeactivatePort(port, false);
+    FreeInterruptEntry(port);
+    ReleasePortSlot(port);
+    ReleaseBuffersAndRecord(port);
+    SetCommResult(kCommNoFreeSlot);
+    return;
+  }
+  handle = port;
+}
+
+void OpenPortWith(PortHandle& handle, uint8_t portNumber, uint32_t baud, uint8_t parity, uint8_t dataBits,
+                  uint8_t stopBits, uint16_t inSize, uint16_t outSize, uint16_t options) {
+  uart::OpenPort(handle, portNumber, inSize, outSize);
+  if (handle == nullptr) return;
+  PortRecord* port = handle;
+  SetLine(port, baud, parity, dataBits, stopBits);
+  if (GetCommResult() != kCommOk) {
+    DeactivatePort(port, true);
+    FreeInterruptEntry(port);
+    ReleasePortSlot(port);
+    ReleaseBuffersAndRecord(port);
+    handle = nullptr;
+    return;
+  }
+  port->Options = static_cast<uint16_t>((options & ~kLayerKeptOption) | (port->Options & kLayerKeptOption));
+  bool raise = (options & kRaiseLinesOnOpen) != 0;
+  uart::SetModemControl(port, raise, raise);
+}
+
+void ClosePort(PortHandle& handle) {
+  SetCommResult(kCommOk);
+  if (handle == nullptr) return;
+  // The handle may be the port's slot itself (CloseAllPorts), which
+  // releasing the slot empties: keep the record at hand.
+  PortRecord* port = handle;
+  DeactivatePort(port, false);
+  UnhookInterruptEntry(port);
+  if ((port->Options & kRestoreStateOnClose) != 0) {
+    RestoreUartState(port, port->SavedState);
+  } else {
+    platform::SetVector(port->Vector, port->SavedState.Vector);
+    Out(port, kModemControl, static_cast<uint8_t>(In(port, kModemControl) & ~kOut2Bit));
+  }
+  if ((port->Options & kDropLinesOnClose) != 0) Out(port, kModemControl, 0);
+  // Whatever the UART still had pending is read away.
+  In(port, kLineStatus);
+  In(port, kModemStatus);
+  In(port, kReceiveBuffer);
+  In(port, kInterruptId);
+  FreeInterruptEntry(port);
+  ReleasePortSlot(port);
+  ReleaseBuffersAndRecord(port);
+  handle = nullptr;
+}
+
+}  // namespace uart

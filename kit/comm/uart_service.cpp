@@ -1,0 +1,199 @@
+// The UART interrupt service: eight entries, entry k serving the port in
+// slot k, and the common service that handles every pending cause of one
+// port in one pass and drains the FIFO. The platform's stub around an entry
+// saves the registers, loads the program's data segment and sends the
+// end-of-interrupt to the controllers the IRQ needs, so the service itself
+// writes no end-of-interrupt.
+#include "kit/comm/port_slots.h"
+#include "kit/comm/uart_internal.h"
+#include "platform/hardware_irq.h"
+
+namespace uart {
+namespace {
+
+struct InterruptEntry {
+  bool inUse;
+  platform::IrqHook hook;
+};
+InterruptEntry Entries[kInterruptEntryCount];
+
+template <uint8_t Slot>
+void ServeSlot(void*) {
+  PortRecord* port = PortInSlot(Slot);
+  if (port != nullptr) ServePort(port);
+}
+const platform::IrqHandler kEntryHandlers[kInterruptEntryCount] = {
+    ServeSlot<1>, ServeSlot<2>, ServeSlot<3>, ServeSlot<4>,
+    ServeSlot<5>, ServeSlot<6>, ServeSlot<7>, ServeSlot<8>,
+};
+
+InterruptEntry* EntryOf(const PortRecord* port) {
+  if (port->Entry < 1 || port->Entry > kInterruptEntryCount) return nullptr;
+  return &Entries[port->Entry - 1];
+}
+
+void Advance(uint8_t* volatile& pointer, uint8_t* start, uint8_t* end) {
+  uint8_t* next = pointer + 1;
+  pointer = next == end ? start : next;
+}
+
+// Interrupt identification bits 2-1: the cause being reported.
+enum : uint8_t {
+  kModemStatusCause = 0,
+  kTransmitterCause = 1,
+  kReceivedDataCause = 2,
+  kLineStatusCause = 3,
+};
+
+void ReceiveStep(PortRecord* port, uint8_t passId) {
+  uint8_t lineStatus;
+  do {
+    uint8_t ch = In(port, kReceiveBuffer);
+    bool store = true;
+    if ((port->SwFlow & 2) != 0) {
+      // The remote's flow characters steer this side's output and are not
+      // data.
+      if (ch == port->XoffChar) {
+        port->XoffReceived = 1;
+        store = false;
+      } else if (ch == port->XonChar) {
+        port->XoffReceived = 0;
+        if (port->OutCount > 0) TransmitStep(port);
+        store = false;
+      }
+    }
+    if (store) {
+      if ((port->SwFlow & 1) != 0 &&
+          static_cast<int16_t>(port->InCount) >= static_cast<int16_t>(port->SwStopAt) &&
+          port->XoffSent == 0) {
+        port->XoffSent = 1;
+        SendNow(port, port->XoffChar);
+      }
+      if ((port->HwInMask & (kDtrBit | kRtsBit)) != 0 && port->InCount >= port->HwStopAt &&
+          port->HwInHeld == 0) {
+        port->ModemControl = static_cast<uint8_t>(port->ModemControl ^ port->HwInMask);
+        port->HwInHeld = 1;
+        Out(port, kModemControl, port->ModemControl);
+      }
+      if (port->InCount < port->InSize) {
+        *port->InHead = ch;
+        port->InCount = static_cast<uint16_t>(port->InCount + 1);
+        Advance(port->InHead, port->InBuf, port->InEnd);
+      } else {
+        // Lost, and counted; the FIFO keeps the rest for the next pass.
+        port->Overflows = static_cast<uint16_t>(port->Overflows + 1);
+        return;
+      }
+    }
+    if ((passId & kFifoBits) == 0) return;
+    lineStatus = In(port, kLineStatus);
+    port->LineStatus = static_cast<uint8_t>(port->LineStatus | lineStatus);
+  } while ((lineStatus & kDataReady) != 0);
+}
+
+}  // namespace
+
+void PrepareInterruptEntries() {
+  for (InterruptEntry& entry : Entries) entry = InterruptEntry{};
+}
+
+bool InterruptEntryFree(uint8_t entry) {
+  return entry >= 1 && entry <= kInterruptEntryCount && !Entries[entry - 1].inUse;
+}
+
+void TakeInterruptEntry(uint8_t entry) { Entries[entry - 1].inUse = true; }
+
+bool HookInterruptEntry(PortRecord* port) {
+  InterruptEntry* entry = EntryOf(port);
+  if (entry == nullptr) return false;
+  // Hooking again (a second activation) first gives back the stub of the
+  // first, so the vector it replaced is the one put back in the end.
+  if (entry->hook.hooked) platform::UnhookIrq(&entry->hook);
+  return platform::HookIrq(port->Irq, port->Vector, kEntryHandlers[port->Entry - 1], nullptr, &entry->hook);
+}
+
+bool InterruptEntryHooked(const PortRecord* port) {
+  const InterruptEntry* entry = EntryOf(port);
+  return entry != nullptr && entry->hook.hooked;
+}
+
+void UnhookInterruptEntry(PortRecord* port) {
+  InterruptEntry* entry = EntryOf(port);
+  if (entry != nullptr && entry->hook.hooked) platform::UnhookIrq(&entry->hook);
+}
+
+void FreeInterruptEntry(PortRecord* port) {
+  InterruptEntry* entry = EntryOf(port);
+  if (entry == nullptr) return;
+  if (entry->hook.hooked) platform::UnhookIrq(&entry->hook);
+  *entry = InterruptEntry{};
+}
+
+void SendNow(PortRecord* port, uint8_t ch) {
+  if (port->TxInterruptOn == 1) port->TransmitterIdle = 0;
+  // Bounded: a transmitter that never empties costs one bound and the
+  // character goes to the register anyway.
+  WaitForLineStatus(port, kHoldingEmpty);
+  Out(port, kTransmitHolding, ch);
+}
+
+void TransmitStep(PortRecord* port) {
+  if (((port->ModemStatus ^ port->HwOutMatch) & port->HwOutMask) != 0) {
+    port->TxHold = 1;
+    return;
+  }
+  if ((port->SwFlow & 2) != 0) {
+    port->TxHold = 2;
+    if (port->XoffReceived == 1) return;
+  }
+  Out(port, kInterruptEnable, kAllInterrupts);
+  port->TxInterruptOn = 1;
+  SendNow(port, *port->OutTail);
+  port->TxHold = 0;
+  port->OutCount = static_cast<uint16_t>(port->OutCount - 1);
+  Advance(port->OutTail, port->OutBuf, port->OutEnd);
+}
+
+void ServePort(PortRecord* port) {
+  uint8_t id = In(port, kInterruptId);
+  while ((id & kNothingPending) == 0) {
+    switch ((id >> 1) & 3) {
+      case kLineStatusCause: {
+        uint8_t lineStatus = In(port, kLineStatus);
+        port->LineStatus = static_cast<uint8_t>(port->LineStatus | lineStatus);
+        if ((lineStatus & kBreakSeenBit) != 0) port->BreakSeen = 1;
+        break;
+      }
+      case kReceivedDataCause:  // also the FIFO's character timeout
+        ReceiveStep(port, id);
+        break;
+      case kTransmitterCause:
+        port->TransmitterIdle = 1;
+        port->LineStatus = static_cast<uint8_t>(port->LineStatus | In(port, kLineStatus));
+        if (port->OutCount > 0 && port->TxHold == 0) {
+          TransmitStep(port);
+        } else {
+          Out(port, kInterruptEnable, kReceiveInterrupts);
+          port->TxInterruptOn = 0;
+        }
+        break;
+      case kModemStatusCause: {
+        uint8_t status = In(port, kModemStatus);
+        port->ModemStatus = static_cast<uint8_t>(status | (port->ModemStatus & kChangeBitsKept));
+        if (port->OutCount > 0) TransmitStep(port);
+        break;
+      }
+    }
+    id = In(port, kInterruptId);
+  }
+  if (port->NoScratch == 0) {
+    // Turning the UART's interrupts off and on again makes it raise its line
+    // afresh for anything that arrived since, which an edge-triggered
+    // controller would otherwise miss.
+    uint8_t enable = In(port, kInterruptEnable);
+    Out(port, kInterruptEnable, 0);
+    Out(port, kInterruptEnable, enable);
+  }
+}
+
+}  // namespace uart
