@@ -18,6 +18,8 @@ uint8_t ScreenHeight();
 void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
 // Width of the window: the cursor column (WhereX) of its last column.
 uint8_t WindowWidth();
+// Height of the window: the cursor row (WhereY) of its last row.
+uint8_t WindowHeight();
 
 uint8_t TextAttr();
 void SetTextAttr(uint8_t attribute);

@@ -4,14 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
 #include "platform/dos_files.h"
 #include "platform/host/host_files.h"
+#include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "kit/session/session_state.h"
+#include "platform/tick.h"
 #include "support/fake_port.h"
 #include "support/fixtures.h"
 
@@ -30,10 +34,12 @@ class ConferenceTest : public ::testing::Test {
     ASSERT_LT(home.size(), 80u);
     HomeDir.Assign(TextView{home.data(), static_cast<uint8_t>(home.size())});
     platform::host::ScreenReset();
+    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
   }
   void TearDown() override {
     platform::host::CloseAllHostFiles();
     HomeDir.Clear();
+    platform::host::UseRealClock();
   }
   fixtures::TempBbs bbs;
 };
@@ -61,7 +67,9 @@ TEST_F(ConferenceTest, EachConferenceGivesItsRecordAndMessageBase) {
   EXPECT_EQ(platform::GetFileMode(), platform::kAccessReadWrite | platform::kShareDenyWrite);
 }
 
-TEST_F(ConferenceTest, AboveTwoHundredNothingIsRead) {
+// Above 200 nothing is read, and the record is empty: a name left from the
+// conference read before would name the wrong conference.
+TEST_F(ConferenceTest, AboveTwoHundredNothingIsReadAndTheRecordIsEmpty) {
   // No file at all: it is not touched.
   ReadConference(201);
   EXPECT_EQ(Str(MessageBasePath), "NODIR");
@@ -69,9 +77,11 @@ TEST_F(ConferenceTest, AboveTwoHundredNothingIsRead) {
 
   ASSERT_TRUE(bbs.WriteConferences(fixtures::DefaultConferences()));
   ReadConference(2);
+  ASSERT_EQ(Str(ConferenceRecord.ConferenceName()), "Programming");
   ReadConference(255);
   EXPECT_EQ(Str(MessageBasePath), "NODIR");
-  EXPECT_EQ(Str(ConferenceRecord.ConferenceName()), "Programming");  // what was read before
+  EXPECT_EQ(Str(ConferenceRecord.ConferenceName()), "");
+  EXPECT_EQ(Str(ConferenceRecord.ConferencePath()), "");
 }
 
 TEST_F(ConferenceTest, MessageBasePathFromThePathAsStored) {
@@ -130,6 +140,37 @@ TEST_F(ConferenceTest, FileHeldByAnotherProgramCountsAsMissing) {
   platform::FileHandle held;
   ASSERT_EQ(platform::DosOpen(name.c_str(), static_cast<uint16_t>(name.size()),
                               platform::kAccessReadWrite | platform::kShareDenyAll, &held),
+            0);
+  platform::host::TimeSliceCounts releasesBefore = platform::host::TimeSliceReleases();
+  uint32_t ticksBefore = platform::TickCount();
+  EXPECT_EQ(RunRead(2), 103);
+  EXPECT_EQ(ScreenRowText(1), "error opening...");
+  // The 21 attempts are one timer tick apart, the time slice given away
+  // while each tick is waited for.
+  EXPECT_GE(platform::TickCount() - ticksBefore, 20u);
+  EXPECT_GE(platform::host::TimeSliceReleases().int15 - releasesBefore.int15, 20u);
+  EXPECT_GE(platform::host::TimeSliceReleases().int2F - releasesBefore.int2F, 20u);
+}
+
+// The kit only reads CONFER.CFG: a read-only file (a write-protected disk, a
+// network share) is read like any other, and while it is open nobody may
+// write it.
+TEST_F(ConferenceTest, ReadOnlyFileIsRead) {
+  ASSERT_TRUE(bbs.WriteConferences(fixtures::DefaultConferences()));
+  ASSERT_EQ(chmod(bbs.Path("CONFER.CFG").c_str(), 0444), 0);
+  EXPECT_EQ(RunRead(2), 0);
+  EXPECT_EQ(Str(ConferenceRecord.ConferenceName()), "Programming");
+  EXPECT_EQ(Str(MessageBasePath), "C:\\BBS\\CONF\\PROG\\MSGBASE\\");
+}
+
+// Another program that holds the file open for writing keeps the kit out:
+// it opens the file denying writes to others.
+TEST_F(ConferenceTest, FileOpenForWritingElsewhereIsNotRead) {
+  ASSERT_TRUE(bbs.WriteConferences(fixtures::DefaultConferences()));
+  std::string name = bbs.Path("CONFER.CFG");
+  platform::FileHandle writer;
+  ASSERT_EQ(platform::DosOpen(name.c_str(), static_cast<uint16_t>(name.size()),
+                              platform::kAccessWrite | platform::kShareDenyNone, &writer),
             0);
   EXPECT_EQ(RunRead(2), 103);
   EXPECT_EQ(ScreenRowText(1), "error opening...");

@@ -18,8 +18,6 @@ namespace {
 using platform::host::ScreenCell;
 using platform::host::ScreenRowText;
 
-const ConsoleSettingsRecord kInitialSettings = {true, false, false, false, 80, 25};
-
 // Texts of any length, cut into LocalWrite's 255-character pieces.
 void Write(const std::string& text) {
   for (size_t at = 0; at < text.size(); at += 255) {
@@ -39,16 +37,16 @@ class ConsoleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
-    ConsoleSettings = kInitialSettings;
     platform::host::ScreenReset();
     ResetInterpreter();
   }
-  void TearDown() override { ConsoleSettings = kInitialSettings; }
+  void TearDown() override { ConsoleReset(); }
 
-  // Parser back to plain text, the attribute flags off, attribute 07h.
+  // The console as at program start (settings, attribute flags, saved
+  // cursor, parser), attribute 07h, no tones.
   static void ResetInterpreter() {
-    AnsiReset();
-    Write("\x1b[0m");
+    ConsoleReset();
+    platform::SetTextAttr(0x07);
     platform::host::ClearToneLog();
   }
 };
@@ -127,6 +125,9 @@ TEST_F(ConsoleTest, SequencesMaySpanSeveralTexts) {
   EXPECT_EQ(Cursor(), (Position{4, 1}));
 }
 
+// Every move and position stops at the window's edges: below 1 it is 1, past
+// the last column or row it is that column or row, and no value wraps round
+// to land somewhere inside.
 TEST_F(ConsoleTest, CursorMovesAndClamping) {
   struct Case {
     Position start;
@@ -139,18 +140,21 @@ TEST_F(ConsoleTest, CursorMovesAndClamping) {
       {{7, 7}, "\x1b[3;4f", {4, 3}},
       {{7, 7}, "\x1b[12H", {1, 12}},
       {{7, 7}, "\x1b[;20H", {20, 1}},  // an empty first parameter is 1
-      {{7, 7}, "\x1b[30;90H", {7, 7}},  // outside the window: no move
-      {{7, 7}, "\x1b[3;257H", {1, 3}},  // positions go to the screen library as bytes
+      {{7, 7}, "\x1b[30;90H", {80, 25}},  // past both edges: the bottom right corner
+      {{7, 7}, "\x1b[3;257H", {80, 3}},  // not column 1, as 257 taken as a byte would be
       {{7, 7}, "\x1b[2;3;4;5;6H", {3, 2}},  // five parameters are allowed
       {{10, 3}, "\x1b[5A", {10, 1}},
       {{10, 3}, "\x1b[A", {10, 2}},
       {{10, 3}, "\x1b[0A", {10, 2}},  // a move by 0 moves by 1
       {{10, 3}, "\x1b[4B", {10, 7}},
-      {{10, 24}, "\x1b[5B", {10, 24}},
-      {{1, 1}, "\x1b[279B", {1, 24}},  // 280 as a byte is row 24
+      {{10, 24}, "\x1b[5B", {10, 25}},
+      {{1, 1}, "\x1b[279B", {1, 25}},  // not row 24, as 280 taken as a byte would be
       {{10, 3}, "\x1b[2C", {12, 3}},
       {{10, 3}, "\x1b[0C", {11, 3}},
-      {{10, 3}, "\x1b[99C", {10, 3}},
+      {{10, 3}, "\x1b[99C", {80, 3}},
+      {{10, 3}, "\x1b[250C", {80, 3}},  // not column 4, as 260 taken as a byte would be
+      {{10, 3}, "\x1b[32767C", {80, 3}},  // the sum passes the 16-bit range
+      {{10, 3}, "\x1b[32767D", {1, 3}},
       {{10, 3}, "\x1b[3D", {7, 3}},
       {{10, 3}, "\x1b[20D", {1, 3}},
       {{10, 3}, "\x1b[?7h", {10, 3}},  // markers ignored, mode change ignored
@@ -165,6 +169,27 @@ TEST_F(ConsoleTest, CursorMovesAndClamping) {
   EXPECT_EQ(ScreenRowText(3), "");
 }
 
+// In a window smaller than the screen the window's own edges hold the cursor.
+TEST_F(ConsoleTest, MovesStopAtTheEdgesOfASmallerWindow) {
+  struct Case {
+    const char* sequence;
+    Position expected;  // window-relative
+  } cases[] = {
+      {"\x1b[250C", {30, 4}},
+      {"\x1b[250B", {5, 10}},
+      {"\x1b[99;99H", {30, 10}},
+      {"\x1b[9D", {1, 4}},
+  };
+  for (const Case& c : cases) {
+    ResetInterpreter();
+    platform::SetWindow(11, 6, 40, 15);  // 30 columns, 10 rows
+    platform::GotoXY(5, 4);
+    Write(c.sequence);
+    EXPECT_EQ(Cursor(), c.expected) << (c.sequence + 1);
+  }
+  platform::SetWindow(1, 1, 80, 25);
+}
+
 TEST_F(ConsoleTest, SaveAndRestoreCursor) {
   Write("\x1b[5;10H\x1b[s");
   Write("hello\r\n\x1b[20;1Hmore");
@@ -174,14 +199,23 @@ TEST_F(ConsoleTest, SaveAndRestoreCursor) {
   EXPECT_EQ(ScreenRowText(5), "         Xello");  // back where hello began
 }
 
-TEST_F(ConsoleTest, ClampedGotoXYRaisesLowValuesToOne) {
-  platform::GotoXY(9, 9);
-  ClampedGotoXY(-3, 4);
-  EXPECT_EQ(Cursor(), (Position{1, 4}));
-  ClampedGotoXY(6, -32768);
-  EXPECT_EQ(Cursor(), (Position{6, 1}));
-  ClampedGotoXY(81, 2);
-  EXPECT_EQ(Cursor(), (Position{6, 1}));
+TEST_F(ConsoleTest, ClampedGotoXYHoldsValuesInsideTheWindow) {
+  struct Case {
+    int16_t column, row;
+    Position expected;
+  } cases[] = {
+      {-3, 4, {1, 4}},
+      {6, -32768, {6, 1}},
+      {81, 2, {80, 2}},
+      {262, 2, {80, 2}},  // 262 taken as a byte would be column 6
+      {5, 26, {5, 25}},
+      {32767, 32767, {80, 25}},
+  };
+  for (const Case& c : cases) {
+    platform::GotoXY(9, 9);
+    ClampedGotoXY(c.column, c.row);
+    EXPECT_EQ(Cursor(), c.expected) << c.column << "," << c.row;
+  }
 }
 
 // Erasing: the screen is filled with x in attribute 07h, the cursor put at
@@ -381,6 +415,27 @@ TEST_F(ConsoleTest, ConsoleInitResetsAHalfReadSequence) {
   Write("m");
   EXPECT_EQ(ScreenRowText(1), "m");
   EXPECT_EQ(ScreenCell(1, 1).attr, 0x07);
+}
+
+// What a run leaves behind (changed settings, attribute requests, a saved
+// cursor, half a sequence) is gone after ConsoleReset: the next run starts
+// as a fresh program does.
+TEST_F(ConsoleTest, ConsoleResetPutsBackTheStartOfAProgram) {
+  ConsoleSettings = ConsoleSettingsRecord{false, true, true, true, 40, 10};
+  Write("\x1b[5;5H\x1b[s\x1b[7;5;1m\x1b[3;");
+  ConsoleReset();
+  EXPECT_TRUE(ConsoleSettings.IgnoreModeChange);
+  EXPECT_FALSE(ConsoleSettings.EraseDefaultZero);
+  EXPECT_FALSE(ConsoleSettings.ReverseNoBlink);
+  EXPECT_FALSE(ConsoleSettings.EdgeHold);
+  EXPECT_EQ(ConsoleSettings.ScreenColumns, 80);
+  EXPECT_EQ(ConsoleSettings.ScreenRows, 25);
+  platform::GotoXY(30, 12);
+  Write("\x1b[u");
+  EXPECT_EQ(Cursor(), (Position{1, 1}));
+  platform::SetTextAttr(0x07);
+  Write("\x1b[31m");
+  EXPECT_EQ(platform::TextAttr(), 0x04);  // no reverse, bold or blink left
 }
 
 TEST(AnsiDriverPresent, AsksTheMultiplexInterrupt) {

@@ -160,8 +160,10 @@ TEST_F(MacrosTest, RatioTypes) {
       {0, "@RATIOTYPE@", "files+bytes"},
       {1, "@RATIOTYPE@", "files only"},
       {3, "@RATIOTYPE@", "disabled"},
-      {4, "@RATIOTYPE@ @UPS@", "RATIOTYPE@ @UPS@"},  // the name as written, then its "@" stops
-      {4, "@ratiotype@UPS@", "ratiotype5"},          // unless a macro name follows directly
+      // The name as written is the value, and like every value it is not
+      // searched: the search goes on after it.
+      {4, "@RATIOTYPE@ @UPS@", "RATIOTYPE@ 5"},
+      {4, "@ratiotype@UPS@", "ratiotype@UPS@"},  // "UPS@" after the value opens nothing
       {65535, "@RatioType@", "RatioType@"},
   };
   for (const Case& c : cases) {
@@ -188,22 +190,43 @@ TEST_F(MacrosTest, TheFirstAtThatOpensNoMacroEndsTheExpansion) {
   for (const Case& c : cases) EXPECT_EQ(Expand(c.text), c.expected) << c.text;
 }
 
-TEST_F(MacrosTest, InsertedValuesAreSearchedAgain) {
-  Caller("UserName", "Bo@b");
-  Load();
-  EXPECT_EQ(Expand("@USERNAME@ @UPS@"), "Bo@b @UPS@");
-  Caller("UserName", "x@SYSOP");
-  Load();
-  EXPECT_EQ(Expand("@USERNAME@@"), std::string("x") + fixtures::defaults::kSysopName);
+// A value goes in as it stands and the search goes on after it: a caller's
+// name can neither clear the screens, nor make the door read a file, nor stop
+// the macros that follow it.
+TEST_F(MacrosTest, InsertedValuesAreNeverSearchedAgain) {
+  struct Case {
+    const char* userName;
+    const char* text;
+    std::string expected;
+  } cases[] = {
+      {"Bo@b", "@USERNAME@ @UPS@", "Bo@b 5"},
+      {"x@SYSOP", "@USERNAME@@", "x@SYSOP@"},
+      {"Bob@CLS@", "Hi @USERNAME@!", "Hi Bob@CLS@!"},
+      {"@TOTALSCALLS@", "@USERNAME@ @DOWNS@", "@TOTALSCALLS@ 6"},
+      {"x@USERNAME@", "@USERNAME@!", "x@USERNAME@!"},
+      {"@USERNAME@", "@USERNAME@", "@USERNAME@"},
+      {"@UPS@", "@USERNAME@@UPS@", "@UPS@5"},
+  };
+  // Without BBS.DAT a read of it would end the program with 103.
+  bbs.Remove("BBS.DAT");
+  fake_port::Line& line = fake_port::Install();
+  platform::WriteStdOut("old screen", 10);
+  for (const Case& c : cases) {
+    Caller("UserName", c.userName);
+    Load();
+    EXPECT_EQ(Expand(c.text), c.expected) << c.userName << " in " << c.text;
+  }
+  EXPECT_EQ(line.sent, "");  // no clear-screen sequence went to the caller
+  EXPECT_EQ(ScreenRowText(1), "old screen");
 }
 
-TEST_F(MacrosTest, AValueHoldingItsOwnMacroStopsAfterTheBound) {
-  Caller("UserName", "x@USERNAME@");
-  Load();
-  EXPECT_EQ(Expand("@USERNAME@!"), std::string(kMaxMacroReplacements, 'x') + "@USERNAME@!");
-  Caller("UserName", "@USERNAME@");
-  Load();
-  EXPECT_EQ(Expand("@USERNAME@"), "@USERNAME@");
+// 51 macros, as many as a text can hold, all expand: the guard of 64
+// replacements is never reached by a text of its own.
+TEST_F(MacrosTest, AFullTextOfMacrosExpandsWhole) {
+  std::string text;
+  for (int i = 0; i < 51; ++i) text += "@UPS@";
+  ASSERT_EQ(text.size(), 255u);
+  EXPECT_EQ(Expand(text), std::string(51, '5'));
 }
 
 TEST_F(MacrosTest, ComputerTypeBeyondTheNamesIsEmpty) {
@@ -247,7 +270,9 @@ TEST_F(MacrosTest, BaudIsLocalInLocalMode) {
   EXPECT_EQ(Expand("@BAUD@"), "-1");
 }
 
-TEST_F(MacrosTest, ConferenceNameAboveTwoHundredKeepsThePreviousRecord) {
+// Above 200 no conference is read, and the name is empty, never the name of
+// the conference read before.
+TEST_F(MacrosTest, ConferenceNameAboveTwoHundredIsEmpty) {
   Caller("CurrentConference", 201);
   Load();
   EXPECT_EQ(Expand("[@CONFNAME@]"), "[]");
@@ -257,7 +282,8 @@ TEST_F(MacrosTest, ConferenceNameAboveTwoHundredKeepsThePreviousRecord) {
   EXPECT_EQ(Expand("@CONFNAME@"), "Trading Post");
   Caller("CurrentConference", 250);
   Load();
-  EXPECT_EQ(Expand("@CONFNAME@"), "Trading Post");
+  EXPECT_EQ(Expand("[@CONFNAME@]"), "[]");
+  EXPECT_EQ(std::string(MessageBasePath.chars, MessageBasePath.length), "NODIR");
 }
 
 TEST_F(MacrosTest, CallsAreReadAfreshForEveryMacro) {

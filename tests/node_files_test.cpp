@@ -5,6 +5,8 @@
 // procedure does.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +20,10 @@
 #include "kit/session/session_state.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_files.h"
+#include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
+#include "platform/tick.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
 #include "support/session_reset.h"
@@ -261,24 +265,46 @@ TEST_F(NodeFilesTest, WriteBackUsesTheNamesBoundAtTheRead) {
   EXPECT_FALSE(bbs.Exists("BBS/PCEDOOR.DA5"));
 }
 
-TEST_F(NodeFilesTest, NamesAreTestedWithTheirFirst79Characters) {
+// A name longer than DOS's 79 characters would be cut, and the cut name is
+// another file: the node digit goes first ("PCEDOOR.DA" with a directory of
+// 65), then more. Such a name is never opened, even where the cut name
+// exists, and the home directory is reported as too long.
+TEST_F(NodeFilesTest, NamesPastSeventyNineCharactersAreNeverOpened) {
   struct Case {
     size_t directoryLength;
-    bool found;
+    bool fits;
   };
   // "C:\" + directory + "\" + "PCEDOOR.DA0": 79 characters with a directory of 64.
-  const std::vector<Case> cases = {{64, true}, {65, false}, {70, false}};
+  const std::vector<Case> cases = {{64, true}, {65, false}, {66, false}, {70, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.directoryLength);
     std::string directory(c.directoryLength, 'L');
     std::filesystem::create_directory(bbs.Path(directory));
-    ASSERT_TRUE(bbs.WriteFile(directory + "/PCEDOOR.DA0", fixtures::DefaultNodeRecord(0).bytes));
+    records::RecordBytes caller = fixtures::DefaultNodeRecord(0);
+    ASSERT_TRUE(bbs.WriteFile(directory + "/PCEDOOR.DA0", caller.bytes));
     ASSERT_TRUE(bbs.WriteFile(directory + "/EXPRESS.CF0", fixtures::DefaultNodeConfig().bytes));
+    // What a cut name would find: files of the cut names, the bytes of
+    // another caller.
+    std::string home = "C:\\" + directory + "\\";
+    std::string cutRecord = (home + "PCEDOOR.DA0").substr(0, 79);
+    std::string cutConfig = (home + "EXPRESS.CF0").substr(0, 79);
+    std::vector<uint8_t> other = RandomBytes(kRecordSize, 20);
+    if (!c.fits) {
+      ASSERT_TRUE(bbs.WriteFile(cutRecord.substr(3).replace(c.directoryLength, 1, "/"), other));
+      ASSERT_TRUE(bbs.WriteFile(cutConfig.substr(3).replace(c.directoryLength, 1, "/"), other));
+    }
     session_reset::ResetSessionState();
-    HomeDir.Assign(("C:\\" + directory + "\\").c_str());
+    HomeDir.Assign(home.c_str());
+    unsigned long opensBefore = platform::host::DosOpenCalls();
     EXPECT_EQ(RunKit(ReadThenEnd, {}), 0);
-    EXPECT_EQ(NodeRecordRead, c.found);
-    EXPECT_EQ(NodeConfigRead, c.found);
+    EXPECT_EQ(NodeRecordRead, c.fits);
+    EXPECT_EQ(NodeConfigRead, c.fits);
+    EXPECT_EQ(HomeDirTooLong, !c.fits);
+    // Two reads and two write-backs, or nothing at all.
+    EXPECT_EQ(platform::host::DosOpenCalls() - opensBefore, c.fits ? 4u : 0u);
+    if (!c.fits) {
+      EXPECT_EQ(bbs.ReadFile(cutRecord.substr(3).replace(c.directoryLength, 1, "/")), other);
+    }
   }
 }
 
@@ -340,14 +366,28 @@ TEST_F(NodeFilesTest, FileHeldByAnotherProcessAgainstWritingCountsAsMissing) {
     ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
     Holder holder;
     ASSERT_TRUE(holder.Start(bbs.Path(RecordName()), c.mode));
+    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
     unsigned long opensBefore = platform::host::DosOpenCalls();
+    platform::host::TimeSliceCounts releasesBefore = platform::host::TimeSliceReleases();
+    uint32_t ticksBefore = platform::TickCount();
     EXPECT_EQ(Run(), 0);
     unsigned long opens = platform::host::DosOpenCalls() - opensBefore;
+    uint32_t ticks = platform::TickCount() - ticksBefore;
+    uint32_t releases = platform::host::TimeSliceReleases().int15 - releasesBefore.int15;
     holder.Stop();
 
-    // A held record file costs 21 back-to-back attempts and is not written
-    // back; EXPRESS.CF is opened once to read and once to write back.
+    // A held record file costs 21 attempts and is not written back;
+    // EXPRESS.CF is opened once to read and once to write back.
     EXPECT_EQ(opens, c.read ? 4u : 23u);
+    // The attempts are a timer tick apart (20 waits between 21 attempts),
+    // the time slice given away while the tick is waited for.
+    if (c.read) {
+      EXPECT_EQ(ticks, 0u);
+    } else {
+      EXPECT_GE(ticks, 20u);
+      EXPECT_LT(ticks, 42u);
+      EXPECT_GE(releases, 20u);
+    }
     EXPECT_EQ(NodeRecordRead, c.read);
     EXPECT_TRUE(NodeConfigRead);
     EXPECT_EQ(RecordFile().size(), c.read ? kRecordSize : record.size());
@@ -365,6 +405,10 @@ void ConfigFileReplacedByDirectory() {
   std::string path = getenv("NODE_FILES_TEST_CONFIG");
   std::filesystem::remove(path);
   std::filesystem::create_directory(path);
+}
+void RecordFileGone() {
+  MarkBothImages();
+  std::filesystem::remove(getenv("NODE_FILES_TEST_RECORD"));
 }
 void RecordFileOnFullDevice() {
   MarkBothImages();
@@ -413,6 +457,68 @@ TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
   }
   unsetenv("NODE_FILES_TEST_RECORD");
   unsetenv("NODE_FILES_TEST_CONFIG");
+}
+
+// A record file gone by the exit is made anew, one record long, as before:
+// the open finds no file, and the create follows in the same attempt.
+TEST_F(NodeFilesTest, RecordFileGoneByTheExitIsCreatedAgain) {
+  setenv("NODE_FILES_TEST_RECORD", bbs.Path(RecordName()).c_str(), 1);
+  std::vector<uint8_t> record = RandomBytes(kRecordSize, 14);
+  ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+  ASSERT_TRUE(bbs.WriteFile(ConfigName(), RandomBytes(kConfigSize, 15)));
+  afterRead = RecordFileGone;
+  unsigned long opensBefore = platform::host::DosOpenCalls();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(writeBackFinished);
+  // Two reads; the record's open and create; the config's open.
+  EXPECT_EQ(platform::host::DosOpenCalls() - opensBefore, 2u + 2u + 1u);
+  std::vector<uint8_t> expected = record;
+  expected[kRecordSize - 1] ^= 0xFF;
+  EXPECT_EQ(RecordFile(), expected);
+  unsetenv("NODE_FILES_TEST_RECORD");
+}
+
+// A write-back that the file system cuts short (a file-size limit, a full
+// disk) ends the program with 101, and the node record keeps at least its
+// old length: the file is overwritten in place and cut to one record only
+// after the whole record was written. The BBS never finds it empty or short.
+TEST_F(NodeFilesTest, WriteBackCutShortNeverLeavesTheRecordShorterThanItWas) {
+  struct Case {
+    size_t oldSize;  // the record file before the run
+    rlim_t limit;    // the largest file the run may write, in bytes
+  };
+  const std::vector<Case> cases = {{kRecordSize, 1000}, {2000, 1000}, {kRecordSize, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.oldSize) + " bytes, limit " + std::to_string(c.limit));
+    std::vector<uint8_t> record = RandomBytes(c.oldSize, 16);
+    std::vector<uint8_t> config = RandomBytes(kConfigSize, 17);
+    ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+    ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
+    afterRead = MarkBothImages;
+
+    struct rlimit kept;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    struct rlimit limited = kept;
+    limited.rlim_cur = c.limit;
+    void (*keptHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    int code = Run();
+    setrlimit(RLIMIT_FSIZE, &kept);
+    signal(SIGXFSZ, keptHandler);
+
+    EXPECT_EQ(code, 101);
+    EXPECT_FALSE(writeBackFinished);
+    std::vector<uint8_t> after = RecordFile();
+    ASSERT_EQ(after.size(), c.oldSize);
+    // What was written is the image; the rest is the old file, untouched.
+    std::vector<uint8_t> expected = record;
+    std::vector<uint8_t> image = record;
+    image.resize(kRecordSize);
+    image[kRecordSize - 1] ^= 0xFF;
+    for (size_t i = 0; i < c.limit && i < kRecordSize; ++i) expected[i] = image[i];
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(ConfigFile(), config);  // never reached
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // them, on node files built for each case, and the dropfiles, the node files
 // after the write-back, the screen and the exit code are checked.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -336,6 +338,199 @@ TEST_F(ProgramsTest, HelpScreenAndCommandLineErrors) {
                 std::string::npos)
           << run.output;
     }
+  }
+}
+
+// DOOR.SYS line 44 is the time of this call with two-digit hour and minute:
+// readers take the line by fixed columns.
+TEST_F(ProgramsTest, DoorSysTimeOfCallHasTwoDigitHourAndMinute) {
+  struct Case {
+    const char* clock;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"2026-12-22 09:05:07", "09:05"},
+      {"2026-12-22 00:00:00", "00:00"},
+      {"2026-12-22 23:59:59", "23:59"},
+      {"2026-12-22 12:30:00", "12:30"},
+  };
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  for (const Case& c : cases) {
+    std::vector<std::string> env = Env();
+    env[1] = std::string("GANTRY_CLOCK=") + c.clock;
+    ASSERT_EQ(RunBuiltProgram("dropshim", {"-N1"}, env, door.dir).exitCode, 0) << c.clock;
+    std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[43], c.line) << c.clock;
+  }
+}
+
+// Lines 48 and 49 carry the kilobyte totals, lines 28 and 29 the file counts.
+TEST_F(ProgramsTest, DoorSysKilobyteLinesComeFromTheKilobyteTotals) {
+  struct Case {
+    int64_t uploadKilobytes, downloadKilobytes;
+    const char* line48;
+    const char* line49;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, "0", "0"},
+      {123456, 7, "123456", "7"},
+      {-1, 2147483647, "-1", "2147483647"},
+  };
+  for (const Case& c : cases) {
+    RecordBytes caller = Caller(1, true);
+    Set(caller, kNodeRecordFields, "UploadKilobytes", c.uploadKilobytes);
+    Set(caller, kNodeRecordFields, "DownloadKilobytes", c.downloadKilobytes);
+    ASSERT_TRUE(bbs.WriteNodeRecord(1, caller));
+    ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+    ASSERT_EQ(Run("dropshim", {"-N1"}).exitCode, 0);
+    std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[27], "28");  // UploadCount
+    EXPECT_EQ(lines[28], "29");  // DownloadCount
+    EXPECT_EQ(lines[47], c.line48);
+    EXPECT_EQ(lines[48], c.line49);
+  }
+}
+
+// A door the BBS starts after the converter must never run on the previous
+// caller's dropfile: every end without a freshly written one erases the file
+// of that name, with the exit code the end has anyway.
+TEST_F(ProgramsTest, EveryEndWithoutAFreshDropfileErasesTheOldOne) {
+  struct Case {
+    const char* what;
+    int node;                // node files written for this node (-1: none)
+    bool withConfig;
+    bool local;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* shown;       // a text the screen shows
+  };
+  const std::vector<Case> cases = {
+      {"node record missing", -1, false, true, {"-N1"}, 0, "No dropfile."},
+      {"node config missing", 1, false, true, {"-N1"}, 0, "No Configfile."},
+      {"port fails to open", 2, true, false, {"-N2"}, 0, "Failed to open port: "},
+      {"help screen", 1, true, true, {"-?"}, 0, "This help screen switch"},
+      {"malformed argument", 1, true, true, {"X"}, 2, "Abnormal termination."},
+  };
+  for (const char* name : {"DOOR.SYS", "DORINFO.DEF"}) {
+    const char* program = std::string(name) == "DOOR.SYS" ? "dropshim" : "dropinfo";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ": " + c.what);
+      fixtures::TempBbs home;
+      if (c.node >= 0) {
+        ASSERT_TRUE(home.WriteNodeRecord(c.node, Caller(c.node, c.local)));
+        if (c.withConfig) ASSERT_TRUE(home.WriteNodeConfig(c.node, Config()));
+      }
+      ASSERT_TRUE(door.WriteFile(name, {'O', 'l', 'd', '\r', '\n'}));
+      std::vector<std::string> env = Env();
+      env[0] = "PCEXPRESS=" + home.dir;
+      ProgramRun run = RunBuiltProgram(program, c.args, env, door.dir);
+      EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+      EXPECT_NE(run.output.find(c.shown), std::string::npos) << run.output;
+      EXPECT_FALSE(door.Exists(name));
+    }
+  }
+}
+
+// A dropfile that cannot be erased is named on the screen, so the sysop
+// knows the next door may find it.
+TEST_F(ProgramsTest, ADropfileThatCannotBeErasedIsReported) {
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  for (const char* name : {"DOOR.SYS", "DORINFO.DEF"}) {
+    // DOS erases no read-only file, and the converter cannot replace it
+    // either: the create fails (run-time error 5), then the erase.
+    ASSERT_TRUE(door.WriteFile(name, {'O', 'l', 'd'}));
+    ASSERT_EQ(chmod(door.Path(name).c_str(), 0444), 0);
+    ProgramRun run = Run(std::string(name) == "DOOR.SYS" ? "dropshim" : "dropinfo", {"-N1"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("  GANTRY has intercepted a run-time error!"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(std::string("Could not erase ") + name + " (DOS error 5)"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(AsText(door.ReadFile(name)), "Old");
+  }
+}
+
+// A PCEXPRESS whose node-file names pass DOS's 79 characters is reported as
+// too long; the cut names (here PCEDOOR.DA and EXPRESS.CF, another node's
+// files once the digit is gone) are never opened.
+TEST_F(ProgramsTest, HomeDirectoryTooLongIsReportedAndNoCutNameIsOpened) {
+  // The home directory with its closing backslash takes 69 characters, so
+  // "PCEDOOR.DA1" would be cut to "PCEDOOR.DA".
+  std::string home = bbs.dir + "/";
+  home += std::string(68 - home.size(), 'H');
+  ASSERT_EQ(home.size(), 68u);
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  std::string relative = home.substr(bbs.dir.size() + 1);
+  RecordBytes other = Caller(7, true);
+  ASSERT_TRUE(bbs.WriteFile(relative + "/PCEDOOR.DA", other.bytes));
+  ASSERT_TRUE(bbs.WriteFile(relative + "/EXPRESS.CF", Config().bytes));
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  for (const char* program : {"dropshim", "dropinfo"}) {
+    std::vector<std::string> env = Env();
+    env[0] = "PCEXPRESS=" + home;
+    ProgramRun run = RunBuiltProgram(program, {"-N1"}, env, door.dir);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.output.find("home directory too long"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("79 characters"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No dropfile."), std::string::npos) << run.output;
+    EXPECT_FALSE(door.Exists("DOOR.SYS"));
+    EXPECT_FALSE(door.Exists("DORINFO.DEF"));
+    // Not read, so not written back: byte for byte what it was.
+    EXPECT_EQ(bbs.ReadFile(relative + "/PCEDOOR.DA"), other.bytes);
+  }
+}
+
+// A node file that is no regular file (a FIFO, a socket) counts as missing:
+// the programs neither wait on it nor read it.
+TEST_F(ProgramsTest, NodeFileThatIsNoRegularFileCountsAsMissing) {
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  ASSERT_EQ(mkfifo(bbs.Path("PCEDOOR.DA1").c_str(), 0644), 0);
+  ASSERT_TRUE(bbs.WriteNodeRecord(2, Caller(2, true)));
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string socketPath = bbs.Path("EXPRESS.CF2");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  struct Case {
+    const char* node;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"-N1", "No dropfile."}, Case{"-N2", "No Configfile."}}) {
+    for (const char* program : {"dropshim", "dropinfo"}) {
+      ProgramRun run = Run(program, {c.node});
+      EXPECT_EQ(run.exitCode, 0) << program << " " << c.node;
+      EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    }
+  }
+  close(sock);
+}
+
+// A reader of the output that has gone away does not change the exit code.
+TEST_F(ProgramsTest, ClosedOutputPipeLeavesTheExitCode) {
+  ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* dropfile;  // written in spite of the lost output, or null
+    size_t lines;
+  };
+  const std::vector<Case> cases = {
+      {"dropshim", {"-N1"}, 0, "DOOR.SYS", 52}, {"dropinfo", {"-N1"}, 0, "DORINFO.DEF", 12},
+      {"dropshim", {"-?"}, 0, nullptr, 0},     {"dropshim", {"-N5"}, 0, nullptr, 0},
+      {"dropinfo", {"Z"}, 2, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    ProgramRun run = RunBuiltProgramWithOutputClosed(c.program, c.args, Env(), door.dir);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.program << " " << c.args[0];
+    if (c.dropfile != nullptr) EXPECT_EQ(Lines(AsText(door.ReadFile(c.dropfile))).size(), c.lines);
   }
 }
 

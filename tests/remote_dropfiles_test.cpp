@@ -112,17 +112,21 @@ TEST_F(RemoteDropfilesTest, CarrierLostDuringTheAnsiProbeEndsWith99AndLeavesNoDo
   EXPECT_FALSE(door.Exists("DOOR.SYS"));
 }
 
-TEST_F(RemoteDropfilesTest, DorinfoDefNamesTheConfiguredPortAndItsSpeedAsStored) {
+// Readers of DORINFO.DEF take COM0 for a local session and COM1 for the
+// first serial port, and set their port from the speed in bits per second;
+// PortNumber counts from 0 and PortSpeed is kept in hundreds of bits.
+TEST_F(RemoteDropfilesTest, DorinfoDefNamesTheConfiguredPortFromOneAndItsSpeedInBits) {
   struct Case {
     uint16_t portNumber;
     uint16_t portSpeed;
     const char* port;
     const char* speed;
   };
-  // PortNumber counts from 0 and is written unchanged.
   const std::vector<Case> cases = {
-      {1, 14400, "COM1", "14400 BAUD-R,N,8,1"},
-      {0, 288, "COM0", "288 BAUD-R,N,8,1"},
+      {0, 288, "COM1", "28800 BAUD-R,N,8,1"},
+      {1, 144, "COM2", "14400 BAUD-R,N,8,1"},
+      {3, 1152, "COM4", "115200 BAUD-R,N,8,1"},
+      {65535, 65535, "COM65536", "6553500 BAUD-R,N,8,1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.port);

@@ -8,17 +8,21 @@
 
 namespace {
 
-// Attribute state: the reverse, bold and blink requests stay in force across
-// sequences until a sequence changes them.
-bool ReverseOn = false;
-bool BoldOn = false;
-bool BlinkOn = false;
-
 struct CursorPosition {
   uint8_t Column;
   uint8_t Row;
 };
-CursorPosition SavedCursor = {1, 1};
+
+// Attribute state: the reverse, bold and blink requests stay in force across
+// sequences until a sequence changes them; the cursor saved by ESC[s.
+struct AttributeState {
+  bool ReverseOn;
+  bool BoldOn;
+  bool BlinkOn;
+  CursorPosition SavedCursor;
+};
+const AttributeState kInitialAttributeState = {false, false, false, {1, 1}};
+AttributeState Attributes = kInitialAttributeState;
 
 const uint8_t kHighIntensity = 0x08;
 const uint8_t kBlink = 0x80;
@@ -29,10 +33,17 @@ const uint8_t kAnsiToPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int16_t Param(uint8_t n) { return AnsiParser.AnsiParams[n - 1].Value; }
 
-// Cursor arithmetic is 16-bit and wraps; ClampedGotoXY sorts out the result.
+// A position moved by a parameter. The sum is held at the ends of the 16-bit
+// range instead of wrapping, so a move far past an edge still lands beyond
+// that edge, where ClampedGotoXY stops it.
 int16_t Offset(int16_t position, int16_t by) {
-  return static_cast<int16_t>(static_cast<uint16_t>(position) + static_cast<uint16_t>(by));
+  int32_t sum = static_cast<int32_t>(position) + by;
+  if (sum > 32767) return 32767;
+  if (sum < -32768) return -32768;
+  return static_cast<int16_t>(sum);
 }
+// -32768 has no opposite in 16 bits; the nearest one moves as far.
+int16_t Negated(int16_t value) { return value == -32768 ? 32767 : static_cast<int16_t>(-value); }
 int16_t CursorColumn() { return platform::WhereX(); }
 int16_t CursorRow() { return platform::WhereY(); }
 
@@ -54,22 +65,22 @@ uint8_t SwapNibbles(uint8_t attribute) { return static_cast<uint8_t>((attribute 
 // undone first and redone after, so colours always land on the unreversed
 // attribute.
 uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
-  if (ReverseOn) attribute = SwapNibbles(attribute);
+  if (Attributes.ReverseOn) attribute = SwapNibbles(attribute);
   uint8_t foreground = attribute & 0x0F;
   uint8_t background = attribute & 0xF0;
   if (value == 0) {
     attribute = 0x07;
-    ReverseOn = BoldOn = BlinkOn = false;
+    Attributes.ReverseOn = Attributes.BoldOn = Attributes.BlinkOn = false;
   } else if (value == 1 || value == 4) {
-    BoldOn = true;
+    Attributes.BoldOn = true;
   } else if (value == 5 || value == 6) {
-    BlinkOn = true;
+    Attributes.BlinkOn = true;
   } else if (value == 7) {
-    ReverseOn = true;
+    Attributes.ReverseOn = true;
   } else if (value == 8) {
     attribute = 0;
   } else if (value == 27) {
-    ReverseOn = false;
+    Attributes.ReverseOn = false;
   } else if (value >= 30 && value <= 37) {
     attribute = background | kAnsiToPcColour[value - 30];
   } else if (value >= 40 && value <= 47) {
@@ -77,12 +88,12 @@ uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
   }
   // Reversed, the foreground's intensity bit lands in the blink bit; the
   // setting keeps such a reversed attribute from blinking.
-  if (ReverseOn) {
+  if (Attributes.ReverseOn) {
     attribute = SwapNibbles(attribute);
     if (ConsoleSettings.ReverseNoBlink) attribute &= static_cast<uint8_t>(~kBlink);
   }
-  if (BoldOn) attribute |= kHighIntensity;
-  if (BlinkOn) attribute |= kBlink;
+  if (Attributes.BoldOn) attribute |= kHighIntensity;
+  if (Attributes.BlinkOn) attribute |= kBlink;
   return attribute;
 }
 
@@ -93,10 +104,10 @@ void SelectAttributes() {
 }
 
 void MoveCursorTo() { ClampedGotoXY(Param(2), Param(1)); }
-void MoveCursorUp() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), static_cast<int16_t>(-Param(1)))); }
+void MoveCursorUp() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), Negated(Param(1)))); }
 void MoveCursorDown() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), Param(1))); }
 void MoveCursorRight() { ClampedGotoXY(Offset(CursorColumn(), Param(1)), CursorRow()); }
-void MoveCursorLeft() { ClampedGotoXY(Offset(CursorColumn(), static_cast<int16_t>(-Param(1))), CursorRow()); }
+void MoveCursorLeft() { ClampedGotoXY(Offset(CursorColumn(), Negated(Param(1))), CursorRow()); }
 
 void EraseDisplay() {
   switch (Param(1)) {
@@ -134,8 +145,8 @@ void SetScreenMode() {
   ConsoleSettings.ScreenColumns = mode <= 1 ? 40 : 80;
 }
 
-void SaveCursor() { SavedCursor = CursorPosition{platform::WhereX(), platform::WhereY()}; }
-void RestoreCursor() { platform::GotoXY(SavedCursor.Column, SavedCursor.Row); }
+void SaveCursor() { Attributes.SavedCursor = CursorPosition{platform::WhereX(), platform::WhereY()}; }
+void RestoreCursor() { platform::GotoXY(Attributes.SavedCursor.Column, Attributes.SavedCursor.Row); }
 
 // What the local screen cannot act on is shown as it came in (from its "["
 // on), except that form feed and bell keep their plain-text meaning.
@@ -163,6 +174,8 @@ const FinalAction kFinalActions[] = {
 };
 
 }  // namespace
+
+void ResetAnsiAttributes() { Attributes = kInitialAttributeState; }
 
 void AnsiDispatch(uint8_t final) {
   ConvertParams();

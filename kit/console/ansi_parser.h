@@ -43,3 +43,6 @@ extern AnsiParserState AnsiParser;
 
 // Carries out the complete sequence that `final` ends.
 void AnsiDispatch(uint8_t final);
+// The reverse, bold and blink requests off and the saved cursor at 1,1, as
+// at program start.
+void ResetAnsiAttributes();

@@ -19,9 +19,14 @@ void EraseColumns(int16_t a, int16_t b) {
 }  // namespace
 
 void ClampedGotoXY(int16_t column, int16_t row) {
+  // A move or position past an edge of the window stops at that edge; taken
+  // as a byte, a column of 260 would land in column 4.
+  int16_t lastColumn = platform::WindowWidth();
+  int16_t lastRow = platform::WindowHeight();
   if (column < 1) column = 1;
+  if (column > lastColumn) column = lastColumn;
   if (row < 1) row = 1;
-  // Past the right or bottom edge the library ignores the move.
+  if (row > lastRow) row = lastRow;
   platform::GotoXY(static_cast<uint8_t>(column), static_cast<uint8_t>(row));
 }
 

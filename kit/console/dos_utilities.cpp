@@ -6,9 +6,6 @@
 
 namespace {
 
-// DOS keeps names to 79 characters; anything longer is cut, not refused.
-const uint8_t kMaxDosName = 79;
-
 // Open modes by [othersMayRead][othersMayWrite]: read and write access for
 // this program, plus the sharing mode that tells DOS what others may do.
 const uint8_t kShareModes[2][2] = {
@@ -20,7 +17,8 @@ const uint8_t kShareModes[2][2] = {
 }  // namespace
 
 bool FileExists(TextView name) {
-  uint8_t length = name.length < kMaxDosName ? name.length : kMaxDosName;
+  // A longer name is cut, not refused, as DOS does.
+  uint8_t length = name.length < kMaxDosNameLength ? name.length : kMaxDosNameLength;
   uint8_t attributes = 0;
   if (platform::DosGetAttributes(name.chars, length, &attributes) != 0) return false;
   return (attributes & (platform::kAttrDirectory | platform::kAttrVolumeLabel)) == 0;

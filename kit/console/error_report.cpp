@@ -211,6 +211,16 @@ void SendRule(uint8_t before, const char* title, uint8_t after) {
 
 void SendReportLine(const char* text) { SendLine(View(text)); }
 
+// A line holding the program path goes out as it stands: "@" and "|" are
+// legal in DOS names, and a folder named x@PHONENR@y must not show a phone
+// number or a colour.
+void SendLineAsItStands(TextView text) {
+  uint8_t keptCodeMode = CodeMode;
+  CodeMode = 0;
+  SendLine(text);
+  CodeMode = keptCodeMode;
+}
+
 Text ProgramPath() {
   Text path;
   path.Clear();
@@ -247,7 +257,7 @@ void RunTimeErrorReport() {
   Text namely;
   namely.Assign("  namely: ");
   namely.Append(path);
-  SendLine(namely);
+  SendLineAsItStands(namely);
   SendNewLine();
   SendReportLine("  This is NOT a GANTRY error, but GANTRY is reporting the error so");
   SendReportLine("  you will know what program caused the error and so you can tpke");
@@ -258,7 +268,7 @@ void RunTimeErrorReport() {
   publisher.Assign("  of ");
   publisher.Append(path);
   publisher.Append(" so they may correct the problem. ");
-  SendLine(publisher);
+  SendLineAsItStands(publisher);
   SendReportLine("  It might also be a good idea to write down WHEN this error occures,");
   SendReportLine("  it may be valuable information for the programmer.");
   SendNewLine();

@@ -78,7 +78,9 @@ void SequenceByte(uint8_t ch) {
 
 }  // namespace
 
-ConsoleSettingsRecord ConsoleSettings = {
+namespace {
+
+const ConsoleSettingsRecord kInitialConsoleSettings = {
     true,   // IgnoreModeChange
     false,  // EraseDefaultZero
     false,  // ReverseNoBlink
@@ -87,16 +89,20 @@ ConsoleSettingsRecord ConsoleSettings = {
     25,     // ScreenRows
 };
 
-AnsiParserState AnsiParser = {kAnsiPlainText, {}, 0, {}, 1};
+// Plain text, nothing held, every parameter empty, the first one current.
+const AnsiParserState kInitialParserState = {kAnsiPlainText, {}, 0, {}, 1};
 
-void AnsiReset() {
-  AnsiParser.PendingCount = 0;
-  AnsiParser.ParamIndex = 1;
-  for (uint8_t i = 0; i < kMaxAnsiParams; ++i) {
-    AnsiParser.AnsiParams[i].Digits.Clear();
-    AnsiParser.AnsiParams[i].Defaulted = false;
-  }
-  AnsiParser.AnsiState = kAnsiPlainText;
+}  // namespace
+
+ConsoleSettingsRecord ConsoleSettings = kInitialConsoleSettings;
+AnsiParserState AnsiParser = kInitialParserState;
+
+void AnsiReset() { AnsiParser = kInitialParserState; }
+
+void ConsoleReset() {
+  ConsoleSettings = kInitialConsoleSettings;
+  ResetAnsiAttributes();
+  AnsiReset();
 }
 
 void LocalPutChar(uint8_t ch) {

@@ -22,3 +22,7 @@ void LocalClearScreen();
 void LocalBeep();
 bool AnsiDriverPresent();
 void ConsoleInit();
+// The settings, the attribute requests, the saved cursor and the parser back
+// to their program-start values, for a host that runs several programs in
+// one process.
+void ConsoleReset();

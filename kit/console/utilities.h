@@ -8,6 +8,9 @@ Text TwoDigitText(uint16_t n);
 Text LeftText(TextView text, uint8_t n);
 Text UpperText(TextView text);
 
+// DOS keeps file names to 79 characters.
+const uint8_t kMaxDosNameLength = 79;
+
 // True when DOS reports an entry of that name (cut at 79 characters) that is
 // neither a directory nor a volume label.
 bool FileExists(TextView name);

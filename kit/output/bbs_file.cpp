@@ -1,10 +1,22 @@
 #include "kit/output/bbs_file.h"
 
+#include "kit/console/utilities.h"
+#include "kit/output/open_attempts.h"
 #include "kit/session/session_state.h"
 #include "platform/runtime.h"
 
 namespace {
-const uint8_t kOpenAttempts = 21;
+
+// The kit only reads these files: read access, while others may read but
+// not write. A read-only file (a write-protected disk, a network share) opens
+// as well as any other.
+void OpenForReading(platform::RecordFile& file, uint16_t recordSize) {
+  uint8_t keptMode = platform::GetFileMode();
+  platform::SetFileMode(platform::kAccessRead | platform::kShareDenyWrite);
+  platform::FileReset(file, recordSize);
+  platform::SetFileMode(keptMode);
+}
+
 }  // namespace
 
 bool OpenBbsFile(platform::RecordFile& file, TextView name, uint16_t recordSize) {
@@ -13,12 +25,13 @@ bool OpenBbsFile(platform::RecordFile& file, TextView name, uint16_t recordSize)
   Text path;
   path.Assign(HomeDir);
   path.Append(name);
-  platform::FileAssign(file, path.chars, path.length);
-  for (uint8_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    platform::FileReset(file, recordSize);
-    if (platform::IoResult() == 0) return true;
+  // A name DOS would cut is another file: the file stays closed and unbound.
+  if (HomeDir.length + name.length > kMaxDosNameLength) {
+    platform::FileAssign(file, "", 0);
+    return false;
   }
-  return false;
+  platform::FileAssign(file, path.chars, path.length);
+  return OpenWithAttempts(file, OpenForReading, recordSize);
 }
 
 void CheckBbsFileResult() {

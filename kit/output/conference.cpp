@@ -15,16 +15,22 @@ const uint8_t kLastConference = 200;
 
 void SetNoMessageBase() { MessageBasePath.Assign("NODIR"); }
 
+void ClearConferenceRecord() {
+  for (uint16_t i = 0; i < ConferenceLayout::kSize; ++i) ConferenceRecord.Bytes[i] = 0;
+}
+
 }  // namespace
 
 void ReadConference(uint8_t conference) {
-  // Beyond the last conference nothing is read, and the record keeps what
-  // it held.
+  // Beyond the last conference nothing is read, and the record is empty: a
+  // name left from an earlier conference would name the wrong one.
   if (conference > kLastConference) {
+    ClearConferenceRecord();
     SetNoMessageBase();
     return;
   }
-  // The file is the board's: read/write access, but others may only read.
+  // Later opens of the board's files keep others from writing them; this
+  // file itself is only read (OpenBbsFile).
   SetShareMode(true, false);
   platform::RecordFile file;
   if (!OpenBbsFile(file, View("CONFER.CFG"), ConferenceLayout::kSize)) {

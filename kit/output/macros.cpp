@@ -1,7 +1,8 @@
 // @-macros. Each "@NAME@" that names a macro of the table is replaced by its
-// value; the search then starts again at the beginning of the text, so an
-// inserted value is searched too. The first "@" that opens no macro ends the
-// expansion, and the rest of the text is left as it is.
+// value, which is inserted as it stands: the search goes on after it, so a
+// caller named "Bob@CLS@" clears no screen and a value never brings in
+// macros of its own. The first "@" that opens no macro ends the expansion,
+// and the rest of the text is left as it is.
 #include "kit/output/macros.h"
 
 #include "kit/console/time_texts.h"
@@ -187,9 +188,11 @@ const Macro* FindMacro(TextView collectedName) {
 }  // namespace
 
 void ExpandMacros(Text& text) {
+  uint8_t searchFrom = 0;
   for (uint16_t replacements = 0; replacements < kMaxMacroReplacements; ++replacements) {
-    int at = FindChar(text, '@');
-    if (at < 0) return;
+    int found = FindChar(SubView(text, searchFrom), '@');
+    if (found < 0) return;
+    uint8_t at = static_cast<uint8_t>(searchFrom + found);
     // The name runs up to and including the next "@", at most 21 characters,
     // and not past the end of the text.
     TextView rest = SubView(text, static_cast<uint8_t>(at + 1));
@@ -202,10 +205,16 @@ void ExpandMacros(Text& text) {
     const Macro* macro = FindMacro(name);
     if (macro == nullptr) return;
 
+    Text value = MacroValueText(*macro, name);
     Text expanded;
-    expanded.Assign(TextView{text.chars, static_cast<uint8_t>(at)});
-    expanded.Append(MacroValueText(*macro, name));
+    expanded.Assign(TextView{text.chars, at});
+    expanded.Append(value);
     expanded.Append(SubView(text, static_cast<uint8_t>(at + 1 + nameLength)));
     text.Assign(expanded);
+    // The value may have been cut at the text's capacity; the search goes
+    // on after what of it fits.
+    uint16_t next = static_cast<uint16_t>(at + value.length);
+    if (next >= text.length) return;
+    searchFrom = static_cast<uint8_t>(next);
   }
 }

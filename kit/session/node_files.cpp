@@ -5,6 +5,7 @@
 #include "kit/session/node_files.h"
 
 #include "kit/console/utilities.h"
+#include "kit/output/open_attempts.h"
 #include "kit/session/session_state.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -12,13 +13,11 @@
 
 NodeRecordImage NodeRecord;
 NodeConfigImage NodeConfig;
+bool HomeDirTooLong = false;
 
 namespace {
 
-// The BBS or another node may hold a node file open for a moment, so an
-// open is tried this many times back to back (the first and 20 retries)
-// before it counts as failed.
-const uint8_t kOpenAttempts = 21;
+const uint16_t kFileNotFound = 2;
 
 const char kNodeRecordPrefix[] = "PCEDOOR.DA";
 const char kNodeConfigPrefix[] = "EXPRESS.CF";
@@ -28,8 +27,6 @@ const char kNodeConfigPrefix[] = "EXPRESS.CF";
 // that was read.
 platform::RecordFile NodeRecordFile;
 platform::RecordFile NodeConfigFile;
-
-typedef void (*OpenOperation)(platform::RecordFile& file, uint16_t recordSize);
 
 // HomeDir + prefix + the node number in decimal, without padding.
 Text NodeFileName(const char* prefix) {
@@ -41,14 +38,6 @@ Text NodeFileName(const char* prefix) {
   return name;
 }
 
-bool OpenWithRetries(platform::RecordFile& file, OpenOperation open, uint16_t recordSize) {
-  for (uint8_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
-    open(file, recordSize);
-    if (platform::IoResult() == 0) return true;
-  }
-  return false;
-}
-
 void ClearImage(uint8_t* image, uint16_t size) {
   for (uint16_t i = 0; i < size; ++i) image[i] = 0;
 }
@@ -56,13 +45,19 @@ void ClearImage(uint8_t* image, uint16_t size) {
 // Reads one node file into its image; false when the file is missing or
 // stayed locked for every attempt, and the image is then left untouched.
 bool ReadNodeFile(platform::RecordFile& file, const char* prefix, uint8_t* image, uint16_t recordSize) {
+  // DOS cuts a longer name, and the cut name is another file (another
+  // node's, once the node digit goes): such a name is never opened.
+  if (NodeFileName(prefix).length > kMaxDosNameLength) {
+    HomeDirTooLong = true;
+    return false;
+  }
   if (!FileExists(NodeFileName(prefix))) return false;
   // The BBS keeps using its files while the door runs: others may go on
   // reading them, but nobody may change them under this program.
   SetShareMode(true, false);
   Text name = NodeFileName(prefix);
   platform::FileAssign(file, name.chars, name.length);
-  if (!OpenWithRetries(file, platform::FileReset, recordSize)) return false;
+  if (!OpenWithAttempts(file, platform::FileReset, recordSize)) return false;
 
   // Neither the read nor the close is checked. A file shorter than its
   // record is accepted as read: what it holds lands at the start of the
@@ -82,13 +77,41 @@ void EndOnIoError() {
   if (result != 0) platform::Halt(result);
 }
 
+// The node record's file is opened as it is, for writing with others kept
+// from writing, and made anew only when it is gone: emptying it first would
+// leave the BBS a damaged caller whenever the write then fails (a full disk,
+// a file-size limit).
+void OpenInPlaceOrCreate(platform::RecordFile& file, uint16_t recordSize) {
+  uint8_t keptMode = platform::GetFileMode();
+  SetShareMode(true, false);
+  platform::FileReset(file, recordSize);
+  platform::SetFileMode(keptMode);
+  uint16_t result = platform::IoResult();
+  if (result == kFileNotFound) {
+    platform::FileRewrite(file, recordSize);
+    return;
+  }
+  platform::SetIoResult(result);
+}
+
+// Cuts the file at the current position, the end of the record just
+// written: a DOS write of no bytes sets the size.
+void CutAtPosition(platform::RecordFile& file) {
+  uint8_t none = 0;
+  uint16_t done = 0;
+  uint16_t result = platform::DosWrite(file.handle, &none, 0, &done);
+  if (result != 0) platform::Halt(result);
+}
+
 void WriteBackNodeFile(platform::RecordFile& file, OpenOperation open, const uint8_t* image,
-                       uint16_t recordSize) {
+                       uint16_t recordSize, bool cutAfterRecord) {
   // When every attempt fails the file stays closed, and the write below
   // fails on it with its own I/O error.
-  OpenWithRetries(file, open, recordSize);
+  OpenWithAttempts(file, open, recordSize);
   platform::FileBlockWrite(file, image, 1);
   EndOnIoError();
+  // Only a record written whole may shorten the file.
+  if (cutAfterRecord) CutAtPosition(file);
   platform::FileClose(file);
   EndOnIoError();
 }
@@ -111,11 +134,11 @@ void ReadNodeConfig() {
 }
 
 void WriteBackNodeFiles() {
-  // The node record is made anew, so it ends up exactly one record long; the
-  // configuration is overwritten in place, and whatever the BBS keeps past
-  // its first record stays as it is.
+  // Both files are overwritten in place. The node record then ends up
+  // exactly one record long; whatever the BBS keeps past the configuration's
+  // first record stays as it is.
   if (NodeRecordRead)
-    WriteBackNodeFile(NodeRecordFile, platform::FileRewrite, NodeRecord.Bytes, NodeRecordLayout::kSize);
+    WriteBackNodeFile(NodeRecordFile, OpenInPlaceOrCreate, NodeRecord.Bytes, NodeRecordLayout::kSize, true);
   if (NodeConfigRead)
-    WriteBackNodeFile(NodeConfigFile, platform::FileReset, NodeConfig.Bytes, NodeConfigLayout::kSize);
+    WriteBackNodeFile(NodeConfigFile, platform::FileReset, NodeConfig.Bytes, NodeConfigLayout::kSize, false);
 }

@@ -5,11 +5,15 @@
 
 extern NodeRecordImage NodeRecord;  // image of PCEDOOR.DA<n>
 extern NodeConfigImage NodeConfig;  // image of EXPRESS.CF<n>
+// The node-file names HomeDir gives do not fit DOS's 79-character names, so
+// neither file was opened (a cut name would be another file).
+extern bool HomeDirTooLong;
 
 // Reads HomeDir + "PCEDOOR.DA" + Node into NodeRecord and takes the session
 // values from it; success shows in NodeRecordRead.
 void ReadNodeRecord();
 // Reads HomeDir + "EXPRESS.CF" + Node into NodeConfig; sets NodeConfigRead.
 void ReadNodeConfig();
-// Writes back each image that was read, to the name it was read from.
+// Writes back each image that was read, to the name it was read from, in
+// place: PCEDOOR.DA<n> is cut to its 1704 bytes only after they are written.
 void WriteBackNodeFiles();

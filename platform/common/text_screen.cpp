@@ -128,6 +128,11 @@ uint8_t WindowWidth() {
   return static_cast<uint8_t>(w.right - w.left + 1);
 }
 
+uint8_t WindowHeight() {
+  const VideoRect& w = Screen().window;
+  return static_cast<uint8_t>(w.bottom - w.top + 1);
+}
+
 uint8_t TextAttr() { return Screen().attr; }
 void SetTextAttr(uint8_t attribute) { Screen().attr = attribute; }
 

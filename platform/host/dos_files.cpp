@@ -255,6 +255,9 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
     struct stat info;
     if (stat(name.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
     if (S_ISDIR(info.st_mode)) return kDosAccessDenied;
+    // Opening a FIFO for reading waits for a writer, and a socket cannot be
+    // opened at all: neither is there for a DOS program.
+    if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return kDosFileNotFound;
     if (mayWrite && IsReadOnly(info)) return kDosAccessDenied;
   } else if (!create) {
     return kDosFileNotFound;
@@ -308,6 +311,10 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
   if (stat(resolved.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
   if (S_ISDIR(info.st_mode)) {
     *attributes = kAttrDirectory;
+  } else if (!S_ISREG(info.st_mode)) {
+    // A FIFO, a device or a socket is no file a DOS program could find
+    // there; reading one could wait for ever.
+    return kDosFileNotFound;
   } else {
     *attributes = static_cast<uint8_t>(kAttrArchive | (IsReadOnly(info) ? kAttrReadOnly : 0));
   }

@@ -1,13 +1,19 @@
 // The process entry of a program on the host: argument zero becomes the
 // program's full path, as DOS supplies it, then the run time takes over.
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
 
 int main(int argc, char** argv) {
+  // A reader of the output that has gone away (a closed pipe) is no reason
+  // to end the program: the write fails, the output is dropped, and the exit
+  // code stays the program's own, as on DOS.
+  std::signal(SIGPIPE, SIG_IGN);
   static char fullPath[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", fullPath, sizeof fullPath - 1);
   if (n > 0) {
@@ -15,6 +21,7 @@ int main(int argc, char** argv) {
     argv[0] = fullPath;
   }
   platform::host::ScreenSessionBegin();
+  platform::host::AttachConfiguredSerialDevices();
   int code = platform::host::RunProgram(ProgramMain, argc, argv);
   platform::host::ScreenSessionEnd();
   return code & 0xFF;

@@ -3,26 +3,46 @@
 #include "kit/console/utilities.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
+#include "platform/screen.h"
 
 namespace {
 
+const uint16_t kFileNotFound = 2;
+
 struct Dropfile {
   platform::RecordFile file;
-  bool unfinished;  // created and not yet closed: removed at any end
+  bool claimed;   // named, and the exit step that erases it installed
+  bool finished;  // written whole and closed: the one dropfile that may stay
   uint16_t buffered;
   char buffer[512];
 };
 Dropfile dropfile;
 platform::ExitStep displacedExitStep = nullptr;
 
-void RemoveUnfinishedDropfile() {
+void WriteScreenLine(TextView text) { platform::WriteStdOutLine(text.chars, text.length); }
+
+// The door the BBS starts next trusts whatever dropfile it finds, so at any
+// end without a freshly written one (a missing node file, a failed port, a
+// lost carrier, a run-time error, the help screen, a bad argument) the file
+// of that name is erased: a stale one from the previous caller as much as a
+// half-written one from this run.
+void EraseDropfileUnlessFinished() {
   platform::SetExitStep(displacedExitStep);
-  if (!dropfile.unfinished) return;
-  dropfile.unfinished = false;
+  dropfile.claimed = false;
+  if (dropfile.finished) return;
   if (dropfile.file.open) platform::FileClose(dropfile.file);
-  platform::FileErase(dropfile.file);
   // The I/O result of the clean-up must not hide the error being reported.
   platform::IoResult();
+  platform::FileErase(dropfile.file);
+  uint16_t result = platform::IoResult();
+  if (result == 0 || result == kFileNotFound) return;
+  Text message;
+  message.Assign("Could not erase ");
+  message.Append(View(dropfile.file.name));
+  message.Append(" (DOS error ");
+  message.Append(IntToText(result, 0));
+  message.Append("): it does not hold this call's caller.");
+  WriteScreenLine(message);
 }
 
 // Every step is checked: a failure ends the program as a run-time I/O error,
@@ -58,15 +78,21 @@ Text DropfileLineText(TextView text) {
   return line;
 }
 
-void CreateDropfile(const char* name) {
+void ClaimDropfile(const char* name) {
   TextView fileName = View(name);
+  dropfile.claimed = true;
+  dropfile.finished = false;
   dropfile.buffered = 0;
   platform::FileAssign(dropfile.file, fileName.chars, fileName.length);
+  displacedExitStep = platform::GetExitStep();
+  platform::SetExitStep(EraseDropfileUnlessFinished);
+}
+
+void CreateDropfile(const char* name) {
+  if (!dropfile.claimed) ClaimDropfile(name);
+  dropfile.buffered = 0;
   platform::FileRewrite(dropfile.file, 1);
   CheckIo();
-  dropfile.unfinished = true;
-  displacedExitStep = platform::GetExitStep();
-  platform::SetExitStep(RemoveUnfinishedDropfile);
 }
 
 void WriteDropfileLine(TextView text) {
@@ -83,5 +109,5 @@ void CloseDropfile() {
   FlushBuffer();
   platform::FileClose(dropfile.file);
   CheckIo();
-  dropfile.unfinished = false;
+  dropfile.finished = true;
 }

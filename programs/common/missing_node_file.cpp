@@ -2,6 +2,7 @@
 
 #include "kit/console/banner.h"
 #include "kit/output/output_path.h"
+#include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
 #include "platform/runtime.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 const char kCredits[] = "Converters by GANTRY developers";
 const char kUsage[] = "|07Usage: DROPSHIM -N[Node Number]";
+const char kHomeDirTooLong[] = "PCEXPRESS home directory too long: a node file name holds at most 79 characters.";
 
 [[noreturn]] void ShowMissingFile(const char* bannerTitle, const char* reason) {
   // ANSI on, so the colour code of the usage line takes effect locally.
@@ -22,6 +24,9 @@ const char kUsage[] = "|07Usage: DROPSHIM -N[Node Number]";
 }  // namespace
 
 void StopUnlessNodeFilesRead(const char* bannerTitle) {
+  // Neither file was looked for: saying which one is missing would send the
+  // sysop after the wrong fault.
+  if (HomeDirTooLong) ShowMissingFile(bannerTitle, kHomeDirTooLong);
   if (!NodeRecordRead) ShowMissingFile(bannerTitle, "No dropfile.");
   if (!NodeConfigRead) ShowMissingFile(bannerTitle, "No Configfile.");
 }

@@ -8,16 +8,21 @@
 
 namespace {
 
+// Readers of this file take COM0 for a local session and COM1 for the first
+// serial port, while PortNumber counts the ports from 0.
 Text ComPortLine() {
   Text text;
   text.Assign("COM");
-  // PortNumber counts from 0 and is written as it stands.
-  text.Append(LocalMode ? IntToText(0, 0) : IntToText(NodeConfig.PortNumber(), 0));
+  int32_t port = LocalMode ? 0 : static_cast<int32_t>(NodeConfig.PortNumber()) + 1;
+  text.Append(IntToText(port, 0));
   return text;
 }
 
+// PortSpeed is kept in hundreds of bits per second; a door sets its port
+// from the speed in bits per second, as DOOR.SYS carries it.
 Text SpeedLine() {
-  Text text = IntToText(LocalMode ? 0 : NodeConfig.PortSpeed(), 0);
+  int32_t speed = LocalMode ? 0 : static_cast<int32_t>(NodeConfig.PortSpeed()) * 100;
+  Text text = IntToText(speed, 0);
   text.Append(" BAUD-R,N,8,1");
   return text;
 }

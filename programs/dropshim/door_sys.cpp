@@ -42,12 +42,13 @@ Text ComPortLine() {
   return text;
 }
 
-// The time of this call: hour and minute without zero padding (9:05 is 9:5).
+// The time of this call as HH:MM, both with two digits (09:05): readers of
+// this line take it by fixed columns.
 Text TimeOfCallLine() {
   platform::DosTime now = platform::GetTime();
-  Text text = IntToText(now.hour, 0);
+  Text text = TwoDigitText(now.hour);
   text.Append(':');
-  text.Append(IntToText(now.minute, 0));
+  text.Append(TwoDigitText(now.minute));
   return text;
 }
 
@@ -103,8 +104,8 @@ void WriteDoorSys() {
   WriteDropfileLine(user.LastCallTime());                   // 45 time of previous call
   WriteDropfileLine("32768");                               // 46 files per day
   WriteDropfileNumber(user.DownloadedTodayK());             // 47 files downloaded today
-  WriteDropfileNumber(user.UploadCount());                  // 48 KB uploaded
-  WriteDropfileNumber(user.DownloadCount());                // 49 KB downloaded
+  WriteDropfileNumber(user.UploadKilobytes());              // 48 KB uploaded
+  WriteDropfileNumber(user.DownloadKilobytes());            // 49 KB downloaded
   WriteDropfileLine("User");                                // 50 user comment
   WriteDropfileLine("0");                                   // 51 doors opened
   WriteDropfileNumber(user.MessagesPosted());               // 52 messages left

@@ -10,8 +10,14 @@
 #define GANTRY_BIN_DIR "build/bin"
 #endif
 
-ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& env, const std::string& workingDir) {
+namespace {
+
+// A program that hangs is ended by this alarm, so the test fails instead of
+// waiting for ever; no passing run comes near it.
+const unsigned kHangAlarmSeconds = 60;
+
+ProgramRun Start(const std::string& program, const std::vector<std::string>& args,
+                 const std::vector<std::string>& env, const std::string& workingDir, bool outputClosed) {
   ProgramRun run;
   std::string path = std::string(GANTRY_BIN_DIR) + "/" + program;
   const char* binDir = std::getenv("GANTRY_TEST_BIN_DIR");
@@ -32,24 +38,41 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
 
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return run;
+  // The reader that has gone away: nobody holds the pipe's read end.
+  if (outputClosed) close(pipeFds[0]);
   pid_t pid = fork();
   if (pid == 0) {
+    alarm(kHangAlarmSeconds);
     dup2(pipeFds[1], 1);
     int devNull = open("/dev/null", O_RDONLY);
     dup2(devNull, 0);
-    close(pipeFds[0]);
+    if (!outputClosed) close(pipeFds[0]);
     close(pipeFds[1]);
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(pipeFds[1]);
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
-  close(pipeFds[0]);
+  if (!outputClosed) {
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
+    close(pipeFds[0]);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
   return run;
+}
+
+}  // namespace
+
+ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, const std::string& workingDir) {
+  return Start(program, args, env, workingDir, false);
+}
+
+ProgramRun RunBuiltProgramWithOutputClosed(const std::string& program, const std::vector<std::string>& args,
+                                           const std::vector<std::string>& env, const std::string& workingDir) {
+  return Start(program, args, env, workingDir, true);
 }

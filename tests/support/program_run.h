@@ -5,7 +5,8 @@
 #include <vector>
 
 struct ProgramRun {
-  int exitCode = -1;   // the process's exit status; -1 when it did not exit normally
+  int exitCode = -1;   // the process's exit status; -1 when it did not exit normally (a signal,
+                       // or a hang that the run's alarm ended after a minute)
   std::string output;  // standard output (the plain screen renderer's text)
 };
 
@@ -14,3 +15,6 @@ struct ProgramRun {
 // GANTRY_SCREEN=plain unless `env` sets GANTRY_SCREEN itself.
 ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& args,
                            const std::vector<std::string>& env, const std::string& workingDir);
+// The same with standard output a pipe whose reader has already gone away.
+ProgramRun RunBuiltProgramWithOutputClosed(const std::string& program, const std::vector<std::string>& args,
+                                           const std::vector<std::string>& env, const std::string& workingDir);

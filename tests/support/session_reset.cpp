@@ -14,6 +14,7 @@ void ResetSessionState() {
   HomeDir.Clear();
   NodeRecordRead = false;
   NodeConfigRead = false;
+  HomeDirTooLong = false;
   AnsiOn = false;
   LocalMode = true;
   CarrierCheck = true;

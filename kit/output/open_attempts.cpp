@@ -1,0 +1,29 @@
+#include "kit/output/open_attempts.h"
+
+#include "kit/output/byte_output.h"
+#include "platform/tick.h"
+
+namespace {
+
+// Enough releases for any timer that moves; a stopped one ends the wait here.
+const uint16_t kMaxReleasesPerTick = 10000;
+
+}  // namespace
+
+void WaitForNextTick() {
+  uint32_t start = platform::TickCount();
+  for (uint16_t release = 0; release < kMaxReleasesPerTick; ++release) {
+    if (platform::TickCount() != start) return;
+    GiveUpTimeSlice();
+    platform::IdleUntilNextEvent();
+  }
+}
+
+bool OpenWithAttempts(platform::RecordFile& file, OpenOperation open, uint16_t recordSize) {
+  for (uint8_t attempt = 0; attempt < kOpenAttempts; ++attempt) {
+    if (attempt != 0) WaitForNextTick();
+    open(file, recordSize);
+    if (platform::IoResult() == 0) return true;
+  }
+  return false;
+}
