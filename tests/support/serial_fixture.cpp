@@ -1,0 +1,51 @@
+#include "serial_fixture.h"
+
+#include "kit/comm/port_slots.h"
+#include "kit/comm/uart_internal.h"
+#include "kit/console/utilities.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_runtime.h"
+#include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
+#include "platform/runtime.h"
+
+void SerialFixture::SetUp() {
+  platform::host::ResetMachine();
+  platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+  platform::host::SetHeapLimit(-1);
+  InstallHeapFailurePolicy();
+  EmptyPortSlots();
+  uart::PrepareInterruptEntries();
+  ActiveDriver.ReportError = ReportError;
+  InstallUartDriver();
+  SetCommResult(0);
+  for (uint8_t n = 0; n < kUartPortCount; ++n) {
+    savedBase[n] = UartBaseAddress[n];
+    savedIrq[n] = UartIrq[n];
+    savedVector[n] = UartVector[n];
+  }
+  savedCom34Mode = Com34Mode;
+}
+
+void SerialFixture::TearDown() {
+  platform::host::SetHeapLimit(-1);
+  if (port != nullptr) port->CloseProc(port);
+  EmptyPortSlots();
+  uart::PrepareInterruptEntries();
+  for (uint8_t n = 0; n < kUartPortCount; ++n) {
+    UartBaseAddress[n] = savedBase[n];
+    UartIrq[n] = savedIrq[n];
+    UartVector[n] = savedVector[n];
+  }
+  Com34Mode = savedCom34Mode;
+  platform::host::ResetMachine();
+}
+
+void SerialFixture::RunFor(uint64_t microseconds) { platform::host::RunMachineFor(microseconds); }
+
+bool SerialFixture::HeapHas(uint16_t bytes) {
+  void* block = nullptr;
+  if (!AllocBlock(block, bytes)) return false;
+  FreeBlock(block, bytes);
+  return true;
+}
