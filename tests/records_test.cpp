@@ -16,6 +16,7 @@
 #include "kit/output/conference.h"
 #include "kit/session/node_images.h"
 #include "support/fixtures.h"
+#include "tools/records/numbers.h"
 #include "tools/records/records.h"
 
 namespace {
@@ -278,6 +279,12 @@ TEST(RecordsParse, ErrorsNameTheLineAndTheFault) {
       {FileKind::NodeRecord, "SecurityLevel = 10 20", "a value of one word"},
       {FileKind::NodeRecord, "SecurityLevel =", "the value is missing"},
       {FileKind::NodeRecord, "SecurityLevel = \"10\"", "SecurityLevel takes a number"},
+      // Numbers past 64 bits are refused, never wrapped into a value that
+      // fits the field (0xFFFFFFFFFFFFFFFB wrapped is -5).
+      {FileKind::NodeRecord, "TimeLeft = 0xFFFFFFFFFFFFFFFB", "\"0xFFFFFFFFFFFFFFFB\" is not a number"},
+      {FileKind::NodeRecord, "TimeLeft = 18446744073709551611", "is not a number"},
+      {FileKind::NodeRecord, "TimeLeft = -9223372036854775809", "is not a number"},
+      {FileKind::NodeRecord, "raw 18446744073709551616 01", "expected raw <offset> <hex bytes>"},
       // A string over its capacity is an error, not cut.
       {FileKind::NodeRecord, "UserName = \"Abcdefghijklmnopqrstuvwxyz12345\"",
        "UserName: 31 characters, the capacity is 30"},
@@ -307,6 +314,38 @@ TEST(RecordsParse, ErrorsNameTheLineAndTheFault) {
     EXPECT_FALSE(records::Parse(c.kind, c.text, &bytes, &error)) << c.text;
     EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  gave: " << error;
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3})) << "a failed parse leaves the output alone";
+  }
+}
+
+// The library's integers: whole words, decimal or hex, anything a 64-bit
+// signed number holds and nothing beyond it.
+TEST(RecordsNumbers, IntegersUpToSixtyFourBits) {
+  struct Case {
+    const char* word;
+    bool ok;
+    int64_t value;
+  } cases[] = {
+      {"0", true, 0},
+      {"-5", true, -5},
+      {"0x1F", true, 31},
+      {"9223372036854775807", true, 9223372036854775807LL},
+      {"-9223372036854775808", true, -9223372036854775807LL - 1},
+      {"0x7FFFFFFFFFFFFFFF", true, 9223372036854775807LL},
+      {"-0x8000000000000000", true, -9223372036854775807LL - 1},
+      {"000000000000000000000042", true, 42},  // leading zeros add nothing
+      {"9223372036854775808", false, 0},
+      {"-9223372036854775809", false, 0},
+      {"0x8000000000000000", false, 0},
+      {"0xFFFFFFFFFFFFFFFF", false, 0},
+      {"99999999999999999999", false, 0},
+      {"12a", false, 0},
+      {"-", false, 0},
+      {"0x", false, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t value = 0;
+    EXPECT_EQ(records::ParseInteger(c.word, &value), c.ok) << c.word;
+    if (c.ok) EXPECT_EQ(value, c.value) << c.word;
   }
 }
 

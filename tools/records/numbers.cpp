@@ -1,5 +1,7 @@
 #include "tools/records/numbers.h"
 
+#include <stdint.h>
+
 #include <cstring>
 
 namespace records {
@@ -24,31 +26,39 @@ bool ParseInteger(const std::string& word, int64_t* value) {
     negative = true;
     ++i;
   }
-  int base = 10;
+  unsigned base = 10;
   if (word.compare(i, 2, "0x") == 0 || word.compare(i, 2, "0X") == 0) {
     base = 16;
     i += 2;
   }
   if (i >= word.size()) return false;
-  // Sixteen digits are more than any field holds and still cannot overflow.
-  if (word.size() - i > 16) return false;
-  int64_t result = 0;
+  // The magnitude is gathered unsigned and refused the moment it passes what
+  // a 64-bit signed number holds (one more for a negative one).
+  const uint64_t limit = negative ? static_cast<uint64_t>(INT64_MAX) + 1 : static_cast<uint64_t>(INT64_MAX);
+  uint64_t magnitude = 0;
   for (; i < word.size(); ++i) {
     char ch = word[i];
-    int digit;
+    unsigned digit;
     if (ch >= '0' && ch <= '9') {
-      digit = ch - '0';
+      digit = static_cast<unsigned>(ch - '0');
     } else if (base == 16 && ch >= 'a' && ch <= 'f') {
-      digit = ch - 'a' + 10;
+      digit = static_cast<unsigned>(ch - 'a' + 10);
     } else if (base == 16 && ch >= 'A' && ch <= 'F') {
-      digit = ch - 'A' + 10;
+      digit = static_cast<unsigned>(ch - 'A' + 10);
     } else {
       return false;
     }
     if (digit >= base) return false;
-    result = result * base + digit;
+    if (magnitude > (limit - digit) / base) return false;
+    magnitude = magnitude * base + digit;
   }
-  *value = negative ? -result : result;
+  if (!negative) {
+    *value = static_cast<int64_t>(magnitude);
+  } else if (magnitude == static_cast<uint64_t>(INT64_MAX) + 1) {
+    *value = INT64_MIN;
+  } else {
+    *value = -static_cast<int64_t>(magnitude);
+  }
   return true;
 }
 

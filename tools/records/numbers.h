@@ -17,7 +17,8 @@ struct NumberRange {
 NumberRange RangeOf(FieldType type);
 
 // A whole word as an integer: decimal with an optional minus sign, or hex
-// after "0x". False for anything else, including trailing characters.
+// after "0x". False for anything else, including trailing characters and a
+// number that does not fit 64 bits.
 bool ParseInteger(const std::string& word, int64_t* value);
 
 // A number field's value as written in a description: an integer, and for
