@@ -15,7 +15,6 @@ endif()
 set(CMAKE_ASM_COMPILER ${CMAKE_CXX_COMPILER})
 enable_language(ASM)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-find_program(GANTRY_LD NAMES ld REQUIRED)
 find_program(GANTRY_OBJCOPY NAMES objcopy REQUIRED)
 
 set(DOS_PROCESSOR i386)
@@ -24,19 +23,23 @@ set(DOS_CXX_FLAGS -m16 -march=${DOS_PROCESSOR} -Os -ffreestanding -fno-exception
     -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
     -ffunction-sections -fdata-sections -Wall -Wextra -Wno-unused-parameter -Werror)
 
-# Objects for DOS. The build type's flags come first, so -Os wins over them.
+# Objects for DOS, compiled for link-time optimisation (whole-program -Os
+# takes about a tenth off the code). The build type's flags come first, so
+# -Os wins over them.
 function(gantry_dos_objects name)
   add_library(${name} OBJECT ${ARGN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS}>
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${DOS_CXX_FLAGS} -flto>
                          $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=${DOS_PROCESSOR}>)
 endfunction()
 
 file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp ${CMAKE_SOURCE_DIR}/platform/dos/*.S)
-# The memory functions must not be compiled into calls of themselves.
+# The memory functions must not be compiled into calls of themselves, and
+# stay out of link-time optimisation: the compiler's own calls to them are
+# made after it.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/dos/c_library.cpp PROPERTIES
-  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns")
+  COMPILE_OPTIONS "-fno-builtin;-fno-tree-loop-distribute-patterns;-fno-lto")
 gantry_dos_objects(dos_kit ${KIT_SOURCES})
 gantry_dos_objects(dos_platform ${DOS_PLATFORM_SOURCES} ${PLATFORM_COMMON_SOURCES})
 gantry_dos_objects(dos_converters ${CONVERTER_SOURCES})
@@ -45,8 +48,10 @@ set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_PROGRAMS)
 
-# A DOS program NAME from its main source. ld fails on an undefined symbol,
-# and the linker script's assertions on a segment over 64 KiB.
+# A DOS program NAME from its main source, linked by g++ (for link-time
+# optimisation) with no start files or libraries: the linker fails on an
+# undefined symbol, and the linker script's assertions on a segment over
+# 64 KiB.
 function(gantry_dos_program name main_source)
   string(TOUPPER ${name} upper)
   gantry_dos_objects(dos_${name}_main ${main_source})
@@ -55,8 +60,9 @@ function(gantry_dos_program name main_source)
   set(report ${DOS_OUTPUT_DIR}/${upper}.sizes)
   add_custom_command(OUTPUT ${com} ${report}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
-    COMMAND ${GANTRY_LD} -m elf_i386 --no-check-sections --no-warn-rwx-segments -T ${DOS_LINKER_SCRIPT} --gc-sections
-            -Map=${DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -flto -nostdlib -static
+            -Wl,-m,elf_i386,--no-check-sections,--no-warn-rwx-segments,--build-id=none,--gc-sections
+            -Wl,-T,${DOS_LINKER_SCRIPT},-Map=${DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
             $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
             $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
     COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${com}

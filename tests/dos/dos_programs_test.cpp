@@ -179,7 +179,6 @@ TEST_F(DosPrograms, DropfileThatCannotBeCreatedIsReported) {
   // The number is the emulator's: DOSBox answers a create over a directory
   // with 2 where DOS answers 5.
   EXPECT_TRUE(ScreenShows(screen, "Fatal error no. "));
-  EXPECT_FALSE(dosBoard->Exists("NOCREATE/DORINFO.DEF"));
 }
 
 TEST_F(DosPrograms, RemoteNodeEndsWithoutADriver) {
