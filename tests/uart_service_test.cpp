@@ -1,0 +1,383 @@
+// The UART interrupt service, the rings and flow control, against the
+// emulated UARTs and a test peer on the line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/comm/driver_table.h"
+#include "kit/comm/port_record.h"
+#include "kit/comm/uart_driver.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_serial.h"
+#include "support/serial_fixture.h"
+
+namespace {
+
+using platform::host::ModemLine;
+using platform::host::UartModel;
+
+// One character at 115200 bit/s, 8N1: ten bits of 8.68 us.
+const uint64_t kCharMicroseconds = 87;
+// Characters of time after the last one arrives: a FIFO below its trigger
+// level hands its last characters over after four character times.
+const uint64_t kSettle = 6;
+
+class UartServiceTest : public SerialFixture {
+ protected:
+  // A UART of `model` on COM1 with a test peer, opened with the given ring
+  // sizes at 115200 bit/s 8N1.
+  void Open(UartModel model, uint16_t inSize = 5000, uint16_t outSize = 5000) {
+    peer = platform::host::AddUartWithTestPeer(model, 0x3F8, 4);
+    ASSERT_NE(peer, nullptr);
+    OpenPort(port, 0, inSize, outSize);
+    ASSERT_NE(port, nullptr) << GetCommResult();
+    ActiveDriver.SetLine(port, 115200, 0, 8, 1);
+  }
+  void Arrive(const std::string& text) {
+    platform::host::PeerInject(peer, text);
+    RunFor((text.size() + kSettle) * kCharMicroseconds);
+  }
+  void Arrive(const std::vector<uint8_t>& bytes) {
+    platform::host::PeerInject(peer, bytes);
+    RunFor((bytes.size() + kSettle) * kCharMicroseconds);
+  }
+  std::string Read(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t ch = 0;
+      ActiveDriver.GetChar(port, ch);
+      text.push_back(static_cast<char>(ch));
+    }
+    return text;
+  }
+  void Send(const std::string& text) {
+    for (char ch : text) ActiveDriver.PutChar(port, static_cast<uint8_t>(ch));
+  }
+  std::string Sent() {
+    RunFor(20 * kCharMicroseconds);
+    return platform::host::PeerTakeSentText(peer);
+  }
+  static std::string Filler(size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) text.push_back(static_cast<char>('A' + i % 26));
+    return text;
+  }
+
+  platform::host::TestPeer* peer = nullptr;
+};
+
+TEST_F(UartServiceTest, CharactersMoveBothWaysOnEveryModel) {
+  struct Case {
+    UartModel model;
+    bool fifo;
+    const char* name;
+  } cases[] = {
+      {UartModel::Uart8250B, false, "8250B"},
+      {UartModel::Uart16450, false, "16450"},
+      {UartModel::Uart16550A, false, "16550A, FIFO off"},
+      {UartModel::Uart16550A, true, "16550A, FIFO on"},
+  };
+  std::string text;
+  for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>(32 + i % 90));
+  for (const Case& c : cases) {
+    SetUp();
+    Open(c.model);
+    if (c.fifo) SetFifo(0x3F8, true, 8);
+    Arrive(text);
+    EXPECT_EQ(port->InCount, text.size()) << c.name;
+    EXPECT_EQ(Read(text.size()), text) << c.name;
+    EXPECT_FALSE(ActiveDriver.CharReady(port)) << c.name;
+    Send(text);
+    RunFor(text.size() * kCharMicroseconds);
+    EXPECT_EQ(Sent(), text) << c.name;
+    EXPECT_EQ(port->OutCount, 0) << c.name;
+    EXPECT_EQ(port->Overflows, 0) << c.name;
+    TearDown();
+  }
+}
+
+TEST_F(UartServiceTest, AnEmptyRingGivesFFAnd2922) {
+  Open(UartModel::Uart16550A);
+  uint8_t ch = 0;
+  ActiveDriver.GetChar(port, ch);
+  EXPECT_EQ(ch, 0xFF);
+  EXPECT_EQ(GetCommResult(), 2922);
+}
+
+TEST_F(UartServiceTest, AFullReceiveRingLosesTheNewestAndReports12921Once) {
+  Open(UartModel::Uart16550A, 10);
+  Arrive("0123456789X");
+  EXPECT_EQ(port->InCount, 10);
+  EXPECT_EQ(port->Overflows, 1);
+  uint8_t ch = 0;
+  ActiveDriver.GetChar(port, ch);
+  EXPECT_EQ(ch, '0');
+  EXPECT_EQ(GetCommResult(), 12921);
+  ActiveDriver.GetChar(port, ch);
+  EXPECT_EQ(ch, '1');
+  EXPECT_EQ(GetCommResult(), 0);
+  EXPECT_EQ(Read(8), "23456789");
+}
+
+TEST_F(UartServiceTest, PeekCharCountsFromTheOldestAcrossTheWrap) {
+  Open(UartModel::Uart16550A, 10);
+  Arrive("abcdefg");
+  EXPECT_EQ(Read(5), "abcde");
+  Arrive("hijklm");  // the ring wraps after "j"
+  ASSERT_EQ(port->InCount, 8);
+  const std::string waiting = "fghijklm";
+  for (uint16_t n = 1; n <= 8; ++n) {
+    uint8_t ch = 0;
+    ActiveDriver.PeekChar(port, ch, n);
+    EXPECT_EQ(ch, waiting[n - 1]) << n;
+    EXPECT_EQ(GetCommResult(), 0) << n;
+  }
+  uint8_t ch = 0;
+  ActiveDriver.PeekChar(port, ch, 9);
+  EXPECT_EQ(ch, 0xFF);
+  EXPECT_EQ(GetCommResult(), 2922);
+  EXPECT_EQ(port->InCount, 8);  // nothing taken
+}
+
+TEST_F(UartServiceTest, LineErrorsAreReportedOnceByGetChar) {
+  Open(UartModel::Uart8250B);
+  platform::host::PeerInjectBreak(peer);
+  RunFor(3 * kCharMicroseconds);
+  EXPECT_EQ(port->BreakSeen, 1);
+  uint8_t ch = 1;
+  ActiveDriver.GetChar(port, ch);
+  EXPECT_EQ(ch, 0);
+  EXPECT_EQ(GetCommResult(), 12903);  // a break comes with a framing error
+
+  // Three characters while the service cannot run: the UART without FIFO
+  // overruns.
+  uint16_t flags = platform::DisableInterrupts();
+  platform::host::PeerInject(peer, "xyz");
+  RunFor(5 * kCharMicroseconds);
+  platform::RestoreFlags(flags);
+  ActiveDriver.GetChar(port, ch);
+  EXPECT_EQ(GetCommResult(), 12901);
+  ActiveDriver.GetChar(port, ch);
+  EXPECT_NE(GetCommResult(), 12901);
+}
+
+TEST_F(UartServiceTest, XoffAtTheStopLevelAndXonBelowTheResumeLevel) {
+  Open(UartModel::Uart16550A);
+  SetFifo(0x3F8, true, 8);
+  ActiveDriver.SetSoftwareFlow(port, true, 4000, 1000, 1);
+  Arrive(Filler(4000));
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(ActiveDriver.SoftwareFlowState(port), 1);
+  Arrive("!");  // arrives with 4000 waiting
+  EXPECT_EQ(Sent(), "\x13");
+  EXPECT_EQ(ActiveDriver.SoftwareFlowState(port), 3);
+  Arrive("??");  // still held: no second XOFF
+  EXPECT_EQ(Sent(), "");
+
+  Read(4003 - 1000);  // 1000 left
+  EXPECT_EQ(Sent(), "");
+  Read(1);  // 999 left
+  EXPECT_EQ(Sent(), "\x11");
+  EXPECT_EQ(ActiveDriver.SoftwareFlowState(port), 1);
+  Read(10);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(UartServiceTest, AReceivedXoffHoldsOutputUntilXon) {
+  Open(UartModel::Uart16550A);
+  ActiveDriver.SetSoftwareFlow(port, true, 0, 0, 2);
+  Arrive("\x13");
+  EXPECT_FALSE(ActiveDriver.CharReady(port));  // not stored
+  EXPECT_EQ(ActiveDriver.SoftwareFlowState(port), 2);
+  Send("held");
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(port->OutCount, 4);
+  Arrive("\x11");
+  EXPECT_EQ(Sent(), "held");
+  EXPECT_FALSE(ActiveDriver.CharReady(port));
+
+  // SetFlowChars with resume lets held output go as well.
+  Arrive("\x13");
+  Send("more");
+  EXPECT_EQ(Sent(), "");
+  ActiveDriver.SetFlowChars(port, 0x11, 0x11, true);
+  EXPECT_EQ(Sent(), "more");
+  EXPECT_EQ(port->XonChar, 0x11);
+  EXPECT_EQ(port->XoffChar, 0x13);  // equal characters change nothing
+  ActiveDriver.SetFlowChars(port, 'G', 'S', false);
+  Arrive("S");
+  Send("x");
+  EXPECT_EQ(Sent(), "");
+  Arrive("G");
+  EXPECT_EQ(Sent(), "x");
+}
+
+TEST_F(UartServiceTest, CtsGatesOutputAtTheLevelTheOptionsName) {
+  struct Case {
+    uint16_t options;
+    bool ctsThatHolds;
+  } cases[] = {{8, false}, {8 + 128, true}};
+  for (const Case& c : cases) {
+    SetUp();
+    Open(UartModel::Uart16550A);
+    platform::host::PeerSetLine(peer, ModemLine::Cts, c.ctsThatHolds);
+    RunFor(kCharMicroseconds);
+    ActiveDriver.SetHardwareFlow(port, true, 0, 0, c.options);
+    EXPECT_EQ(GetCommResult(), 0);
+    Send("gated");
+    EXPECT_EQ(Sent(), "") << c.options;
+    EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 2) << c.options;
+    platform::host::PeerSetLine(peer, ModemLine::Cts, !c.ctsThatHolds);
+    EXPECT_EQ(Sent(), "gated") << c.options;
+    EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 1) << c.options;
+    TearDown();
+  }
+}
+
+TEST_F(UartServiceTest, RtsHoldsTheRemoteAtTheStopLevel) {
+  Open(UartModel::Uart16550A, 100);
+  ActiveDriver.SetModemControl(port, true, true);
+  ActiveDriver.SetHardwareFlow(port, true, 20, 10, 2);
+  Arrive(Filler(20));
+  EXPECT_TRUE(platform::host::PeerOutputs(peer).rts);
+  Arrive("!");
+  EXPECT_FALSE(platform::host::PeerOutputs(peer).rts);
+  EXPECT_TRUE(platform::host::PeerOutputs(peer).dtr);
+  EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 3);
+  Read(11);  // 10 left
+  EXPECT_FALSE(platform::host::PeerOutputs(peer).rts);
+  Read(1);
+  EXPECT_TRUE(platform::host::PeerOutputs(peer).rts);
+  EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 1);
+}
+
+TEST_F(UartServiceTest, FlowSettingsOutOfRangeAreRefused) {
+  Open(UartModel::Uart16550A, 100);
+  struct Case {
+    bool hardware;
+    uint16_t stopAt, resumeAt, options, expected;
+  } cases[] = {
+      {false, 100, 10, 1, 0},    {false, 101, 10, 1, 18901}, {false, 50, 9, 1, 18901},
+      {false, 50, 51, 1, 18901}, {false, 5, 5, 2, 0},        {true, 100, 100, 2, 0},
+      {true, 9, 9, 1, 18901},    {true, 5, 5, 8, 0},         {true, 50, 10, 0, 18904},
+  };
+  for (const Case& c : cases) {
+    if (c.hardware)
+      ActiveDriver.SetHardwareFlow(port, true, c.stopAt, c.resumeAt, c.options);
+    else
+      ActiveDriver.SetSoftwareFlow(port, true, c.stopAt, c.resumeAt, c.options);
+    EXPECT_EQ(GetCommResult(), c.expected)
+        << c.hardware << " " << c.stopAt << "/" << c.resumeAt << " " << c.options;
+  }
+}
+
+TEST_F(UartServiceTest, FlushingInputWhileHoldingTheRemoteSendsOneXon) {
+  Open(UartModel::Uart16550A, 100);
+  ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
+  Arrive(Filler(25));
+  EXPECT_EQ(Sent(), "\x13");
+  FlushInput(port);
+  EXPECT_EQ(port->InCount, 0);
+  EXPECT_FALSE(ActiveDriver.CharReady(port));
+  EXPECT_EQ(Sent(), "\x11");
+  ActiveDriver.FlushBuffers(port, true, true);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(UartServiceTest, BufferStatusCountsBothRings) {
+  Open(UartModel::Uart16550A, 100, 50);
+  ActiveDriver.SetHardwareFlow(port, true, 0, 0, 8);  // CTS low: output waits
+  Arrive("12345");
+  Send("abc");
+  uint16_t inFree, outFree, inUsed, outUsed;
+  ActiveDriver.BufferStatus(port, inFree, outFree, inUsed, outUsed);
+  EXPECT_EQ(inFree, 95);
+  EXPECT_EQ(outFree, 47);
+  EXPECT_EQ(inUsed, 5);
+  EXPECT_EQ(outUsed, 3);
+  ActiveDriver.FlushBuffers(port, false, true);
+  ActiveDriver.BufferStatus(port, inFree, outFree, inUsed, outUsed);
+  EXPECT_EQ(outUsed, 0);
+  EXPECT_EQ(inUsed, 5);
+}
+
+TEST_F(UartServiceTest, AFullTransmitRingRefusesTheCharacter) {
+  Open(UartModel::Uart16550A, 100, 10);
+  ActiveDriver.SetHardwareFlow(port, true, 0, 0, 8);
+  Send("0123456789");
+  EXPECT_FALSE(ActiveDriver.TransmitReady(port));
+  ActiveDriver.PutChar(port, 'X');
+  EXPECT_EQ(GetCommResult(), 12921);
+  EXPECT_EQ(port->OutCount, 10);
+  platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+  RunFor(12 * kCharMicroseconds);
+  EXPECT_EQ(Sent(), "0123456789");
+  EXPECT_TRUE(ActiveDriver.TransmitReady(port));
+}
+
+TEST_F(UartServiceTest, StartTransmitWithNothingQueuedSendsNothing) {
+  Open(UartModel::Uart16550A);
+  ActiveDriver.StartTransmit(port);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(port->OutCount, 0);
+  Send("ok");
+  EXPECT_EQ(Sent(), "ok");
+}
+
+TEST_F(UartServiceTest, ModemLineChangesAreKeptUntilRead) {
+  Open(UartModel::Uart16550A);
+  platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
+  platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+  RunFor(kCharMicroseconds);
+  EXPECT_TRUE(CarrierDetect(port));
+  EXPECT_EQ(port->ModemStatus & 0x09, 0x09);  // DCD and CTS changes, kept by CarrierDetect
+  EXPECT_EQ(ReadModemStatus(port, 0x0F) & 0x99, 0x99);
+  EXPECT_EQ(port->ModemStatus & 0xF0, 0);
+  platform::host::PeerSetLine(peer, ModemLine::Dcd, false);
+  RunFor(kCharMicroseconds);
+  EXPECT_FALSE(CarrierDetect(port));
+  EXPECT_EQ(port->ModemStatus & 0x08, 0x08);
+}
+
+// A UART whose transmitter never becomes ready: every register reads 0.
+struct DeadUart {
+  std::vector<std::pair<uint8_t, uint8_t>> writes;  // (offset, value)
+  int lineStatusReads = 0;
+};
+uint8_t ReadDead(void* ctx, uint16_t port) {
+  if ((port & 7) == 5) ++static_cast<DeadUart*>(ctx)->lineStatusReads;
+  return 0;
+}
+void WriteDead(void* ctx, uint16_t port, uint8_t value) {
+  static_cast<DeadUart*>(ctx)->writes.push_back({static_cast<uint8_t>(port & 7), value});
+}
+
+TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
+  DeadUart dead;
+  ASSERT_TRUE(platform::host::RegisterIoDevice(0x3F8, 8, ReadDead, WriteDead, &dead));
+  OpenPort(port, 0, 100, 100);
+  ASSERT_NE(port, nullptr) << GetCommResult();
+  dead.writes.clear();
+  dead.lineStatusReads = 0;
+
+  ActiveDriver.SendBreak(port);
+  std::vector<std::pair<uint8_t, uint8_t>> lineControl;
+  for (auto& w : dead.writes)
+    if (w.first == 3) lineControl.push_back(w);
+  // The break went on and off again, after waiting on each of the three.
+  ASSERT_EQ(lineControl.size(), 2u);
+  EXPECT_EQ(lineControl[0].second & 0x40, 0x40);
+  EXPECT_EQ(lineControl[1].second & 0x40, 0);
+  EXPECT_GE(dead.lineStatusReads, 3);
+  EXPECT_TRUE(platform::host::InterruptsEnabled());
+
+  dead.writes.clear();
+  ActiveDriver.PutChar(port, 'x');
+  EXPECT_NE(std::find(dead.writes.begin(), dead.writes.end(), std::make_pair(uint8_t(0), uint8_t('x'))),
+            dead.writes.end());
+  EXPECT_TRUE(platform::host::InterruptsEnabled());
+}
+
+}  // namespace
