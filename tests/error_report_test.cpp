@@ -86,13 +86,17 @@ class ErrorReportTest : public ::testing::Test {
   fake_port::Line* line = nullptr;
 };
 
+// Divides by zero on purpose, so the processor's fault becomes run-time
+// error 200; the undefined-behaviour checker is kept out of this one function.
+__attribute__((no_sanitize("undefined"))) void DivideByZero() {
+  volatile int zero = 0;
+  volatile int dividend = 1000;
+  volatile int result = dividend / zero;
+  (void)result;
+}
+
 TEST_F(ErrorReportTest, DivisionByZeroIsReportedOnBothScreensAndEndsWithCodeZero) {
-  int code = Run([] {
-    volatile int zero = 0;
-    volatile int dividend = 1000;
-    volatile int result = dividend / zero;
-    (void)result;
-  });
+  int code = Run(DivideByZero);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(platform::GetErrorAddress(), 0u);
 
@@ -109,6 +113,30 @@ TEST_F(ErrorReportTest, DivisionByZeroIsReportedOnBothScreensAndEndsWithCodeZero
   rows.push_back("");
   rows.push_back("");  // nothing else follows: the run time adds no message
   EXPECT_EQ(ScreenRows(static_cast<int>(rows.size())), rows);
+}
+
+// "@" and "|" are legal in DOS names: the program path goes out as it
+// stands, with no macro, pipe or @X code expanded, on both screens.
+TEST_F(ErrorReportTest, ProgramPathIsShownAsItStands) {
+  const char* paths[] = {
+      "C:\\X@PHONENR@Y\\DOOR.EXE",
+      "C:\\@CLS@\\DOOR.EXE",
+      "C:\\A|04B\\@X1FDOOR.EXE",
+      "C:\\@USERNAME@|12@X0F\\D.EXE",
+  };
+  for (const char* path : paths) {
+    SCOPED_TRACE(path);
+    line = &fake_port::BeginRemoteOutput();
+    programEnd = [] { platform::RunError(2); };
+    const char* argv[] = {path};
+    EXPECT_EQ(platform::host::RunProgram(Program, 1, argv), 0);
+    EXPECT_NE(line->sent.find(std::string("  namely: ") + path + "\r\n"), std::string::npos) << line->sent;
+    EXPECT_NE(line->sent.find(std::string("  of ") + path + " so they may correct the problem. \r\n"),
+              std::string::npos);
+    // The report starts with its one clear-screen sequence; the path adds none.
+    EXPECT_EQ(line->sent.find(E + "2J"), line->sent.rfind(E + "2J"));
+    EXPECT_EQ(ScreenRowText(6), std::string("  namely: ") + path);
+  }
 }
 
 TEST_F(ErrorReportTest, NoReportWithoutARunTimeError) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 
@@ -304,6 +306,15 @@ void ExpandCalls() {
   Text text;
   text.Assign("@TODAYCALLS@");
   ExpandMacros(text);
+}
+
+// The kit only reads BBS.DAT: a read-only file (a write-protected disk, a
+// network share) gives its counts like any other.
+TEST_F(MacrosTest, ReadOnlyBbsDatIsRead) {
+  const char* argv[] = {"C:\\DOORS\\DOOR.EXE"};
+  ASSERT_EQ(chmod(bbs.Path("BBS.DAT").c_str(), 0444), 0);
+  EXPECT_EQ(platform::host::RunProgram(ExpandCalls, 1, argv), 0);
+  EXPECT_EQ(Expand("@TOTALSCALLS@/@TODAYCALLS@"), "-123456/65535");
 }
 
 TEST_F(MacrosTest, BbsDatThatCannotBeReadStopsTheProgram) {

@@ -71,6 +71,8 @@ class NodeFilesTest : public ::testing::Test {
   void SetUp() override {
     session_reset::ResetSessionState();
     platform::host::ScreenReset();
+    // Waits between open attempts move the virtual clock, never real time.
+    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
     afterRead = nullptr;
     writeBackFinished = false;
     std::filesystem::create_directory(bbs.Path("BBS"));

@@ -95,11 +95,17 @@ TEST(RunTime, AnErrorClearedByAStepPrintsNothing) {
 
 volatile int zero = 0;
 
+// Divides by zero on purpose, so the processor's fault reaches the run time;
+// the undefined-behaviour checker is kept out of this one function only.
+__attribute__((no_sanitize("undefined"))) void DivideByZero() {
+  volatile int x = 10 / zero;
+  (void)x;
+}
+
 TEST(RunTime, DivisionByZeroIsRunTimeError200) {
   int code = RunMain([] {
     InstallAThen(StepB);
-    volatile int x = 10 / zero;
-    (void)x;
+    DivideByZero();
   });
   EXPECT_EQ(code, 200);
   EXPECT_EQ(trace, "B(200,error)A");
