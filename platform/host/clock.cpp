@@ -135,6 +135,11 @@ void AdvanceHostClock(uint64_t milliseconds) {
   while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
 }
 
+bool HostClockFixed() {
+  ConfigureClockFromEnvironment();
+  return clockState.fixed;
+}
+
 uint64_t VirtualMilliseconds() {
   ConfigureClockFromEnvironment();
   return clockState.virtualMs;

@@ -13,6 +13,9 @@ uint64_t HostMilliseconds();
 // process sleeps on the real one (after bringing the screen output up to date).
 void AdvanceHostClock(uint64_t milliseconds);
 
+// Whether the clock is fixed (virtual time that only waits move).
+bool HostClockFixed();
+
 // Fixes the clock when GANTRY_CLOCK names a time. At the clock's first use
 // this happens only if nothing has chosen the clock yet; at the start of a
 // session the variable, when set, always decides.

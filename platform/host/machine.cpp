@@ -3,6 +3,8 @@
 // interrupts with the answers DOS and the BIOS give on an AT-class machine,
 // and the first megabyte of far memory with its BIOS data area and ROM.
 #include "platform/host/host_machine.h"
+#include "platform/host/host_serial.h"
+#include "platform/tick.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +164,7 @@ void Multiplex(Registers& r) {
     case 0x1680:  // release the rest of the time slice (Windows and DOS hosts)
       ++machine.timeSlices.int2F;
       SetLow(r.ax, 0x00);  // supported
+      IdleUntilNextEvent();
       break;
     default:
       break;
@@ -172,6 +175,7 @@ void Multiplex(Registers& r) {
 void SystemServices(Registers& r) {
   if (r.ax == 0x1000) {  // release the time slice (DOS multitaskers)
     ++machine.timeSlices.int15;
+    IdleUntilNextEvent();
     return;
   }
   if (High(r.ax) != 0xC0) return;
@@ -188,7 +192,10 @@ void SystemServices(Registers& r) {
 
 }  // namespace
 
-void ResetMachine() { machine = MachineState(); }
+void ResetMachine() {
+  RemoveSerialDevices();
+  machine = MachineState();
+}
 
 bool RegisterIoDevice(uint16_t first, uint16_t count, PortReader read, PortWriter write, void* ctx) {
   uint32_t end = static_cast<uint32_t>(first) + count;

@@ -4,6 +4,8 @@
 
 #include <ctime>
 
+#include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/screen_renderer.h"
@@ -28,10 +30,13 @@ uint64_t MillisecondOfTick(uint64_t tick) {
 uint32_t TickCount() { return static_cast<uint32_t>(TicksAt(host::HostMilliseconds())); }
 
 void IdleUntilNextEvent() {
-  // Until the machine has events of its own, the next event is the next tick.
-  uint64_t now = host::HostMilliseconds();
-  uint64_t next = MillisecondOfTick(TicksAt(now) + 1);
-  host::AdvanceHostClock(next - now);
+  // The next event of the machine or of a line, at the latest the next tick:
+  // on the fixed clock the virtual time moves to it, on the real clock the
+  // process waits for it in poll.
+  if (!host::HostClockFixed()) host::FlushScreenOutput();
+  uint64_t nowMs = host::HostMilliseconds();
+  uint64_t untilTick = (MillisecondOfTick(TicksAt(nowMs) + 1) - nowMs) * 1000000u;
+  host::WaitForMachineEvent(host::MachineNanoseconds() + untilTick);
 }
 
 }  // namespace platform

@@ -1,52 +1,126 @@
-// The serial hardware of the emulated PC, as tests and the program start see
-// it. (First cut: the calls exist and link; the device models follow.)
+// The UARTs on the emulated PC's bus, and the machine-wide calls of the
+// serial hardware: time, and taking everything away again.
+#include <memory>
+#include <vector>
+
+#include "platform/host/devices/fossil_driver.h"
+#include "platform/host/devices/interrupt_delivery.h"
+#include "platform/host/devices/line_settings.h"
+#include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
+#include "platform/host/devices/test_peer.h"
+#include "platform/host/devices/uart_model.h"
+#include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
 
 namespace platform {
 namespace host {
 
-struct EmulatedUart {};
-struct TestPeer {};
+struct EmulatedUart {
+  UartState state;
+  uint16_t base = 0;
+  uint8_t irq = 0;
+  std::unique_ptr<LineBackEnd> line;
+};
 
 namespace {
-std::vector<uint8_t> deliveredVectors;
+
+constexpr uint16_t kUartPorts = 8;
+
+std::vector<std::unique_ptr<EmulatedUart>> uarts;
+
+uint8_t ReadUart(void* ctx, uint16_t port) {
+  auto* uart = static_cast<EmulatedUart*>(ctx);
+  SyncMachine();
+  return UartRead(uart->state, static_cast<uint8_t>(port - uart->base), MachineNanoseconds());
 }
 
-EmulatedUart* AddUart(UartModel, uint16_t, uint8_t) { return nullptr; }
-void RemoveUart(EmulatedUart*) {}
-EmulatedUart* UartAt(uint16_t) { return nullptr; }
-TestPeer* AttachTestPeer(EmulatedUart*) { return nullptr; }
-TestPeer* AddUartWithTestPeer(UartModel, uint16_t, uint8_t) { return nullptr; }
-bool AttachLine(EmulatedUart*, const std::string&, std::string* error) {
-  if (error) *error = "not available yet";
-  return false;
+void WriteUart(void* ctx, uint16_t port, uint8_t value) {
+  auto* uart = static_cast<EmulatedUart*>(ctx);
+  SyncMachine();
+  UartWrite(uart->state, static_cast<uint8_t>(port - uart->base), value, MachineNanoseconds());
 }
-void PeerInject(TestPeer*, const std::vector<uint8_t>&) {}
-void PeerInject(TestPeer*, const std::string&) {}
-void PeerInjectBreak(TestPeer*) {}
-size_t PeerPendingBytes(const TestPeer*) { return 0; }
-std::vector<uint8_t> PeerTakeSent(TestPeer*) { return {}; }
-std::string PeerTakeSentText(TestPeer*) { return {}; }
-void PeerSetLine(TestPeer*, ModemLine, bool) {}
-ModemOutputs PeerOutputs(const TestPeer*) { return ModemOutputs{false, false}; }
-LineFormat PeerLineFormat(const TestPeer*) { return LineFormat{0, 0, 5, 'N', 1, false}; }
-void AttachInterruptControllers() {}
-void SetIrqLine(uint8_t, bool) {}
-const std::vector<uint8_t>& DeliveredVectors() { return deliveredVectors; }
-void ClearDeliveredVectors() { deliveredVectors.clear(); }
-void RunMachineFor(uint64_t) {}
-uint64_t MachineMicroseconds() { return 0; }
-void InstallFossil() {}
-void RemoveFossil() {}
-bool FossilInstalled() { return false; }
-TestPeer* AttachFossilTestPeer(uint16_t) { return nullptr; }
-bool AttachFossilLine(uint16_t, const std::string&, std::string* error) {
-  if (error) *error = "not available yet";
-  return false;
+
+void DriveUartIrq(void* ctx, bool high) {
+  auto* uart = static_cast<EmulatedUart*>(ctx);
+  SetIrqInput(Controllers(), uart->irq, high);
 }
-const char* LineSettingHelp() { return ""; }
-void AttachConfiguredSerialDevices() {}
-void RemoveSerialDevices() {}
+
+uint64_t UartNextEvent(void* ctx) { return UartNextEventAt(static_cast<EmulatedUart*>(ctx)->state); }
+void UartAdvance(void* ctx, uint64_t when) { UartAdvanceTo(static_cast<EmulatedUart*>(ctx)->state, when); }
+LineBackEnd* UartLine(void* ctx) { return static_cast<EmulatedUart*>(ctx)->line.get(); }
+
+void SetUartLine(EmulatedUart* uart, std::unique_ptr<LineBackEnd> line) {
+  UartAdvanceTo(uart->state, MachineNanoseconds());
+  uart->line = std::move(line);
+  UartAttachLine(uart->state, uart->line.get());
+}
+
+}  // namespace
+
+EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq) {
+  AttachInterruptControllers();
+  auto uart = std::make_unique<EmulatedUart>();
+  if (!RegisterIoDevice(base, kUartPorts, ReadUart, WriteUart, uart.get())) return nullptr;
+  uart->base = base;
+  uart->irq = irq;
+  uart->state.setIrq = DriveUartIrq;
+  uart->state.irqCtx = uart.get();
+  ResetUart(uart->state, model);
+  uart->state.now = MachineNanoseconds();
+  AddClockedDevice(ClockedDevice{uart.get(), UartNextEvent, UartAdvance, UartLine});
+  uarts.push_back(std::move(uart));
+  return uarts.back().get();
+}
+
+void RemoveUart(EmulatedUart* uart) {
+  for (size_t i = 0; i < uarts.size(); ++i) {
+    if (uarts[i].get() != uart) continue;
+    if (uart->state.irqLine) SetIrqInput(Controllers(), uart->irq, false);
+    UnregisterIoDevice(uart->base, kUartPorts);
+    RemoveClockedDevice(uart);
+    uarts.erase(uarts.begin() + static_cast<long>(i));
+    return;
+  }
+}
+
+EmulatedUart* UartAt(uint16_t base) {
+  for (const auto& uart : uarts)
+    if (uart->base == base) return uart.get();
+  return nullptr;
+}
+
+TestPeer* AttachTestPeer(EmulatedUart* uart) {
+  auto peer = std::make_unique<TestPeer>();
+  TestPeer* raw = peer.get();
+  SetUartLine(uart, std::move(peer));
+  return raw;
+}
+
+TestPeer* AddUartWithTestPeer(UartModel model, uint16_t base, uint8_t irq) {
+  EmulatedUart* uart = AddUart(model, base, irq);
+  return uart ? AttachTestPeer(uart) : nullptr;
+}
+
+bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* error) {
+  std::unique_ptr<LineBackEnd> line = OpenLine(setting, error);
+  if (!line) return false;
+  SetUartLine(uart, std::move(line));
+  return true;
+}
+
+void RunMachineFor(uint64_t microseconds) { RunMachineUntil(MachineNanoseconds() + microseconds * 1000); }
+
+uint64_t MachineMicroseconds() { return MachineNanoseconds() / 1000; }
+
+void RemoveSerialDevices() {
+  RemoveFossil();
+  RemoveFossilPorts();
+  while (!uarts.empty()) RemoveUart(uarts.back().get());
+  RemoveAllClockedDevices();
+  DetachInterruptControllers();
+  ResetHardwareInterruptStubs();
+}
 
 }  // namespace host
 }  // namespace platform

@@ -1,0 +1,414 @@
+// The emulated FOSSIL driver (revision 5) on INT 14h. Each port it serves has
+// an input and an output buffer between the program and the line; the line
+// moves characters at the rate set with function 00h. Ports are numbered as
+// DX gives them (0 is COM1); a port without a line is not served, so its
+// initialisation answers nothing, as the plain BIOS would.
+#include <map>
+#include <memory>
+
+#include "platform/host/devices/fossil_driver.h"
+#include "platform/host/devices/line_settings.h"
+#include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
+#include "platform/host/devices/test_peer.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_serial.h"
+#include "platform/tick.h"
+
+namespace platform {
+namespace host {
+namespace {
+
+constexpr uint16_t kFossilSignature = 0x1954;
+constexpr uint8_t kFossilRevision = 5;
+constexpr uint8_t kDriverRevision = 1;
+constexpr uint8_t kHighestFunction = 0x1B;
+constexpr uint16_t kBufferSize = 4096;
+constexpr uint8_t kXon = 0x11;
+constexpr uint8_t kXoff = 0x13;
+constexpr uint8_t kScreenWidth = 80;
+constexpr uint8_t kScreenHeight = 25;
+// A wait for room or for a character gives up after this long, with the
+// timeout bit (AH bit 7) set, so a line that never moves cannot hang the
+// program.
+constexpr uint64_t kWaitLimitNs = 60ull * 1000000000u;
+
+// The driver's identification, in far memory where 1Bh points at it.
+constexpr uint16_t kIdSegment = 0xC900;
+constexpr uint16_t kIdOffset = 0x0000;
+constexpr char kIdText[] = "GANTRY host FOSSIL, revision 5";
+
+// Function 00h's baud code (AL bits 7-5) and the rate it stands for.
+constexpr uint32_t kBaudByCode[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
+
+// Flow control bits of function 0Fh.
+constexpr uint8_t kFlowXonXoffTransmit = 0x01;
+constexpr uint8_t kFlowCtsRts = 0x02;
+constexpr uint8_t kFlowXonXoffReceive = 0x08;
+
+struct ByteRing {
+  uint8_t bytes[kBufferSize];
+  uint16_t head = 0;
+  uint16_t count = 0;
+  bool Full() const { return count == kBufferSize; }
+  void Push(uint8_t b) {
+    bytes[(head + count) % kBufferSize] = b;
+    ++count;
+  }
+  uint8_t Front() const { return bytes[head]; }
+  uint8_t Pop() {
+    uint8_t b = bytes[head];
+    head = static_cast<uint16_t>((head + 1) % kBufferSize);
+    --count;
+    return b;
+  }
+  void Clear() { head = count = 0; }
+};
+
+struct FossilPort {
+  std::unique_ptr<LineBackEnd> line;
+  ByteRing input;
+  ByteRing output;
+  uint8_t lineByte = 0x23;  // 38400 baud, no parity, 1 stop bit, 8 data bits
+  bool active = false;
+  bool dtr = false;
+  uint8_t flowControl = 0;
+  bool heldByXoff = false;     // the far end sent XOFF
+  bool sentXoff = false;       // we asked the far end to pause
+  bool overrun = false;
+  bool sending = false;
+  uint8_t sendingValue = 0;
+  uint64_t sendDoneAt = 0;
+  uint64_t receiverFreeAt = 0;
+  uint64_t now = 0;
+};
+
+struct FossilState {
+  bool installed = false;
+  std::map<uint16_t, std::unique_ptr<FossilPort>> ports;
+};
+FossilState fossil;
+
+uint64_t CharacterNs(const FossilPort& p) {
+  uint32_t dataBits = 5 + (p.lineByte & 0x03);
+  uint32_t parityBits = (p.lineByte & 0x08) ? 1 : 0;
+  uint32_t stopBits = (p.lineByte & 0x04) ? 2 : 1;
+  uint32_t bits = 1 + dataBits + parityBits + stopBits;
+  return bits * 1000000000ull / kBaudByCode[p.lineByte >> 5];
+}
+
+LineFormat FormatOf(const FossilPort& p) {
+  uint32_t baud = kBaudByCode[p.lineByte >> 5];
+  LineFormat format{};
+  format.divisor = static_cast<uint16_t>(115200 / baud);
+  format.baud = baud;
+  format.dataBits = static_cast<uint8_t>(5 + (p.lineByte & 0x03));
+  format.parity = (p.lineByte & 0x08) ? ((p.lineByte & 0x10) ? 'E' : 'O') : 'N';
+  format.stopBits = (p.lineByte & 0x04) ? 2 : 1;
+  format.breakOn = false;
+  return format;
+}
+
+bool RtsOn(const FossilPort& p) {
+  return !((p.flowControl & kFlowCtsRts) && p.input.count >= kBufferSize * 3 / 4);
+}
+
+void TellOutputs(FossilPort& p) { p.line->SetModemOutputs(p.dtr, RtsOn(p)); }
+
+bool OutputHeld(FossilPort& p) {
+  if ((p.flowControl & kFlowXonXoffTransmit) && p.heldByXoff) return true;
+  return (p.flowControl & kFlowCtsRts) && !(p.line->ModemInputs() & kLineCts);
+}
+
+// The next byte to go out: a flow-control request first, then the buffer.
+bool NextToSend(FossilPort& p, uint8_t* value, bool take) {
+  if ((p.flowControl & kFlowXonXoffReceive)) {
+    bool wantPause = p.input.count >= kBufferSize * 3 / 4;
+    bool wantResume = p.sentXoff && p.input.count < kBufferSize / 4;
+    if ((wantPause && !p.sentXoff) || wantResume) {
+      *value = wantResume ? kXon : kXoff;
+      if (take) p.sentXoff = !wantResume;
+      return true;
+    }
+  }
+  if (p.output.count == 0 || OutputHeld(p)) return false;
+  *value = p.output.Front();
+  if (take) p.output.Pop();
+  return true;
+}
+
+uint64_t ArrivalAt(FossilPort& p) {
+  IncomingByte byte;
+  if (p.input.Full() || !p.line->PeekIncoming(&byte)) return kNever;
+  uint64_t start = byte.readyAt > p.receiverFreeAt ? byte.readyAt : p.receiverFreeAt;
+  return start + CharacterNs(p);
+}
+
+void Arrive(FossilPort& p, uint64_t at) {
+  IncomingByte byte;
+  if (!p.line->PeekIncoming(&byte)) return;
+  p.line->DropIncoming();
+  p.receiverFreeAt = at;
+  uint8_t value = byte.isBreak ? 0 : byte.value;
+  if ((p.flowControl & kFlowXonXoffTransmit) && (value == kXoff || value == kXon)) {
+    p.heldByXoff = value == kXoff;
+    return;
+  }
+  p.input.Push(value);
+  TellOutputs(p);
+}
+
+void StartSending(FossilPort& p) {
+  uint8_t value;
+  if (p.sending || !NextToSend(p, &value, true)) return;
+  p.sending = true;
+  p.sendingValue = value;
+  p.sendDoneAt = p.now + CharacterNs(p);
+}
+
+uint64_t NextEventOf(void* ctx) {
+  auto* p = static_cast<FossilPort*>(ctx);
+  uint64_t next = p->sending ? p->sendDoneAt : kNever;
+  uint64_t arrival = ArrivalAt(*p);
+  return arrival < next ? arrival : next;
+}
+
+void AdvancePort(void* ctx, uint64_t when) {
+  auto* p = static_cast<FossilPort*>(ctx);
+  for (;;) {
+    StartSending(*p);
+    uint64_t next = NextEventOf(p);
+    if (next > when) break;
+    if (next > p->now) p->now = next;
+    if (p->sending && p->sendDoneAt <= next) {
+      p->sending = false;
+      p->line->Outgoing(p->sendingValue);
+    }
+    if (ArrivalAt(*p) <= next) Arrive(*p, next);
+  }
+  if (when > p->now) p->now = when;
+  StartSending(*p);
+}
+
+LineBackEnd* LineOf(void* ctx) { return static_cast<FossilPort*>(ctx)->line.get(); }
+
+void Bring(FossilPort& p) {
+  p.line->Service(MachineNanoseconds());
+  AdvancePort(&p, MachineNanoseconds());
+}
+
+uint8_t LowByte(uint16_t w) { return static_cast<uint8_t>(w); }
+void SetAx(Registers& r, uint8_t high, uint8_t low) { r.ax = static_cast<uint16_t>((high << 8) | low); }
+
+uint16_t Status(FossilPort& p) {
+  uint8_t line = 0;
+  if (p.input.count > 0) line |= 0x01;
+  if (p.overrun) line |= 0x02;
+  if (!p.output.Full()) line |= 0x20;
+  if (p.output.count == 0 && !p.sending) line |= 0x40;
+  uint8_t modem = static_cast<uint8_t>((p.line->ModemInputs() & 0xF0) | 0x08);
+  return static_cast<uint16_t>((line << 8) | modem);
+}
+
+// Waits in the machine until `ready` holds or the wait limit passes.
+template <typename Ready>
+bool WaitFor(FossilPort& p, Ready ready) {
+  uint64_t giveUpAt = MachineNanoseconds() + kWaitLimitNs;
+  Bring(p);
+  while (!ready()) {
+    if (MachineNanoseconds() >= giveUpAt) return false;
+    IdleUntilNextEvent();
+    Bring(p);
+  }
+  return true;
+}
+
+void CopyDriverInfo(FossilPort& p, Registers& r) {
+  uint8_t info[19] = {};
+  uint32_t id = (static_cast<uint32_t>(kIdSegment) << 16) | kIdOffset;
+  uint16_t words[] = {sizeof info, 0, 0, 0, kBufferSize, static_cast<uint16_t>(kBufferSize - p.input.count),
+                      kBufferSize, static_cast<uint16_t>(kBufferSize - p.output.count)};
+  info[0] = LowByte(words[0]);
+  info[1] = static_cast<uint8_t>(words[0] >> 8);
+  info[2] = kFossilRevision;
+  info[3] = kDriverRevision;
+  for (int n = 0; n < 4; ++n) info[4 + n] = static_cast<uint8_t>(id >> (8 * n));
+  for (int n = 4; n < 8; ++n) {
+    info[n * 2] = LowByte(words[n]);
+    info[n * 2 + 1] = static_cast<uint8_t>(words[n] >> 8);
+  }
+  info[0x10] = kScreenWidth;
+  info[0x11] = kScreenHeight;
+  info[0x12] = p.lineByte & 0xE0;
+  uint16_t count = r.cx < sizeof info ? r.cx : static_cast<uint16_t>(sizeof info);
+  uint8_t* buffer = ResolveFarBuffer(r.es, r.di, count);
+  if (buffer == nullptr) {
+    r.ax = 0;
+    return;
+  }
+  for (uint16_t n = 0; n < count; ++n) buffer[n] = info[n];
+  r.ax = count;
+}
+
+void BlockRead(FossilPort& p, Registers& r) {
+  uint16_t count = r.cx < p.input.count ? r.cx : p.input.count;
+  uint8_t* buffer = ResolveFarBuffer(r.es, r.di, count);
+  if (buffer == nullptr) {
+    r.ax = 0;
+    return;
+  }
+  for (uint16_t n = 0; n < count; ++n) buffer[n] = p.input.Pop();
+  TellOutputs(p);
+  r.ax = count;
+}
+
+void Service(void*, Registers& r) {
+  uint8_t function = static_cast<uint8_t>(r.ax >> 8);
+  auto found = fossil.ports.find(r.dx);
+  if (found == fossil.ports.end()) return;  // not a port this driver serves
+  FossilPort& p = *found->second;
+  Bring(p);
+  switch (function) {
+    case 0x00:  // set line
+      p.lineByte = LowByte(r.ax);
+      p.line->SetLineFormat(FormatOf(p));
+      r.ax = Status(p);
+      break;
+    case 0x01: {  // transmit, waiting for room
+      uint8_t value = LowByte(r.ax);
+      bool room = WaitFor(p, [&p] { return !p.output.Full(); });
+      if (room) p.output.Push(value);
+      Bring(p);
+      r.ax = Status(p);
+      if (!room) r.ax |= 0x8000;
+      break;
+    }
+    case 0x02: {  // receive, waiting for a character
+      bool got = WaitFor(p, [&p] { return p.input.count > 0; });
+      if (got) {
+        SetAx(r, 0, p.input.Pop());
+        TellOutputs(p);
+      } else {
+        r.ax = 0x8000;
+      }
+      break;
+    }
+    case 0x03:  // status
+      r.ax = Status(p);
+      p.overrun = false;
+      break;
+    case 0x04:  // initialise
+      p.active = true;
+      p.dtr = true;
+      TellOutputs(p);
+      r.ax = kFossilSignature;
+      r.bx = static_cast<uint16_t>((kFossilRevision << 8) | kHighestFunction);
+      break;
+    case 0x05:  // deinitialise: DTR stays as it is
+      p.active = false;
+      break;
+    case 0x06:  // DTR
+      p.dtr = LowByte(r.ax) != 0;
+      TellOutputs(p);
+      break;
+    case 0x08:  // wait until the output is sent
+      WaitFor(p, [&p] { return p.output.count == 0 && !p.sending; });
+      break;
+    case 0x09:  // purge output
+      p.output.Clear();
+      break;
+    case 0x0A:  // purge input
+      p.input.Clear();
+      TellOutputs(p);
+      break;
+    case 0x0B:  // transmit without waiting
+      if (p.output.Full()) {
+        r.ax = 0;
+      } else {
+        p.output.Push(LowByte(r.ax));
+        Bring(p);
+        r.ax = 1;
+      }
+      break;
+    case 0x0C:  // peek
+      r.ax = p.input.count > 0 ? p.input.Front() : 0xFFFF;
+      break;
+    case 0x0F:  // flow control
+      p.flowControl = LowByte(r.ax);
+      if (!(p.flowControl & kFlowXonXoffTransmit)) p.heldByXoff = false;
+      TellOutputs(p);
+      break;
+    case 0x18:  // block read without waiting
+      BlockRead(p, r);
+      break;
+    case 0x1A:  // break on or off
+      p.line->SetBreak(LowByte(r.ax) != 0);
+      break;
+    case 0x1B:  // driver information
+      CopyDriverInfo(p, r);
+      break;
+    default:
+      break;
+  }
+  Bring(p);
+}
+
+void WriteIdString() {
+  for (uint16_t n = 0; n < sizeof kIdText; ++n)
+    WriteFarByte(kIdSegment, static_cast<uint16_t>(kIdOffset + n), static_cast<uint8_t>(kIdText[n]));
+}
+
+void SetPortLine(uint16_t number, std::unique_ptr<LineBackEnd> line) {
+  InstallFossil();
+  auto found = fossil.ports.find(number);
+  if (found != fossil.ports.end()) {
+    RemoveClockedDevice(found->second.get());
+    fossil.ports.erase(found);
+  }
+  auto port = std::make_unique<FossilPort>();
+  port->line = std::move(line);
+  port->now = MachineNanoseconds();
+  port->line->SetLineFormat(FormatOf(*port));
+  TellOutputs(*port);
+  AddClockedDevice(ClockedDevice{port.get(), NextEventOf, AdvancePort, LineOf});
+  fossil.ports[number] = std::move(port);
+}
+
+}  // namespace
+
+void InstallFossil() {
+  if (fossil.installed) return;
+  fossil.installed = true;
+  WriteIdString();
+  SetInterruptHandler(0x14, Service, nullptr);
+}
+
+void RemoveFossil() {
+  if (fossil.installed) SetInterruptHandler(0x14, nullptr, nullptr);
+  fossil.installed = false;
+  RemoveFossilPorts();
+}
+
+bool FossilInstalled() { return fossil.installed; }
+
+void RemoveFossilPorts() {
+  for (auto& entry : fossil.ports) RemoveClockedDevice(entry.second.get());
+  fossil.ports.clear();
+}
+
+TestPeer* AttachFossilTestPeer(uint16_t port) {
+  auto peer = std::make_unique<TestPeer>();
+  TestPeer* raw = peer.get();
+  SetPortLine(port, std::move(peer));
+  return raw;
+}
+
+bool AttachFossilLine(uint16_t port, const std::string& setting, std::string* error) {
+  std::unique_ptr<LineBackEnd> line = OpenLine(setting, error);
+  if (!line) return false;
+  SetPortLine(port, std::move(line));
+  return true;
+}
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,52 @@
+// The far side of a serial line: what an emulated UART or FOSSIL port talks
+// to. A back end hands over the bytes that came in (each stamped with the
+// moment it was there to be received), takes the bytes the port has sent
+// whole, reports the modem lines it drives and is told the ones the port
+// drives. Times are the machine's, in nanoseconds.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/host/host_serial.h"
+
+namespace platform {
+namespace host {
+
+// Modem-status bits as MSR shows the lines the far end drives.
+constexpr uint8_t kLineCts = 0x10;
+constexpr uint8_t kLineDsr = 0x20;
+constexpr uint8_t kLineRi = 0x40;
+constexpr uint8_t kLineDcd = 0x80;
+
+struct IncomingByte {
+  uint8_t value;
+  bool isBreak;       // a break condition: arrives as 00h with BI and FE
+  uint64_t readyAt;   // when it was there to be received
+};
+
+class LineBackEnd {
+ public:
+  virtual ~LineBackEnd() = default;
+
+  // The oldest byte not yet taken, or false when none.
+  virtual bool PeekIncoming(IncomingByte* byte) = 0;
+  virtual void DropIncoming() = 0;
+  // A byte the port has finished sending.
+  virtual void Outgoing(uint8_t byte) = 0;
+  // CTS, DSR, RI and DCD in MSR's bit positions (kLine...).
+  virtual uint8_t ModemInputs() = 0;
+  virtual void SetModemOutputs(bool dtr, bool rts) = 0;
+  virtual void SetLineFormat(const LineFormat&) {}
+  virtual void SetBreak(bool) {}
+
+  // For waits: the descriptor to poll (-1 for none) and the events wanted
+  // now (POLLIN only while the back end has room to take input, so a full
+  // back end never makes a wait return at once).
+  virtual int PollDescriptor(short*) { return -1; }
+  // Moves data between the descriptor and the back end's queues, without
+  // blocking; `now` stamps what comes in.
+  virtual void Service(uint64_t) {}
+};
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,40 @@
+// How time moves for the machine's devices. A clocked device tells when its
+// next event falls due and can be brought up to a moment; the machine works
+// through every event in order, delivering interrupts after each one, so an
+// interrupt is taken at the moment it would have been, even when the program
+// looks only later. This happens at the defined points only: after a port
+// access, when interrupts are enabled again, and inside the platform's waits.
+#pragma once
+#include <cstdint>
+
+#include "platform/host/devices/line_backend.h"
+
+namespace platform {
+namespace host {
+
+struct ClockedDevice {
+  void* ctx;
+  uint64_t (*nextEventAt)(void* ctx);           // kNever when none
+  void (*advanceTo)(void* ctx, uint64_t when);  // works through events up to `when`
+  LineBackEnd* (*line)(void* ctx);              // its back end, for waits; may return null
+};
+
+void AddClockedDevice(const ClockedDevice& device);
+void RemoveClockedDevice(void* ctx);
+void RemoveAllClockedDevices();
+
+// Brings every device up to the machine's time, delivering interrupts as
+// they fell due. Nothing happens while the machine is already catching up
+// (a handler's own port accesses).
+void SyncMachine();
+
+// Lets time pass until `when`, event by event: on the fixed clock the
+// virtual time moves; on the real clock this waits (in poll, on the lines).
+void RunMachineUntil(uint64_t when);
+
+// Waits for the next event of the machine or of a line back end, at most
+// until `bound`; never spins.
+void WaitForMachineEvent(uint64_t bound);
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The machine's nanosecond time over the host's millisecond clock.
+#include "platform/host/devices/machine_time.h"
+
+#include <ctime>
+
+#include "platform/host/host_clock.h"
+
+namespace platform {
+namespace host {
+namespace {
+
+constexpr uint64_t kNsPerMs = 1000000;
+
+struct MachineTimeState {
+  uint64_t offset = 0;       // machine time minus host time
+  uint64_t latest = 0;       // the latest machine time handed out
+  uint64_t fixedMs = kNever;  // the fixed clock's millisecond that `fixedNs` lies in
+  uint64_t fixedNs = 0;      // nanoseconds past `fixedMs`
+  bool catchingUp = false;
+  uint64_t catchUpAt = 0;
+};
+MachineTimeState timeState;
+
+uint64_t HostNanoseconds() {
+  if (HostClockFixed()) {
+    uint64_t ms = HostMilliseconds();
+    return ms * kNsPerMs + (ms == timeState.fixedMs ? timeState.fixedNs : 0);
+  }
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+}  // namespace
+
+uint64_t MachineNanoseconds() {
+  if (timeState.catchingUp) return timeState.catchUpAt;
+  uint64_t now = HostNanoseconds() + timeState.offset;
+  if (now < timeState.latest) {
+    timeState.offset += timeState.latest - now;
+    now = timeState.latest;
+  }
+  timeState.latest = now;
+  return now;
+}
+
+void MoveFixedClockTo(uint64_t when) {
+  if (!HostClockFixed()) return;
+  uint64_t now = MachineNanoseconds();
+  if (when <= now) return;
+  uint64_t hostTarget = when - timeState.offset;
+  uint64_t targetMs = hostTarget / kNsPerMs;
+  uint64_t currentMs = HostMilliseconds();
+  if (targetMs > currentMs) AdvanceHostClock(targetMs - currentMs);
+  timeState.fixedMs = targetMs;
+  timeState.fixedNs = hostTarget % kNsPerMs;
+  timeState.latest = when;
+}
+
+void BeginCatchUpAt(uint64_t when) {
+  timeState.catchingUp = true;
+  timeState.catchUpAt = when;
+}
+
+void EndCatchUp() { timeState.catchingUp = false; }
+
+bool CatchingUp() { return timeState.catchingUp; }
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,26 @@
+// The emulated machine's time in nanoseconds, taken from the host's clock.
+// It never goes back (a clock fixed anew at zero carries on from where the
+// machine was), and on the fixed clock it can stand between milliseconds, so
+// a wait can stop exactly at the next character.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+namespace host {
+
+constexpr uint64_t kNever = ~static_cast<uint64_t>(0);
+
+uint64_t MachineNanoseconds();
+
+// On the fixed clock: moves the virtual time on to `when` (nothing happens
+// for a time already past). On the real clock: nothing.
+void MoveFixedClockTo(uint64_t when);
+
+// While the machine catches up with time that has passed, devices see the
+// moment of the event being worked through instead of the clock.
+void BeginCatchUpAt(uint64_t when);
+void EndCatchUp();
+bool CatchingUp();
+
+}  // namespace host
+}  // namespace platform

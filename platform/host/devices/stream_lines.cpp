@@ -1,0 +1,326 @@
+// Descriptor-backed lines. Input is read without blocking into a queue of
+// bounded size (a full queue stops polling for more, so a wait never returns
+// at once for input nobody takes); output is queued and written when the
+// descriptor takes it. DTR does not hang up a socket or pty line: the
+// caller's connection stays up when a program ends, as a BBS expects.
+#include "platform/host/devices/stream_lines.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+namespace platform {
+namespace host {
+namespace {
+
+constexpr size_t kInputQueueLimit = 4096;
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+class StreamLine : public LineBackEnd {
+ public:
+  ~StreamLine() override { Close(); }
+
+  bool PeekIncoming(IncomingByte* byte) override {
+    if (incoming_.empty()) return false;
+    *byte = incoming_.front();
+    return true;
+  }
+  void DropIncoming() override {
+    if (!incoming_.empty()) incoming_.pop_front();
+  }
+  void Outgoing(uint8_t byte) override {
+    if (fd_ < 0) return;  // no connection: the byte goes nowhere, as on a dead line
+    outgoing_.push_back(byte);
+    if (outgoing_.size() >= 512) Flush();
+  }
+  uint8_t ModemInputs() override { return fd_ >= 0 ? (kLineDcd | kLineDsr | kLineCts) : 0; }
+  void SetModemOutputs(bool, bool) override {}
+
+  int PollDescriptor(short* events) override {
+    if (fd_ < 0) return -1;
+    *events = 0;
+    if (incoming_.size() < kInputQueueLimit) *events |= POLLIN;
+    if (!outgoing_.empty()) *events |= POLLOUT;
+    return fd_;
+  }
+
+  void Service(uint64_t now) override {
+    if (fd_ < 0) return;
+    Flush();
+    while (fd_ >= 0 && incoming_.size() < kInputQueueLimit) {
+      uint8_t buffer[1024];
+      size_t room = kInputQueueLimit - incoming_.size();
+      ssize_t n = read(fd_, buffer, room < sizeof buffer ? room : sizeof buffer);
+      if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) incoming_.push_back(IncomingByte{buffer[i], false, now});
+        continue;
+      }
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Hangup();
+      break;
+    }
+  }
+
+ protected:
+  void Adopt(int fd) {
+    fd_ = fd;
+    SetNonBlocking(fd_);
+  }
+  virtual void Hangup() { Close(); }
+  void Close() {
+    if (fd_ >= 0) {
+      Flush();
+      close(fd_);
+    }
+    fd_ = -1;
+    outgoing_.clear();
+  }
+  void Flush() {
+    while (fd_ >= 0 && !outgoing_.empty()) {
+      uint8_t buffer[1024];
+      size_t n = 0;
+      for (; n < sizeof buffer && n < outgoing_.size(); ++n) buffer[n] = outgoing_[n];
+      ssize_t written = send(fd_, buffer, n, MSG_NOSIGNAL);
+      if (written < 0 && errno == ENOTSOCK) written = write(fd_, buffer, n);
+      if (written <= 0) {
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Hangup();
+        return;
+      }
+      outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+    }
+  }
+
+  int fd_ = -1;
+  std::deque<IncomingByte> incoming_;
+  std::deque<uint8_t> outgoing_;
+};
+
+// Waits for a caller on a listening socket; a caller who hangs up leaves
+// the line without carrier until the next one connects.
+class ListeningLine final : public StreamLine {
+ public:
+  explicit ListeningLine(int listener) : listener_(listener) { SetNonBlocking(listener_); }
+  ~ListeningLine() override {
+    Close();
+    close(listener_);
+  }
+  int PollDescriptor(short* events) override {
+    if (fd_ >= 0) return StreamLine::PollDescriptor(events);
+    *events = POLLIN;
+    return listener_;
+  }
+  void Service(uint64_t now) override {
+    if (fd_ < 0) {
+      int caller = accept(listener_, nullptr, nullptr);
+      if (caller < 0) return;
+      int on = 1;
+      setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+      Adopt(caller);
+    }
+    StreamLine::Service(now);
+  }
+
+ private:
+  int listener_;
+};
+
+class DescriptorLine final : public StreamLine {
+ public:
+  explicit DescriptorLine(int fd) { Adopt(fd); }
+};
+
+// A pty: carrier while a program holds the other side open.
+class PtyLine final : public StreamLine {
+ public:
+  explicit PtyLine(int master) : master_(master) { SetNonBlocking(master_); }
+  ~PtyLine() override {
+    if (fd_ < 0) close(master_);
+  }
+  uint8_t ModemInputs() override { return OtherSideOpen() ? (kLineDcd | kLineDsr | kLineCts) : 0; }
+  void Service(uint64_t now) override {
+    if (fd_ < 0 && OtherSideOpen()) fd_ = master_;
+    StreamLine::Service(now);
+  }
+
+ private:
+  bool OtherSideOpen() {
+    pollfd p{master_, POLLIN, 0};
+    poll(&p, 1, 0);
+    return !(p.revents & POLLHUP);
+  }
+  void Hangup() override {
+    incoming_.clear();  // nothing more to read until someone opens it again
+    outgoing_.clear();
+    fd_ = -1;
+  }
+  int master_;
+};
+
+// A host serial device: the line format is set through termios and the
+// modem lines are the device's own.
+class SerialDeviceLine final : public StreamLine {
+ public:
+  explicit SerialDeviceLine(int fd) { Adopt(fd); }
+  uint8_t ModemInputs() override {
+    int bits = 0;
+    if (fd_ < 0 || ioctl(fd_, TIOCMGET, &bits) != 0) return 0;
+    uint8_t inputs = 0;
+    if (bits & TIOCM_CTS) inputs |= kLineCts;
+    if (bits & TIOCM_DSR) inputs |= kLineDsr;
+    if (bits & TIOCM_RNG) inputs |= kLineRi;
+    if (bits & TIOCM_CAR) inputs |= kLineDcd;
+    return inputs;
+  }
+  void SetModemOutputs(bool dtr, bool rts) override {
+    int dtrBit = TIOCM_DTR, rtsBit = TIOCM_RTS;
+    ioctl(fd_, dtr ? TIOCMBIS : TIOCMBIC, &dtrBit);
+    ioctl(fd_, rts ? TIOCMBIS : TIOCMBIC, &rtsBit);
+  }
+  void SetLineFormat(const LineFormat& format) override {
+    termios t{};
+    if (tcgetattr(fd_, &t) != 0) return;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+    static const tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag |= kSizes[(format.dataBits - 5) & 3];
+    if (format.parity == 'E' || format.parity == 'O') t.c_cflag |= PARENB;
+    if (format.parity == 'O') t.c_cflag |= PARODD;
+    if (format.stopBits == 2) t.c_cflag |= CSTOPB;
+    speed_t speed = SpeedFor(format.baud);
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    tcsetattr(fd_, TCSANOW, &t);
+  }
+  void SetBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+
+ private:
+  static speed_t SpeedFor(uint32_t baud) {
+    struct Rate {
+      uint32_t baud;
+      speed_t speed;
+    };
+    static const Rate kRates[] = {{50, B50},     {75, B75},     {110, B110},   {134, B134},   {150, B150},
+                                  {300, B300},   {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},
+                                  {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
+                                  {57600, B57600}, {115200, B115200}};
+    speed_t best = B9600;
+    for (const Rate& rate : kRates)
+      if (rate.baud <= baud) best = rate.speed;
+    return best;
+  }
+};
+
+// A numeric address (or "localhost"): programs are linked statically, where
+// name lookup through the resolver libraries is not available.
+struct SocketAddress {
+  sockaddr_storage storage;
+  socklen_t length;
+};
+
+bool Resolve(const std::string& host, uint16_t port, SocketAddress* address, std::string* error) {
+  std::string numeric = host == "localhost" ? "127.0.0.1" : host;
+  *address = SocketAddress{};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address->storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address->storage);
+  if (inet_pton(AF_INET, numeric.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    address->length = sizeof *v4;
+    return true;
+  }
+  if (inet_pton(AF_INET6, numeric.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    address->length = sizeof *v6;
+    return true;
+  }
+  *error = "\"" + host + "\" is not a numeric address";
+  return false;
+}
+
+std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+std::unique_ptr<LineBackEnd> ListenForCaller(const std::string& address, uint16_t port, std::string* error) {
+  SocketAddress where;
+  if (!Resolve(address, port, &where, error)) return nullptr;
+  int listener = socket(where.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int on = 1;
+  if (listener >= 0) setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&where.storage), where.length) != 0 ||
+      listen(listener, 1) != 0) {
+    *error = ErrnoText("cannot listen on " + address + ":" + std::to_string(port));
+    if (listener >= 0) close(listener);
+    return nullptr;
+  }
+  return std::make_unique<ListeningLine>(listener);
+}
+
+std::unique_ptr<LineBackEnd> ConnectOut(const std::string& host, uint16_t port, std::string* error) {
+  SocketAddress where;
+  if (!Resolve(host, port, &where, error)) return nullptr;
+  int fd = socket(where.storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&where.storage), where.length) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    *error = ErrnoText("cannot connect to " + host + ":" + std::to_string(port));
+    return nullptr;
+  }
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  return std::make_unique<DescriptorLine>(fd);
+}
+
+std::unique_ptr<LineBackEnd> OpenPty(std::string* error) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    *error = ErrnoText("cannot open a pty");
+    if (master >= 0) close(master);
+    return nullptr;
+  }
+  termios t{};
+  if (tcgetattr(master, &t) == 0) {
+    cfmakeraw(&t);
+    tcsetattr(master, TCSANOW, &t);
+  }
+  std::fprintf(stderr, "serial line on %s\n", ptsname(master));
+  return std::make_unique<PtyLine>(master);
+}
+
+std::unique_ptr<LineBackEnd> OpenSerialDevice(const std::string& device, std::string* error) {
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *error = ErrnoText("cannot open " + device);
+    return nullptr;
+  }
+  auto line = std::make_unique<SerialDeviceLine>(fd);
+  line->SetLineFormat(LineFormat{12, 9600, 8, 'N', 1, false});
+  return line;
+}
+
+std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error) {
+  if (fcntl(fd, F_GETFD) < 0) {
+    *error = ErrnoText("descriptor " + std::to_string(fd));
+    return nullptr;
+  }
+  return std::make_unique<DescriptorLine>(fd);
+}
+
+}  // namespace host
+}  // namespace platform

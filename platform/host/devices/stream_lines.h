@@ -1,0 +1,21 @@
+// Line back ends over a host descriptor: a TCP connection (accepted on a
+// listening socket or made out), a pty, a host serial device, or a
+// descriptor the process inherited. For everything but the serial device,
+// carrier (and DSR and CTS with it) is the connection.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/host/devices/line_backend.h"
+
+namespace platform {
+namespace host {
+
+std::unique_ptr<LineBackEnd> ListenForCaller(const std::string& address, uint16_t port, std::string* error);
+std::unique_ptr<LineBackEnd> ConnectOut(const std::string& host, uint16_t port, std::string* error);
+std::unique_ptr<LineBackEnd> OpenPty(std::string* error);
+std::unique_ptr<LineBackEnd> OpenSerialDevice(const std::string& device, std::string* error);
+std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error);
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,82 @@
+// An 8250-family UART: the registers a program sees at base+0 .. base+7,
+// the hidden state the chip has (the transmit shift register, the pending
+// transmitter interrupt, the character-timeout timer) and the line behind it.
+// The model knows nothing of the bus: the caller maps ports to offsets and
+// gets the interrupt line through `setIrq`.
+#pragma once
+#include <cstdint>
+
+#include "platform/host/devices/line_backend.h"
+#include "platform/host/host_serial.h"
+
+namespace platform {
+namespace host {
+
+constexpr uint8_t kUartFifoSize = 16;
+
+struct UartFifoEntry {
+  uint8_t value;
+  uint8_t errors;  // parity, framing and break in LSR's bit positions
+};
+
+struct UartState {
+  UartModel model = UartModel::Uart16550A;
+  void (*setIrq)(void* ctx, bool high) = nullptr;
+  void* irqCtx = nullptr;
+  LineBackEnd* line = nullptr;  // not owned; null: an idle line
+
+  // Registers.
+  uint8_t ier = 0;
+  uint8_t lcr = 0;
+  uint8_t mcr = 0;
+  uint8_t scratch = 0;
+  uint16_t divisor = 0;
+  uint8_t lineErrors = 0;    // LSR overrun, parity, framing, break: kept until LSR is read
+  uint8_t modemChanges = 0;  // MSR bits 0-3: kept until MSR is read
+  uint8_t modemInputs = 0;   // MSR bits 4-7 as last seen
+  bool fifoEnabled = false;  // FCR bit 0
+  uint8_t receiveTrigger = 1;
+  uint8_t lastReceived = 0;  // what RBR reads when the receiver is empty
+
+  // Receiver: the FIFO (one entry deep without a working FIFO).
+  UartFifoEntry receive[kUartFifoSize] = {};
+  uint8_t receiveHead = 0;
+  uint8_t receiveCount = 0;
+  uint64_t receiverFreeAt = 0;   // when the last character finished arriving
+  uint64_t receiveActivityAt = 0;  // last byte in or out of the receive FIFO
+  bool timeoutPending = false;
+
+  // Transmitter: the FIFO (or holding register) and the shift register.
+  uint8_t transmit[kUartFifoSize] = {};
+  uint8_t transmitHead = 0;
+  uint8_t transmitCount = 0;
+  bool shifting = false;
+  uint8_t shiftValue = 0;
+  uint64_t shiftDoneAt = 0;
+  bool transmitterInterruptPending = false;
+
+  bool irqLine = false;  // the interrupt output after the OUT2 gate
+  uint64_t now = 0;      // the moment the model has been brought up to
+};
+
+void ResetUart(UartState& uart, UartModel model);
+
+// A register access at `now` (the model is first brought up to it).
+uint8_t UartRead(UartState& uart, uint8_t offset, uint64_t now);
+void UartWrite(UartState& uart, uint8_t offset, uint8_t value, uint64_t now);
+
+// The next moment something happens inside the UART (a character sent or
+// received, the character timeout), kNever when nothing will.
+uint64_t UartNextEventAt(UartState& uart);
+// Works through every event up to `when`, in order.
+void UartAdvanceTo(UartState& uart, uint64_t when);
+
+// The line format the registers give, and the time one character takes.
+LineFormat UartLineFormat(const UartState& uart);
+uint64_t UartCharacterNanoseconds(const UartState& uart);
+
+// A new back end (or null) on the line; it is told the outputs and format.
+void UartAttachLine(UartState& uart, LineBackEnd* line);
+
+}  // namespace host
+}  // namespace platform
