@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ void BuildBoard(const fixtures::TempBbs& bbs) {
   ASSERT_TRUE(bbs.WriteNodeConfig(2, fixtures::DefaultNodeConfig()));
   ASSERT_TRUE(bbs.WriteConferences(fixtures::DefaultConferences()));
   ASSERT_TRUE(bbs.WriteBbsDat(fixtures::MakeBbsDat(1234, 56)));
-  for (const char* dir : {"SHIM", "INFO", "HELP", "BADARG", "MISSING", "NOCREATE", "REMOTE"})
+  for (const char* dir : {"SHIM", "INFO", "HELP", "BADARG", "MISSING", "BIOS", "NOCREATE", "REMOTE"})
     std::filesystem::create_directories(bbs.Path(dir));
   // DOOR.SYS cannot be created where a directory of that name stands.
   std::filesystem::create_directories(bbs.Path("NOCREATE/DOOR.SYS"));
@@ -44,9 +45,16 @@ struct Case {
 // other, so both see the node files the other wrote back.
 const Case kCases[] = {
     {"SHIM", "DROPSHIM", "-N1"},   {"INFO", "DROPINFO", "-N1"},     {"HELP", "DROPSHIM", "-?"},
-    {"BADARG", "DROPSHIM", "N1"},  {"MISSING", "DROPSHIM", "-N3"}, {"NOCREATE", "DROPSHIM", "-N1"},
-    {"REMOTE", "DROPSHIM", "-N2"},
+    {"BADARG", "DROPSHIM", "N1"},  {"MISSING", "DROPSHIM", "-N3"}, {"BIOS", "DROPINFO", "-D -N3"},
+    {"NOCREATE", "DROPSHIM", "-N1"}, {"REMOTE", "DROPSHIM", "-N2"},
 };
+
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
 
 std::string Lower(std::string text) {
   for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -73,7 +81,7 @@ class DosPrograms : public ::testing::Test {
       std::vector<std::string> env = {"PCEXPRESS=C:\\", "GANTRY_DRIVE_C=" + nativeBoard->dir,
                                       "GANTRY_ANSI_DRIVER=0", "GANTRY_SCREEN=none",
                                       "GANTRY_SCREEN_DUMP=" + nativeBoard->Path(std::string(c.tag) + ".SCR")};
-      ProgramRun run = RunBuiltProgram(Lower(c.program), {c.args}, env, nativeBoard->Path(c.tag));
+      ProgramRun run = RunBuiltProgram(Lower(c.program), Words(c.args), env, nativeBoard->Path(c.tag));
       nativeExitCodes.push_back(run.exitCode);
     }
   }
@@ -170,6 +178,13 @@ TEST_F(DosPrograms, MissingNodeFileBannerAsNative) {
   EXPECT_EQ(session->ExitCode("MISSING"), 0);
   ExpectSameScreen(DosScreen("MISSING"), NativeScreen("MISSING"), "missing node file");
   EXPECT_FALSE(dosBoard->Exists("MISSING/DOOR.SYS"));
+}
+
+// -D: the screen drawn through the BIOS instead of video memory.
+TEST_F(DosPrograms, BiosScreenAsNative) {
+  EXPECT_EQ(session->ExitCode("BIOS"), 0);
+  ExpectSameScreen(DosScreen("BIOS"), NativeScreen("BIOS"), "missing node file through the BIOS");
+  EXPECT_FALSE(dosBoard->Exists("BIOS/DORINFO.DEF"));
 }
 
 TEST_F(DosPrograms, DropfileThatCannotBeCreatedIsReported) {

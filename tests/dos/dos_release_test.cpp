@@ -1,0 +1,125 @@
+// The DOS build's products: each executable's size and segments, and the
+// release archive with what a sysop needs.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/dosbox_session.h"
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t Little(const std::vector<uint8_t>& b, size_t at, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | b.at(at + i);
+  return value;
+}
+
+// Names and uncompressed sizes from a zip file's central directory.
+std::map<std::string, uint32_t> ZipEntries(const std::vector<uint8_t>& zip) {
+  std::map<std::string, uint32_t> entries;
+  if (zip.size() < 22) return entries;
+  size_t end = zip.size() - 22;
+  while (end > 0 && Little(zip, end, 4) != 0x06054B50) --end;
+  if (Little(zip, end, 4) != 0x06054B50) return entries;
+  uint32_t count = Little(zip, end + 10, 2);
+  size_t at = Little(zip, end + 16, 4);
+  for (uint32_t i = 0; i < count && Little(zip, at, 4) == 0x02014B50; ++i) {
+    uint32_t size = Little(zip, at + 24, 4);
+    uint32_t nameLength = Little(zip, at + 28, 2);
+    uint32_t extra = Little(zip, at + 30, 2);
+    uint32_t comment = Little(zip, at + 32, 2);
+    entries[std::string(zip.begin() + at + 46, zip.begin() + at + 46 + nameLength)] = size;
+    at += 46 + nameLength + extra + comment;
+  }
+  return entries;
+}
+
+std::map<std::string, long> SizeReport(const std::string& program) {
+  std::ifstream in(BuiltDosProgram(program + ".sizes"));
+  std::map<std::string, long> sizes;
+  std::string key;
+  long value;
+  while (in >> key >> value) sizes[key] = value;
+  return sizes;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(DosExecutables, EachUnder48KiBWithCodeAndDataInASegmentEach) {
+  for (const char* program : {"DROPSHIM", "DROPINFO"}) {
+    std::vector<uint8_t> image = ReadBytes(BuiltDosProgram(std::string(program) + ".COM"));
+    ASSERT_FALSE(image.empty()) << program;
+    EXPECT_LT(image.size(), 48u * 1024) << program;
+    std::map<std::string, long> sizes = SizeReport(program);
+    ASSERT_EQ(sizes.count("code"), 1u) << program;
+    EXPECT_EQ(static_cast<long>(image.size()), sizes["file"]) << program;
+    // The code starts at offset 100h of its segment; data, bss and stack
+    // share the other.
+    EXPECT_LE(0x100 + sizes["code"], 0x10000) << program;
+    EXPECT_LE(sizes["data"] + sizes["bss"] + sizes["stack"], 0x10000) << program;
+    EXPECT_GT(sizes["stack"], 0) << program;
+  }
+}
+
+TEST(DosRelease, ArchiveHoldsBothProgramsAndTheSysopTexts) {
+  std::map<std::string, uint32_t> entries = ZipEntries(ReadBytes(BuiltDosProgram("DROPS262.ZIP")));
+  ASSERT_EQ(entries.size(), 4u);
+  for (const char* program : {"DROPSHIM.COM", "DROPINFO.COM"}) {
+    ASSERT_EQ(entries.count(program), 1u) << program;
+    EXPECT_EQ(entries[program], ReadBytes(BuiltDosProgram(program)).size()) << program;
+  }
+  EXPECT_EQ(entries.count("README.TXT"), 1u);
+  EXPECT_EQ(entries.count("FILE_ID.DIZ"), 1u);
+}
+
+TEST(DosRelease, FileIdDizAtMostTenLinesOf45Characters) {
+  std::string diz = ReadText(BuiltDosProgram("release/FILE_ID.DIZ"));
+  ASSERT_FALSE(diz.empty());
+  std::istringstream lines(diz);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    ASSERT_FALSE(line.empty() || line.back() != '\r') << "line " << count << " has no DOS line end";
+    EXPECT_LE(line.size() - 1, 45u) << line;
+  }
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, 10);
+}
+
+TEST(DosRelease, ReadmeCoversSwitchesExitCodesHomeAndBothDropfiles) {
+  std::string readme = ReadText(BuiltDosProgram("release/README.TXT"));
+  ASSERT_FALSE(readme.empty());
+  for (const char* needle : {"-?", "-D", "-N", "-Q", "-A", "-C", "-L", "-T", "PCEXPRESS", "DORINFO1.DEF",
+                             "ERRORLEVEL", "\r\n  2 ", "\r\n  99 ", "DOOR.SYS", "DORINFO.DEF"})
+    EXPECT_NE(readme.find(needle), std::string::npos) << needle;
+  // One entry for each of the 52 and the 12 lines.
+  for (int line = 1; line <= 52; ++line) {
+    std::string entry = "\r\n" + std::string(line < 10 ? "  " : " ") + std::to_string(line) + "  ";
+    EXPECT_NE(readme.find(entry), std::string::npos) << "DOOR.SYS line " << line;
+  }
+  size_t dorinfo = readme.find("DORINFO.DEF (DROPINFO), line by line");
+  ASSERT_NE(dorinfo, std::string::npos);
+  for (int line = 1; line <= 12; ++line) {
+    std::string entry = "\r\n" + std::string(line < 10 ? "  " : " ") + std::to_string(line) + "  ";
+    EXPECT_NE(readme.find(entry, dorinfo), std::string::npos) << "DORINFO.DEF line " << line;
+  }
+}
+
+}  // namespace
