@@ -11,10 +11,17 @@ command -v g++ >/dev/null || need+=(g++)
 [ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 command -v python3 >/dev/null || need+=(python3)
 [ -x /usr/bin/time ] || need+=(time)
+# The DOS programs: objcopy and objdump from binutils, the release archive
+# made by zip, the end-to-end tests run in DOSBox (headless: the tests set
+# SDL_VIDEODRIVER=dummy and SDL_AUDIODRIVER=dummy).
+command -v objdump >/dev/null || need+=(binutils)
+command -v zip >/dev/null || need+=(zip)
+command -v dosbox >/dev/null || need+=(dosbox)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+  # DOSBox would otherwise pull in the recommended desktop packages.
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
 fi
