@@ -28,6 +28,7 @@ DOS_ASM_CALL void dos_call_interrupt(uint8_t number, platform::Registers* regist
 // Interrupt entries (far addresses in the code segment).
 void dos_divide_error_entry();
 void dos_break_entry();
+void dos_critical_error_entry();
 }
 
 namespace platform {

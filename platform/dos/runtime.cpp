@@ -18,6 +18,7 @@ struct RunTimeState {
   DosTrap trap;
   FarPointer savedDivideVector;
   FarPointer savedBreakVector;
+  FarPointer savedCriticalErrorVector;
 };
 RunTimeState state;
 
@@ -197,6 +198,10 @@ extern "C" DOS_ASM_CALL [[noreturn]] void DosDivideError(uint32_t ip, uint32_t c
 // exit steps still run.
 extern "C" [[noreturn]] void DosBreak() { Halt(255); }
 
+FarPointer CodeAddress(void (*entry)()) {
+  return MakeFarPointer(dos::CodeSegment(), dos::OffsetOf(reinterpret_cast<const void*>(entry)));
+}
+
 // Linker symbols: the end of .bss and the bytes kept for the stack.
 extern "C" char __bss_end[];
 extern "C" char __stack_size[];
@@ -211,8 +216,10 @@ extern "C" [[noreturn]] void DosRunProgram() {
   SetFileMode(kAccessReadWrite);
   state.savedDivideVector = GetVector(0x00);
   state.savedBreakVector = GetVector(0x23);
-  SetVector(0x00, MakeFarPointer(dos::CodeSegment(), dos::OffsetOf(reinterpret_cast<const void*>(&dos_divide_error_entry))));
-  SetVector(0x23, MakeFarPointer(dos::CodeSegment(), dos::OffsetOf(reinterpret_cast<const void*>(&dos_break_entry))));
+  state.savedCriticalErrorVector = GetVector(0x24);
+  SetVector(0x00, CodeAddress(&dos_divide_error_entry));
+  SetVector(0x23, CodeAddress(&dos_break_entry));
+  SetVector(0x24, CodeAddress(&dos_critical_error_entry));
 
   if (dos_set_trap(&state.trap) == 0) {
     ProgramMain();
@@ -229,9 +236,11 @@ extern "C" [[noreturn]] void DosRunProgram() {
   }
   if (state.errorAddress != 0) ReportPendingError();
   dos::WriteScreenDumpIfAsked();
-  // DOS puts back 23h itself from the PSP; interrupt 0 it does not.
+  // DOS puts back 23h and 24h itself from the PSP, interrupt 0 it does not;
+  // all three go back as they were.
   SetVector(0x00, state.savedDivideVector);
   SetVector(0x23, state.savedBreakVector);
+  SetVector(0x24, state.savedCriticalErrorVector);
   Registers r = dos::DosRegisters(static_cast<uint16_t>(0x4C00 | (state.exitCode & 0xFF)));
   for (;;) CallInterrupt(0x21, r);
 }

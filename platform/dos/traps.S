@@ -67,4 +67,14 @@ dos_break_entry:
         cld
         calll   DosBreak
 
+# Interrupt 24h: a critical error (drive not ready, write-protected disk).
+# Instead of DOS's Abort, Retry, Fail prompt, whose Abort would end the
+# program without its exit steps (the node files not written back, interrupt
+# 0 left pointing into freed memory), the DOS call fails and its error number
+# becomes the I/O result.
+        .globl  dos_critical_error_entry
+dos_critical_error_entry:
+        movb    $3, %al
+        iret
+
         .section .note.GNU-stack, "", @progbits
