@@ -148,6 +148,7 @@ TEST_F(ConferenceTest, FileHeldByAnotherProgramCountsAsMissing) {
   // The 21 attempts are one timer tick apart, the time slice given away
   // while each tick is waited for.
   EXPECT_GE(platform::TickCount() - ticksBefore, 20u);
+  EXPECT_LE(platform::TickCount() - ticksBefore, 60u);
   EXPECT_GE(platform::host::TimeSliceReleases().int15 - releasesBefore.int15, 20u);
   EXPECT_GE(platform::host::TimeSliceReleases().int2F - releasesBefore.int2F, 20u);
 }

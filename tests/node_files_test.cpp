@@ -382,12 +382,14 @@ TEST_F(NodeFilesTest, FileHeldByAnotherProcessAgainstWritingCountsAsMissing) {
     // EXPRESS.CF is opened once to read and once to write back.
     EXPECT_EQ(opens, c.read ? 4u : 23u);
     // The attempts are a timer tick apart (20 waits between 21 attempts),
-    // the time slice given away while the tick is waited for.
+    // the time slice given away while the tick is waited for. A wait ends
+    // at the first tick the program sees; the releases may each run to the
+    // machine's next event, so a wait takes one tick, at most three.
     if (c.read) {
       EXPECT_EQ(ticks, 0u);
     } else {
       EXPECT_GE(ticks, 20u);
-      EXPECT_LT(ticks, 42u);
+      EXPECT_LE(ticks, 60u);
       EXPECT_GE(releases, 20u);
     }
     EXPECT_EQ(NodeRecordRead, c.read);

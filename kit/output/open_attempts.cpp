@@ -15,6 +15,9 @@ void WaitForNextTick() {
   for (uint16_t release = 0; release < kMaxReleasesPerTick; ++release) {
     if (platform::TickCount() != start) return;
     GiveUpTimeSlice();
+    // A multitasker may hand the slice back at once; then the program
+    // waits for the machine's next event itself.
+    if (platform::TickCount() != start) return;
     platform::IdleUntilNextEvent();
   }
 }
