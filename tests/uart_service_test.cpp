@@ -341,6 +341,27 @@ TEST_F(UartServiceTest, ModemLineChangesAreKeptUntilRead) {
   EXPECT_EQ(port->ModemStatus & 0x08, 0x08);
 }
 
+TEST_F(UartServiceTest, CloseLetsQueuedOutputGoOutWhileTheCallerIsThere) {
+  struct Case {
+    bool carrier;
+    bool allArrive;
+  } cases[] = {{true, true}, {false, false}};
+  for (const Case& c : cases) {
+    SetUp();
+    Open(UartModel::Uart16550A);
+    platform::host::PeerSetLine(peer, ModemLine::Dcd, c.carrier);
+    ActiveDriver.SetLine(port, 2400, 0, 8, 1);
+    RunFor(1000);
+    const std::string text = Filler(100);
+    Send(text);
+    ActiveDriver.ClosePort(port);
+    // Nothing more moves the line after the close has returned.
+    std::string sent = platform::host::PeerTakeSentText(peer);
+    EXPECT_EQ(sent == text, c.allArrive) << c.carrier << ": " << sent.size();
+    TearDown();
+  }
+}
+
 // A UART whose transmitter never becomes ready: every register reads 0.
 struct DeadUart {
   std::vector<std::pair<uint8_t, uint8_t>> writes;  // (offset, value)

@@ -5,6 +5,7 @@
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
 #include "kit/console/utilities.h"
+#include "platform/tick.h"
 
 namespace uart {
 namespace {
@@ -92,6 +93,28 @@ bool RegisterPort(PortRecord* port) {
   return true;
 }
 
+// Lets the characters still queued go out before the port closes: the last
+// lines a door sends would otherwise be thrown away with the ring. The wait
+// is bounded by the time the line needs for them plus a second, and ends
+// early when the caller has gone (no DCD) or when interrupts are off (the
+// service cannot run, and the BIOS tick stands still).
+void DrainTransmitRing(PortRecord* port) {
+  const uint16_t kInterruptFlag = 0x0200;
+  uint16_t flags = platform::DisableInterrupts();
+  platform::RestoreFlags(flags);
+  if ((flags & kInterruptFlag) == 0 || port->Baud == 0) return;
+  const uint32_t kBitsPerCharacter = 11;  // start, 8 data, parity, stop at most
+  uint32_t lineMilliseconds = static_cast<uint32_t>(port->OutCount) * kBitsPerCharacter * 1000 / port->Baud;
+  uint32_t limit = platform::TicksFor(lineMilliseconds + 1000);
+  uint32_t start = platform::TickCount();
+  const uint8_t kCarrierBit = 0x80;
+  // The last characters must also leave the UART itself before its divisor
+  // and format are put back.
+  while ((port->OutCount > 0 || (In(port, kLineStatus) & kTransmitterEmpty) == 0) &&
+         (port->ModemStatus & kCarrierBit) != 0 && platform::TickCount() - start <= limit)
+    platform::IdleUntilNextEvent();
+}
+
 }  // namespace
 
 void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
@@ -173,6 +196,7 @@ void ClosePort(PortHandle& handle) {
   // The handle may be the port's slot itself (CloseAllPorts), which
   // releasing the slot empties: keep the record at hand.
   PortRecord* port = handle;
+  DrainTransmitRing(port);
   DeactivatePort(port, false);
   UnhookInterruptEntry(port);
   if ((port->Options & kRestoreStateOnClose) != 0) {

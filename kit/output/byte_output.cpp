@@ -44,7 +44,9 @@ void SendByte(uint8_t ch) {
   uint32_t start = platform::TickCount();
   const uint32_t limit = platform::TicksFor(kStalledPortMilliseconds);
   while (!TransmitReady(KitPort)) {
-    if (platform::TickCount() - start >= limit) EndForLostCaller();
+    // More than the limit, so that a whole minute has passed whatever part
+    // of a tick the wait began in.
+    if (platform::TickCount() - start > limit) EndForLostCaller();
     GiveUpTimeSlice();
   }
   PutChar(KitPort, ch);

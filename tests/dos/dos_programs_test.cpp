@@ -17,9 +17,9 @@
 
 namespace {
 
-// A remote node has no serial driver yet: this is how its run ends until the
-// drivers are in (then the remote cases follow the serial tests).
-const char kRemoteNodeEnding[] = "Failed to open port: 8905";
+// A remote node on a machine without a UART at COM1 (this DOSBox has no
+// serial port set up): the UART driver finds none there.
+const char kRemoteNodeEnding[] = "Failed to open port: 8906";
 
 // One board as a BBS has it: node 1 a local caller, node 2 a caller on line,
 // node 3 without node files; each case's door directory.

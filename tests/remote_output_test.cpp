@@ -1,0 +1,175 @@
+// The output path's remote side: the carrier lost at every byte of the ANSI
+// probe, a port that takes nothing for a minute, and the probe against a
+// caller on the emulated UART.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/comm/driver_table.h"
+#include "kit/comm/port_record.h"
+#include "kit/comm/port_slots.h"
+#include "kit/console/local_console.h"
+#include "kit/output/byte_output.h"
+#include "kit/output/output_path.h"
+#include "kit/session/session_state.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
+#include "support/kit_run.h"
+#include "support/session_reset.h"
+
+namespace {
+
+// A caller's line of the test's own: it takes every byte, and hangs up once
+// `hangUpAfter` bytes have reached it; `stalled` takes no byte at all.
+struct Line {
+  std::string sent;
+  size_t hangUpAfter = SIZE_MAX;
+  bool stalled = false;
+};
+Line line;
+PortRecord record;
+
+bool TakesByte(PortRecord*) { return !line.stalled; }
+void TakeByte(PortRecord*, uint8_t ch) { line.sent.push_back(static_cast<char>(ch)); }
+uint8_t Status(PortRecord*) { return line.sent.size() < line.hangUpAfter ? 0xB0 : 0x30; }
+bool NothingWaiting(PortRecord*) { return false; }
+void Flush(PortRecord*, bool, bool) {}
+
+void RemoteSession(bool carrierCheck) {
+  record = PortRecord{};
+  KitPort = &record;
+  InstallUnsupportedDriver();
+  ActiveDriver.TransmitReady = TakesByte;
+  ActiveDriver.PutChar = TakeByte;
+  ActiveDriver.GetModemStatus = Status;
+  ActiveDriver.CharReady = NothingWaiting;
+  ActiveDriver.FlushBuffers = Flush;
+  LocalMode = false;
+  AnsiOn = true;
+  CarrierCheck = carrierCheck;
+  QuietMode = false;
+}
+
+void ProbeThenALine() {
+  RemoteSession(true);
+  DetectAnsi();
+  SendLine(View("after"));
+}
+
+void OneByteChecked() {
+  RemoteSession(true);
+  SendByte('x');
+}
+void OneByteUnchecked() {
+  RemoteSession(false);
+  SendByte('x');
+}
+
+class RemoteOutputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::ResetMachine();
+    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+    platform::host::ScreenReset();
+    session_reset::ResetSessionState();
+    AnsiReset();
+    line = Line{};
+  }
+  void TearDown() override {
+    KitPort = nullptr;
+    InstallUnsupportedDriver();
+    platform::host::ResetMachine();
+  }
+  static bool ScreenShows(const std::string& text) {
+    for (const std::string& row : ScreenRows())
+      if (row.find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(RemoteOutputTest, ACarrierLostAtAnyByteOfTheProbeEndsTheSessionAtTheNextText) {
+  // The probe is four texts: space and 254, ESC[6n, and both again. The
+  // carrier is tested before each text, so a hang-up shows at the start of
+  // the text after it; one during the last text, at the line after the probe.
+  const std::string probe = std::string(" \xFE") + "\x1b[6n";
+  const std::string whole = probe + probe;
+  struct Case {
+    size_t hangUpAfter;
+    size_t bytesSent;
+  } cases[] = {
+      {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
+      {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    line.hangUpAfter = c.hangUpAfter;
+    EXPECT_EQ(RunKit(ProbeThenALine, {}), 99) << c.hangUpAfter;
+    EXPECT_EQ(line.sent, whole.substr(0, c.bytesSent)) << c.hangUpAfter;
+    EXPECT_TRUE(ScreenShows("No carrier...")) << c.hangUpAfter;
+  }
+  // With the caller there all along, the line after the probe goes out.
+  SetUp();
+  EXPECT_EQ(RunKit(ProbeThenALine, {}), 0);
+  EXPECT_EQ(line.sent, whole + "after\r\n");
+}
+
+TEST_F(RemoteOutputTest, APortThatTakesNothingForAMinuteIsALostCaller) {
+  for (auto program : {OneByteChecked, OneByteUnchecked}) {
+    SetUp();
+    line.stalled = true;
+    EXPECT_EQ(RunKit(program, {}), 99);
+    EXPECT_TRUE(ScreenShows("No carrier..."));
+    EXPECT_EQ(line.sent, "");
+    // A minute of the fixed clock passed, not much more.
+    EXPECT_GE(platform::host::VirtualMilliseconds(), 60000u);
+    EXPECT_LT(platform::host::VirtualMilliseconds(), 61000u);
+  }
+}
+
+TEST_F(RemoteOutputTest, APortThatDrainsSlowlyIsWaitedFor) {
+  // Room comes back just under a minute: the byte goes out.
+  line.stalled = true;
+  struct Waker {
+    static bool Ready(PortRecord*) { return platform::host::VirtualMilliseconds() >= 59000; }
+  };
+  RemoteSession(false);
+  ActiveDriver.TransmitReady = Waker::Ready;
+  SendByte('y');
+  EXPECT_EQ(line.sent, "y");
+}
+
+// The probe against a caller on the emulated UART.
+void ProbeOnTheUart() {
+  InstallUartDriver();
+  OpenPort(KitPort, 0, 5000, 5000);
+  ActiveDriver.SetLine(KitPort, 2400, 0, 8, 1);
+  LocalMode = false;
+  AnsiOn = true;
+  CarrierCheck = true;
+  bool answered = DetectAnsi();
+  SendLine(View(answered ? "GR" : "NG"));
+  ActiveDriver.ClosePort(KitPort);
+}
+
+TEST_F(RemoteOutputTest, TheProbeHearsACursorReportOnTheUart) {
+  struct Case {
+    const char* reply;
+    const char* verdict;
+  } cases[] = {{"\x1b[12;40R", "GR"}, {"", "NG"}};
+  for (const Case& c : cases) {
+    SetUp();
+    EmptyPortSlots();
+    platform::host::TestPeer* peer =
+        platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, 0x3F8, 4);
+    platform::host::PeerSetLine(peer, platform::host::ModemLine::Dcd, true);
+    platform::host::PeerInject(peer, std::string(c.reply));
+    EXPECT_EQ(RunKit(ProbeOnTheUart, {}), 0) << c.verdict;
+    std::string sent = platform::host::PeerTakeSentText(peer);
+    const std::string probe = std::string(" \xFE") + "\x1b[6n";
+    EXPECT_EQ(sent, probe + probe + c.verdict + "\r\n") << c.verdict;
+  }
+}
+
+}  // namespace
