@@ -1,0 +1,307 @@
+// A DOS test program for the platform layer itself, run in DOSBox by
+// platform_probe_test.cpp. Its first argument names a scenario; each writes
+// what it saw as "name value" lines to PROBE.TXT in the current directory.
+// Freestanding like the kit: no C++ library.
+#include "platform/dos_files.h"
+#include "platform/hardware_irq.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
+#include "platform/tick.h"
+
+namespace {
+
+using namespace platform;
+
+FileHandle out;
+bool outOpen = false;
+
+void Put(const char* text, uint16_t length) {
+  uint16_t done;
+  if (outOpen) DosWrite(out, text, length, &done);
+}
+void Put(const char* text) {
+  uint16_t n = 0;
+  while (text[n]) ++n;
+  Put(text, n);
+}
+void PutNumber(uint32_t value) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (n > 0) Put(&digits[--n], 1);
+}
+void Line(const char* name, uint32_t value) {
+  Put(name);
+  Put(" ");
+  PutNumber(value);
+  Put("\r\n");
+}
+void Line(const char* name, const char* text, uint16_t length) {
+  Put(name);
+  Put(" ");
+  Put(text, length);
+  Put("\r\n");
+}
+
+bool Same(const char* a, uint16_t length, const char* b) {
+  for (uint16_t i = 0; i < length; ++i)
+    if (b[i] != a[i]) return false;
+  return b[length] == 0;
+}
+
+void OpenResults() {
+  outOpen = DosCreate("PROBE.TXT", 9, &out) == 0;
+}
+
+// --- ARGS: every argument as the program got it -----------------------------
+void Args() {
+  Line("count", static_cast<uint32_t>(ArgCount()));
+  char text[130];
+  uint16_t length;
+  for (int i = 0; GetArg(i, text, sizeof text, &length); ++i) Line(i == 0 ? "arg0" : "arg", text, length);
+  // Cut at the capacity.
+  if (GetArg(1, text, 2, &length)) Line("cut", text, length);
+  Line("past", GetArg(ArgCount() + 1, text, sizeof text, &length) ? 1 : 0);
+}
+
+// --- ENV: the entries that start with PROBE_ --------------------------------
+void Env() {
+  char text[300];
+  uint16_t length;
+  for (int i = 0; GetEnvEntry(i, text, sizeof text, &length); ++i)
+    if (length >= 6 && Same(text, 6, "PROBE_")) Line("env", text, length);
+}
+
+// --- DIVIDE: a division by zero in the main logic ---------------------------
+ExitStep displaced;
+void ReportInExitStep() {
+  Line("exitcode", static_cast<uint16_t>(GetExitCode()));
+  Line("pending", GetErrorAddress() != 0 ? 1 : 0);
+  SetExitStep(displaced);
+}
+volatile uint32_t zero = 0;
+void Divide() {
+  displaced = GetExitStep();
+  SetExitStep(ReportInExitStep);
+  volatile uint32_t quotient = 1000 / zero;
+  Line("survived", quotient);
+}
+
+// --- CHAIN: steps newest first; a halt inside a step ends only that step ---
+ExitStep firstDisplaced, secondDisplaced;
+void FirstStep() {
+  Line("first", static_cast<uint16_t>(GetExitCode()));
+  SetExitStep(firstDisplaced);
+}
+void SecondStep() {
+  Line("second", static_cast<uint16_t>(GetExitCode()));
+  SetExitStep(secondDisplaced);
+  Halt(9);
+  Line("after-halt", 1);
+}
+void Chain() {
+  firstDisplaced = GetExitStep();
+  SetExitStep(FirstStep);
+  secondDisplaced = GetExitStep();
+  SetExitStep(SecondStep);
+  Halt(5);
+}
+
+// --- RUNERROR: a run-time error no step reports ------------------------------
+void RunErrorScenario() { RunError(201); }
+
+// --- HEAP: the hook's answers and blocks merged again when freed ------------
+uint16_t hookCalls = 0;
+int ReturnNull(uint16_t) {
+  ++hookCalls;
+  return 1;
+}
+void* reserve = nullptr;
+int FreeReserveAndRetry(uint16_t) {
+  ++hookCalls;
+  FreeMem(reserve, 4000);
+  return 2;
+}
+void Heap() {
+  SetHeapErrorHook(ReturnNull);
+  void* big = GetMem(60000);
+  Line("huge-null", big == nullptr ? 1 : 0);
+  Line("hook-calls", hookCalls);
+  // Take the heap in 1000-byte blocks, free them out of order, then one
+  // block of nearly all of it must fit again.
+  void* blocks[64];
+  uint16_t count = 0;
+  while (count < 64 && (blocks[count] = GetMem(1000)) != nullptr) ++count;
+  Line("blocks-before-null", count > 4 ? 1 : 0);
+  for (uint16_t i = 0; i < count; i += 2) FreeMem(blocks[i], 1000);
+  for (uint16_t i = 1; i < count; i += 2) FreeMem(blocks[i], 1000);
+  void* whole = GetMem(static_cast<uint16_t>(count * 1000u - 8));
+  Line("merged", whole != nullptr ? 1 : 0);
+  FreeMem(whole, static_cast<uint16_t>(count * 1000u - 8));
+  // Two distinct blocks do not overlap.
+  char* a = static_cast<char*>(GetMem(16));
+  char* b = static_cast<char*>(GetMem(16));
+  Line("apart", (a + 16 <= b || b + 16 <= a) ? 1 : 0);
+  // Retry: with the heap full, a hook that frees a reserved block and
+  // answers 2 gets the request met.
+  reserve = GetMem(4000);
+  while (GetMem(1000) != nullptr) {
+  }
+  hookCalls = 0;
+  SetHeapErrorHook(FreeReserveAndRetry);
+  Line("retried", GetMem(4000) != nullptr ? 1 : 0);
+  Line("retry-hook-calls", hookCalls);
+  // No hook: run-time error 203.
+  SetHeapErrorHook(nullptr);
+  GetMem(60000);
+  Line("after-203", 1);
+}
+
+// --- FILES: DOS handle services and their I/O results -----------------------
+void Files() {
+  FileHandle h;
+  uint16_t done;
+  Line("create", DosCreate("DATA.BIN", 8, &h));
+  Line("write", DosWrite(h, "ABCDEFGH", 8, &done));
+  Line("written", done);
+  Line("seek", DosSeek(h, 2));
+  char buffer[8];
+  Line("read", DosRead(h, buffer, 8, &done));
+  Line("read-count", done);
+  Line("read-text", buffer, done);
+  Line("close", DosClose(h));
+  Line("close-again", DosClose(h));
+  Line("open-missing", DosOpen("NOSUCH.BIN", 10, kAccessRead, &h));
+  Line("open-no-path", DosOpen("NODIR\\X.BIN", 11, kAccessRead, &h));
+  Line("open-read", DosOpen("data.bin", 8, kAccessRead | kShareDenyWrite, &h));
+  Line("write-read-only-handle", DosWrite(h, "X", 1, &done));
+  DosClose(h);
+  uint8_t attributes = 0;
+  Line("attributes", DosGetAttributes("DATA.BIN", 8, &attributes));
+  Line("directory-attr", DosGetAttributes("SUBDIR", 6, &attributes) == 0 ? attributes & kAttrDirectory : 99);
+  Line("erase", DosErase("DATA.BIN", 8));
+  Line("erase-again", DosErase("DATA.BIN", 8));
+  // The run time's record files over the same services.
+  RecordFile f;
+  FileAssign(f, "RECORDS.BIN", 11);
+  FileRewrite(f, 4);
+  Line("rewrite", IoResult());
+  FileBlockWrite(f, "1111222233334444", 4);
+  Line("blockwrite", IoResult());
+  FileSeek(f, 3);
+  char record[4];
+  FileBlockRead(f, record, 1);
+  Line("record", record, 4);
+  FileBlockRead(f, record, 1);
+  Line("past-end", IoResult());
+  FileClose(f);
+  FileBlockRead(f, record, 1);
+  Line("not-open", IoResult());
+}
+
+// --- TICK: monotonic and moving ----------------------------------------------
+void Tick() {
+  uint32_t first = TickCount();
+  uint32_t last = first;
+  bool monotonic = true;
+  // Wait for at least two ticks to pass, giving the time slice away.
+  while (TickCount() - first < 2) {
+    uint32_t now = TickCount();
+    if (now < last) monotonic = false;
+    last = now;
+    IdleUntilNextEvent();
+  }
+  Line("monotonic", monotonic ? 1 : 0);
+  Line("moved", TickCount() - first >= 2 ? 1 : 0);
+}
+
+// --- IRQ: the entry stubs, reached through their vectors ---------------------
+struct Counter {
+  uint16_t calls;
+  uint16_t dataSegment;
+};
+void CountCall(void* context) {
+  Counter* counter = static_cast<Counter*>(context);
+  ++counter->calls;
+  uint16_t ds;
+  __asm__("movw %%ds, %0" : "=r"(ds));
+  counter->dataSegment = ds;
+}
+void Irq() {
+  uint16_t ds;
+  __asm__("movw %%ds, %0" : "=r"(ds));
+  Counter master{0, 0}, slave{0, 0};
+  IrqHook masterHook, slaveHook;
+  FarPointer before = GetVector(IrqVector(3));
+  Line("hook-master", HookIrq(3, IrqVector(3), CountCall, &master, &masterHook) ? 1 : 0);
+  Line("hook-slave", HookIrq(10, IrqVector(10), CountCall, &slave, &slaveHook) ? 1 : 0);
+  Line("vector-is-stub", GetVector(IrqVector(3)) == masterHook.entryAddress ? 1 : 0);
+  Line("previous-kept", masterHook.previousVector == before ? 1 : 0);
+  // The stubs reached as a software interrupt from a foreign DS.
+  Registers r{};
+  r.ds = 0x0040;
+  r.es = 0x0040;
+  CallInterrupt(IrqVector(3), r);
+  CallInterrupt(IrqVector(10), r);
+  CallInterrupt(IrqVector(10), r);
+  Line("master-calls", master.calls);
+  Line("slave-calls", slave.calls);
+  Line("handler-ds", master.dataSegment == ds && slave.dataSegment == ds ? 1 : 0);
+  Line("ds-after", r.ds);
+  // Every stub in use: the next hook is refused.
+  IrqHook more[kIrqEntryCount];
+  uint16_t hooked = 2;
+  for (uint8_t i = 0; i < kIrqEntryCount; ++i)
+    if (HookIrq(5, IrqVector(5), CountCall, &master, &more[i])) ++hooked;
+  Line("hooked-at-most", hooked);
+  // Undone newest first, as each hook kept the vector the one before set.
+  for (uint8_t i = kIrqEntryCount; i > 0; --i) UnhookIrq(&more[i - 1]);
+  UnhookIrq(&slaveHook);
+  UnhookIrq(&masterHook);
+  Line("vector-restored", GetVector(IrqVector(3)) == before ? 1 : 0);
+}
+
+// --- FAR: far memory and registers through CallInterrupt ---------------------
+void Far() {
+  // INT 21h AH=62h gives the PSP segment, which starts with INT 20h (CD 20).
+  Registers r{};
+  r.ax = 0x6200;
+  CallInterrupt(0x21, r);
+  Line("psp-int20", ReadFarWord(r.bx, 0));
+  Line("psp-int20-low", ReadFarByte(r.bx, 0));
+  // A byte written far reads back (an unused byte of the PSP).
+  WriteFarByte(r.bx, 0x5C, 0xA5);
+  WriteFarWord(r.bx, 0x5E, 0x1234);
+  Line("far-byte", ReadFarByte(r.bx, 0x5C));
+  Line("far-word", ReadFarWord(r.bx, 0x5E));
+  // The carry flag comes back: INT 21h AH=3Eh on a handle never opened.
+  Registers c{};
+  c.ax = 0x3E00;
+  c.bx = 77;
+  CallInterrupt(0x21, c);
+  Line("carry", c.flags & 1);
+  Line("error", c.ax);
+}
+
+}  // namespace
+
+void ProgramMain() {
+  OpenResults();
+  char scenario[16];
+  uint16_t length = 0;
+  GetArg(1, scenario, sizeof scenario, &length);
+  if (Same(scenario, length, "ARGS")) Args();
+  if (Same(scenario, length, "ENV")) Env();
+  if (Same(scenario, length, "DIVIDE")) Divide();
+  if (Same(scenario, length, "CHAIN")) Chain();
+  if (Same(scenario, length, "RUNERROR")) RunErrorScenario();
+  if (Same(scenario, length, "HEAP")) Heap();
+  if (Same(scenario, length, "FILES")) Files();
+  if (Same(scenario, length, "TICK")) Tick();
+  if (Same(scenario, length, "IRQ")) Irq();
+  if (Same(scenario, length, "FAR")) Far();
+  Halt(3);
+}

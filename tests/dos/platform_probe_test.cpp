@@ -1,0 +1,182 @@
+// The DOS platform layer in DOSBox: PROBE.COM (platform_probe.cpp) runs one
+// scenario per case and writes what it saw; the values expected here are
+// DOS's own (error numbers, PSP layout, command-tail splitting) and the run
+// time's rules (exit chain, run-time errors, heap hook answers). All cases
+// share one DOSBox run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "dos/dosbox_session.h"
+#include "support/fixtures.h"
+#include "support/screen_dump.h"
+
+namespace {
+
+using Results = std::map<std::string, std::vector<std::string>>;
+
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR"};
+
+class DosPlatform : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    drive = std::make_unique<fixtures::TempBbs>();
+    std::filesystem::copy_file(BuiltDosProgram("PROBE.COM"), drive->Path("PROBE.COM"));
+    std::filesystem::create_directories(drive->Path("FILES/SUBDIR"));
+    session = std::make_unique<DosBoxSession>(drive->dir);
+    session->AddSetup("SET PROBE_A=1");
+    session->AddSetup("SET PROBE_WORDS=two words");
+    for (const char* scenario : kScenarios) {
+      std::string command = std::string("C:\\PROBE.COM ") + scenario;
+      if (std::string(scenario) == "ARGS") command += " one  two   /x-y";
+      session->AddCase({scenario, scenario, command, true});
+    }
+    ran = session->Run(&error);
+  }
+  static void TearDownTestSuite() {
+    session.reset();
+    drive.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(ran) << error; }
+
+  static Results Read(const std::string& scenario) {
+    Results results;
+    std::ifstream in(drive->Path(scenario + "/PROBE.TXT"), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t space = line.find(' ');
+      if (space == std::string::npos) continue;
+      results[line.substr(0, space)].push_back(line.substr(space + 1));
+    }
+    return results;
+  }
+  static std::string One(const Results& results, const std::string& name) {
+    auto it = results.find(name);
+    return it == results.end() || it->second.size() != 1 ? "<" + name + " missing>" : it->second[0];
+  }
+  static std::string ScreenText(const std::string& scenario) {
+    ScreenDump dump;
+    EXPECT_TRUE(ReadScreenDump(session->ScreenDumpPath(scenario), dump)) << scenario;
+    std::string text;
+    for (const std::string& row : dump.rows) text += row + "\n";
+    return text;
+  }
+
+  static std::unique_ptr<fixtures::TempBbs> drive;
+  static std::unique_ptr<DosBoxSession> session;
+  static bool ran;
+  static std::string error;
+};
+std::unique_ptr<fixtures::TempBbs> DosPlatform::drive;
+std::unique_ptr<DosBoxSession> DosPlatform::session;
+bool DosPlatform::ran = false;
+std::string DosPlatform::error;
+
+TEST_F(DosPlatform, CommandTailSplitAtBlanksAndArgumentZeroIsTheFullPath) {
+  Results r = Read("ARGS");
+  EXPECT_EQ(One(r, "count"), "4");
+  EXPECT_EQ(One(r, "arg0"), "C:\\PROBE.COM");
+  EXPECT_EQ(r["arg"], (std::vector<std::string>{"ARGS", "one", "two", "/x-y"}));
+  EXPECT_EQ(One(r, "cut"), "AR");
+  EXPECT_EQ(One(r, "past"), "0");
+  EXPECT_EQ(session->ExitCode("ARGS"), 3);
+}
+
+TEST_F(DosPlatform, EnvironmentEntriesAsSet) {
+  Results r = Read("ENV");
+  EXPECT_EQ(r["env"], (std::vector<std::string>{"PROBE_A=1", "PROBE_WORDS=two words"}));
+}
+
+TEST_F(DosPlatform, RunTimeErrorsReachTheExitChainAndTheOneLineReport) {
+  // A division by zero is run-time error 200, seen by the exit steps.
+  Results divide = Read("DIVIDE");
+  EXPECT_EQ(One(divide, "exitcode"), "200");
+  EXPECT_EQ(One(divide, "pending"), "1");
+  EXPECT_EQ(divide.count("survived"), 0u);
+  EXPECT_EQ(session->ExitCode("DIVIDE"), 200);
+  const std::regex report200("Runtime error 200 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+  EXPECT_TRUE(std::regex_search(ScreenText("DIVIDE"), report200)) << ScreenText("DIVIDE");
+  EXPECT_EQ(session->ExitCode("RUNERROR"), 201);
+  const std::regex report201("Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+  EXPECT_TRUE(std::regex_search(ScreenText("RUNERROR"), report201)) << ScreenText("RUNERROR");
+}
+
+TEST_F(DosPlatform, ExitStepsNewestFirstAndAHaltEndsOnlyItsStep) {
+  Results r = Read("CHAIN");
+  EXPECT_EQ(One(r, "second"), "5");
+  EXPECT_EQ(One(r, "first"), "9");
+  EXPECT_EQ(r.count("after-halt"), 0u);
+  EXPECT_EQ(session->ExitCode("CHAIN"), 9);
+  EXPECT_EQ(ScreenText("CHAIN").find("Runtime error"), std::string::npos);
+}
+
+TEST_F(DosPlatform, HeapHookAnswersAndFreedBlocksMerge) {
+  Results r = Read("HEAP");
+  EXPECT_EQ(One(r, "huge-null"), "1");
+  EXPECT_EQ(One(r, "hook-calls"), "1");
+  EXPECT_EQ(One(r, "blocks-before-null"), "1");
+  EXPECT_EQ(One(r, "merged"), "1");
+  EXPECT_EQ(One(r, "apart"), "1");
+  EXPECT_EQ(One(r, "retried"), "1");
+  EXPECT_EQ(One(r, "retry-hook-calls"), "1");
+  EXPECT_EQ(r.count("after-203"), 0u);
+  EXPECT_EQ(session->ExitCode("HEAP"), 203);
+  EXPECT_NE(ScreenText("HEAP").find("Runtime error 203 at "), std::string::npos);
+}
+
+TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
+  Results r = Read("FILES");
+  const std::vector<std::pair<const char*, const char*>> expected = {
+      {"create", "0"},          {"write", "0"},        {"written", "8"},
+      {"seek", "0"},            {"read", "0"},         {"read-count", "6"},
+      {"read-text", "CDEFGH"},  {"close", "0"},        {"close-again", "6"},   // invalid handle
+      {"open-missing", "2"},    {"open-no-path", "3"}, {"open-read", "0"},     // not found, no path
+      {"write-read-only-handle", "5"},                                         // access denied
+      {"attributes", "0"},      {"directory-attr", "16"},
+      {"erase", "0"},           {"erase-again", "2"},
+      {"rewrite", "0"},         {"blockwrite", "0"},   {"record", "4444"},
+      {"past-end", "100"},      {"not-open", "103"},
+  };
+  for (const auto& [name, value] : expected) EXPECT_EQ(One(r, name), value) << name;
+  EXPECT_FALSE(drive->Exists("FILES/DATA.BIN"));
+  EXPECT_EQ(drive->ReadFile("FILES/RECORDS.BIN"),
+            (std::vector<uint8_t>{'1', '1', '1', '1', '2', '2', '2', '2', '3', '3', '3', '3', '4', '4', '4', '4'}));
+}
+
+TEST_F(DosPlatform, TickMovesAndNeverGoesBack) {
+  Results r = Read("TICK");
+  EXPECT_EQ(One(r, "monotonic"), "1");
+  EXPECT_EQ(One(r, "moved"), "1");
+}
+
+TEST_F(DosPlatform, IrqStubsCallTheHandlerWithTheProgramsDataSegment) {
+  Results r = Read("IRQ");
+  EXPECT_EQ(One(r, "hook-master"), "1");
+  EXPECT_EQ(One(r, "hook-slave"), "1");
+  EXPECT_EQ(One(r, "vector-is-stub"), "1");
+  EXPECT_EQ(One(r, "previous-kept"), "1");
+  EXPECT_EQ(One(r, "master-calls"), "1");
+  EXPECT_EQ(One(r, "slave-calls"), "2");
+  EXPECT_EQ(One(r, "handler-ds"), "1");
+  EXPECT_EQ(One(r, "ds-after"), "64");  // the caller's DS (0040h) comes back
+  EXPECT_EQ(One(r, "hooked-at-most"), "8");
+  EXPECT_EQ(One(r, "vector-restored"), "1");
+}
+
+TEST_F(DosPlatform, FarMemoryAndInterruptRegisters) {
+  Results r = Read("FAR");
+  EXPECT_EQ(One(r, "psp-int20"), std::to_string(0x20CD));  // the PSP starts with INT 20h
+  EXPECT_EQ(One(r, "psp-int20-low"), std::to_string(0xCD));
+  EXPECT_EQ(One(r, "far-byte"), std::to_string(0xA5));
+  EXPECT_EQ(One(r, "far-word"), std::to_string(0x1234));
+  EXPECT_EQ(One(r, "carry"), "1");
+  EXPECT_EQ(One(r, "error"), "6");  // invalid handle
+}
+
+}  // namespace
