@@ -81,7 +81,8 @@ bool DosBoxSession::Run(std::string* error) {
     return false;
   }
   std::string log = HostPath("DOSBOX.LOG");
-  std::string command = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf '" + confPath +
+  // HOME in the drive: each run keeps DOSBox's own settings file to itself.
+  std::string command = "HOME='" + drive_ + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf '" + confPath +
                         "' -c 'mount c \"" + drive_ + "\"' -c 'c:' -c 'CALL RUN.BAT' -c 'exit' >'" + log +
                         "' 2>&1";
   int status = std::system(command.c_str());
