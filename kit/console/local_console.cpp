@@ -58,11 +58,11 @@ void PlainTextByte(uint8_t ch) {
 }
 
 void SequenceByte(uint8_t ch) {
+  // Private-mode markers carry nothing the local screen uses.
+  if (ch == '=' || ch == '?') return;
   if (ch >= '0' && ch <= '9') {
     AnsiParser.AnsiParams[AnsiParser.ParamIndex - 1].Digits.Append(static_cast<char>(ch));
     AnsiParser.AnsiState = kAnsiInNumber;
-  } else if (ch == '=' || ch == '?') {
-    // Private-mode markers carry nothing the local screen uses.
   } else if (ch == ';') {
     if (AnsiParser.AnsiState == kAnsiAfterSeparator) {
       FlushPendingBytes();  // two separators in a row

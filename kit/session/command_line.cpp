@@ -114,6 +114,8 @@ void TakeHomeDirectory() {
 
 }  // namespace
 
+void ResetCommandLine() { ArgumentBuffer.Clear(); }
+
 void ParseCommandLine() {
   RunPass(kFirstPass);
   TakeHomeDirectory();

@@ -9,6 +9,8 @@
 extern Text ArgumentBuffer;
 
 void ParseCommandLine();
+// The argument buffer empty, as at program start.
+void ResetCommandLine();
 void SetNodeFromArgument();
 [[noreturn]] void ShowSwitchHelp();
 [[noreturn]] void CommandLineError(TextView message, uint8_t code);

@@ -133,6 +133,12 @@ void ReadNodeConfig() {
   NodeConfigRead = true;
 }
 
+void ResetNodeFiles() {
+  ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
+  ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
+  HomeDirTooLong = false;
+}
+
 void WriteBackNodeFiles() {
   // Both files are overwritten in place. The node record then ends up
   // exactly one record long; whatever the BBS keeps past the configuration's

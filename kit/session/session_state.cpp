@@ -17,3 +17,22 @@ platform::DosTime SessionStart = {0, 0, 0, 0};
 bool MonoScreen = false;
 uint8_t SavedTextAttr = 0;
 uint8_t SavedVideoMode = 0;
+
+void ResetSessionState() {
+  // The values of the definitions above, for a host that runs several
+  // programs in one process.
+  Node = 0;
+  HomeDir.Clear();
+  NodeRecordRead = false;
+  NodeConfigRead = false;
+  AnsiOn = false;
+  LocalMode = true;
+  CarrierCheck = true;
+  QuietMode = false;
+  TimeLimitOn = true;
+  MinutesLeft = 0;
+  SessionStart = platform::DosTime{0, 0, 0, 0};
+  MonoScreen = false;
+  SavedTextAttr = 0;
+  SavedVideoMode = 0;
+}

@@ -18,3 +18,6 @@ extern platform::DosTime SessionStart;  // time of day when the node record was 
 extern bool MonoScreen;            // the screen was in monochrome text mode at start
 extern uint8_t SavedTextAttr;      // screen attribute at start-up
 extern uint8_t SavedVideoMode;     // video mode at start-up
+
+// Every value above back to what a program starts with.
+void ResetSessionState();

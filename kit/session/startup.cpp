@@ -20,6 +20,12 @@ uint8_t DisplayColour1 = 0;
 uint8_t DisplayColour2 = 4;
 uint8_t DisplayColour3 = 15;
 
+void ResetDisplayColours() {
+  DisplayColour1 = 0;
+  DisplayColour2 = 4;
+  DisplayColour3 = 15;
+}
+
 namespace {
 
 const uint8_t kMonochromeTextMode = 7;

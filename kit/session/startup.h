@@ -12,3 +12,5 @@ void KitExitProcedure();
 extern uint8_t DisplayColour1;
 extern uint8_t DisplayColour2;
 extern uint8_t DisplayColour3;
+// The three display colours back to their program-start values.
+void ResetDisplayColours();

@@ -7,7 +7,8 @@
 namespace session_reset {
 
 // Session flags and values, both node images (all zero), the argument
-// buffer and the kit's display-colour settings.
+// buffer and the kit's display-colour settings, through the kit's own reset
+// functions (session_reset_test shows they give a fresh program's values).
 void ResetSessionState();
 
 }  // namespace session_reset
