@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/screen_renderer.h"
@@ -164,6 +166,11 @@ DosTime GetTime() {
                  static_cast<uint8_t>(seconds % 60), static_cast<uint8_t>(msOfDay % 1000 / 10)};
 }
 
-void Delay(uint16_t milliseconds) { host::AdvanceHostClock(milliseconds); }
+void Delay(uint16_t milliseconds) {
+  // The machine runs while the program waits, as a PC's would: characters
+  // move and interrupts are taken during the delay, not only after it.
+  if (!host::HostClockFixed()) host::FlushScreenOutput();
+  host::RunMachineUntil(host::MachineNanoseconds() + static_cast<uint64_t>(milliseconds) * 1000000u);
+}
 
 }  // namespace platform
