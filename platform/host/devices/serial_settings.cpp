@@ -50,6 +50,32 @@ bool ModelFor(int com, UartModel* model) {
   return false;
 }
 
+// A door starts on a port its BBS has set up: the line rate and format
+// programmed, DTR and RTS up for the caller. The kit sets no rate of its own
+// and closes by putting that state back, so the emulated port starts the
+// same way: GANTRY_COM<n>_BAUD (default 38400), 8 data bits, no parity, 1
+// stop bit, DTR and RTS raised.
+void LeavePortAsABbsDoes(int com, uint16_t base) {
+  const uint32_t kDefaultBaud = 38400;
+  uint32_t baud = kDefaultBaud;
+  std::string name = "GANTRY_COM" + std::to_string(com) + "_BAUD";
+  if (const char* text = Setting(name)) {
+    char* end = nullptr;
+    unsigned long value = std::strtoul(text, &end, 10);
+    if (*end == 0 && value >= 2 && value <= 115200)
+      baud = static_cast<uint32_t>(value);
+    else
+      std::fprintf(stderr, "%s \"%s\" is not a rate of 2 to 115200 bit/s; COM%d runs at %u\n", name.c_str(), text,
+                   com, static_cast<unsigned>(kDefaultBaud));
+  }
+  uint16_t divisor = static_cast<uint16_t>(115200 / baud);
+  OutPort(static_cast<uint16_t>(base + 3), 0x80);  // divisor latch
+  OutPort(static_cast<uint16_t>(base + 0), static_cast<uint8_t>(divisor));
+  OutPort(static_cast<uint16_t>(base + 1), static_cast<uint8_t>(divisor >> 8));
+  OutPort(static_cast<uint16_t>(base + 3), 0x03);  // 8N1
+  OutPort(static_cast<uint16_t>(base + 4), 0x03);  // DTR and RTS
+}
+
 void AttachComPort(int com) {
   std::string name = "GANTRY_COM" + std::to_string(com);
   const char* line = Setting(name);
@@ -65,6 +91,7 @@ void AttachComPort(int com) {
     return;
   }
   WriteFarWord(kBiosDataSegment, static_cast<uint16_t>(2 * (com - 1)), port.base);
+  LeavePortAsABbsDoes(com, port.base);
 }
 
 void AttachFossilPorts() {
