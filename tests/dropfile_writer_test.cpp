@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/host/host_screen.h"
 #include "platform/runtime.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
@@ -57,6 +58,59 @@ TEST_F(DropfileWriterTest, FileNotFinishedIsRemovedAtAnyEnd) {
                 {}),
             101);
   EXPECT_FALSE(door.Exists("TEST.DEF"));
+}
+
+// A dropfile left by an earlier call is erased at any end before this run's
+// file is finished: a halt in the start-up (a lost carrier is 99, a failed
+// port 0), a run-time error, a plain halt. Only a finished file stays.
+void ClaimThenHalt99() {
+  ClaimDropfile("TEST.DEF");
+  platform::Halt(99);
+}
+void ClaimThenHalt0() {
+  ClaimDropfile("TEST.DEF");
+  platform::Halt(0);
+}
+void ClaimThenRunError() {
+  ClaimDropfile("TEST.DEF");
+  platform::RunError(200);
+}
+void ClaimWriteAndFinish() {
+  ClaimDropfile("TEST.DEF");
+  CreateDropfile("TEST.DEF");
+  WriteDropfileLine("new");
+  CloseDropfile();
+  platform::Halt(0);
+}
+
+TEST_F(DropfileWriterTest, AnOldFileIsErasedAtEveryEndWithoutAFinishedOne) {
+  struct Case {
+    const char* what;
+    void (*program)();
+    int exitCode;
+    const char* left;  // the file's contents afterwards, or null when gone
+  };
+  const Case cases[] = {
+      {"lost carrier", ClaimThenHalt99, 99, nullptr},
+      {"halt", ClaimThenHalt0, 0, nullptr},
+      {"run-time error", ClaimThenRunError, 200, nullptr},
+      {"finished", ClaimWriteAndFinish, 0, "new\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(door.WriteFile("TEST.DEF", {'o', 'l', 'd'}));
+    EXPECT_EQ(RunKit(c.program, {}), c.exitCode);
+    if (c.left == nullptr) {
+      EXPECT_FALSE(door.Exists("TEST.DEF"));
+    } else {
+      std::vector<uint8_t> bytes = door.ReadFile("TEST.DEF");
+      EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.left);
+    }
+  }
+  // Nothing to erase is no fault: nothing is shown.
+  platform::host::ScreenReset();
+  EXPECT_EQ(RunKit(ClaimThenHalt0, {}), 0);
+  EXPECT_EQ(ScreenRows()[0], "");
 }
 
 TEST_F(DropfileWriterTest, LongFileCrossesTheBufferIntact) {

@@ -483,7 +483,7 @@ TEST_F(ProgramsTest, HomeDirectoryTooLongIsReportedAndNoCutNameIsOpened) {
   }
 }
 
-// A node file that is no regular file (a FIFO, a socket) counts as missing:
+// A node file that is no regular file (a FIFO, a socket, a device) counts as missing:
 // the programs neither wait on it nor read it.
 TEST_F(ProgramsTest, NodeFileThatIsNoRegularFileCountsAsMissing) {
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
@@ -497,11 +497,14 @@ TEST_F(ProgramsTest, NodeFileThatIsNoRegularFileCountsAsMissing) {
   ASSERT_LT(socketPath.size(), sizeof address.sun_path);
   std::copy(socketPath.begin(), socketPath.end(), address.sun_path);
   ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // A device: reading /dev/zero would give a record of zeros.
+  ASSERT_TRUE(bbs.WriteNodeConfig(3, Config()));
+  ASSERT_EQ(symlink("/dev/zero", bbs.Path("PCEDOOR.DA3").c_str()), 0);
   struct Case {
     const char* node;
     const char* reason;
   };
-  for (const Case& c : {Case{"-N1", "No dropfile."}, Case{"-N2", "No Configfile."}}) {
+  for (const Case& c : {Case{"-N1", "No dropfile."}, Case{"-N2", "No Configfile."}, Case{"-N3", "No dropfile."}}) {
     for (const char* program : {"dropshim", "dropinfo"}) {
       ProgramRun run = Run(program, {c.node});
       EXPECT_EQ(run.exitCode, 0) << program << " " << c.node;
