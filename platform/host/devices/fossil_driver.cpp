@@ -166,9 +166,24 @@ void StartSending(FossilPort& p) {
   p.sendDoneAt = p.now + CharacterNs(p);
 }
 
+// The next moment the port has to be worked through, each character on its own.
+uint64_t NextStepOf(FossilPort& p) {
+  uint64_t next = p.sending ? p.sendDoneAt : kNever;
+  uint64_t arrival = ArrivalAt(p);
+  return arrival < next ? arrival : next;
+}
+
+// For waits: when the output next changes what a program can see (room in
+// a full buffer, the buffer gone empty); the characters in between need no
+// wake-up each.
 uint64_t NextEventOf(void* ctx) {
   auto* p = static_cast<FossilPort*>(ctx);
-  uint64_t next = p->sending ? p->sendDoneAt : kNever;
+  uint64_t next = kNever;
+  if (p->sending) {
+    bool eachCounts = p->output.Full() || p->output.count == 0 || OutputHeld(*p) ||
+                      (p->flowControl & kFlowXonXoffReceive);
+    next = eachCounts ? p->sendDoneAt : p->sendDoneAt + p->output.count * CharacterNs(*p);
+  }
   uint64_t arrival = ArrivalAt(*p);
   return arrival < next ? arrival : next;
 }
@@ -177,7 +192,7 @@ void AdvancePort(void* ctx, uint64_t when) {
   auto* p = static_cast<FossilPort*>(ctx);
   for (;;) {
     StartSending(*p);
-    uint64_t next = NextEventOf(p);
+    uint64_t next = NextStepOf(*p);
     if (next > when) break;
     if (next > p->now) p->now = next;
     if (p->sending && p->sendDoneAt <= next) {

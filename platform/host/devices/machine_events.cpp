@@ -3,6 +3,7 @@
 #include "platform/host/devices/machine_events.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 
 #include <ctime>
 #include <vector>
@@ -17,6 +18,12 @@ namespace {
 
 std::vector<ClockedDevice> clockedDevices;
 
+// A port access looks at the lines at most this often; waits always do.
+// Reading a descriptor at every register access would cost a system call
+// each, and a character takes 87 microseconds even at 115200 baud.
+constexpr uint64_t kLineServiceInterval = 50000;  // ns
+uint64_t linesServicedAt = 0;
+
 uint64_t NextEvent() {
   uint64_t next = kNever;
   for (const ClockedDevice& device : clockedDevices) {
@@ -27,33 +34,40 @@ uint64_t NextEvent() {
 }
 
 void ServiceLines(uint64_t now) {
+  linesServicedAt = now;
   for (const ClockedDevice& device : clockedDevices)
     if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->Service(now);
 }
 
+void AdvanceAllTo(uint64_t when) {
+  BeginCatchUpAt(when);
+  // By index: a handler run on the way may take a device away.
+  for (size_t i = 0; i < clockedDevices.size(); ++i) clockedDevices[i].advanceTo(clockedDevices[i].ctx, when);
+}
+
 // Catches every device up to `target`, one event at a time.
-void CatchUpTo(uint64_t target) {
-  ServiceLines(target);
+void CatchUpTo(uint64_t target, bool lookAtLines) {
+  if (lookAtLines) ServiceLines(target);
   for (;;) {
     uint64_t next = NextEvent();
     if (next > target) break;
-    BeginCatchUpAt(next);
-    // A device list copy: a handler may not add devices, but stay safe.
-    std::vector<ClockedDevice> devices = clockedDevices;
-    for (const ClockedDevice& device : devices) device.advanceTo(device.ctx, next);
+    AdvanceAllTo(next);
     DeliverInterrupts();
   }
-  BeginCatchUpAt(target);
-  std::vector<ClockedDevice> devices = clockedDevices;
-  for (const ClockedDevice& device : devices) device.advanceTo(device.ctx, target);
+  AdvanceAllTo(target);
   DeliverInterrupts();
   EndCatchUp();
+  if (lookAtLines) ServiceLines(target);  // what was sent on the way goes out now, not at the next wake-up
 }
 
 // Waits on the real clock until `until` or until a line has something.
 void PollLines(uint64_t until) {
   uint64_t now = MachineNanoseconds();
   if (until <= now) return;
+  // The next character is often less than 100 microseconds away: the
+  // kernel's default timer slack of 50 would make every such wait late.
+  static const bool preciseTimers = prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
+  (void)preciseTimers;
   std::vector<pollfd> fds;
   for (const ClockedDevice& device : clockedDevices) {
     LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr;
@@ -79,12 +93,21 @@ void RemoveAllClockedDevices() { clockedDevices.clear(); }
 
 void SyncMachine() {
   if (CatchingUp()) return;
-  CatchUpTo(MachineNanoseconds());
+  uint64_t now = MachineNanoseconds();
+  CatchUpTo(now, now - linesServicedAt >= kLineServiceInterval);
 }
+
+namespace {
+// A wait's catching up always looks at the lines.
+void SyncMachineAndLines() {
+  if (CatchingUp()) return;
+  CatchUpTo(MachineNanoseconds(), true);
+}
+}  // namespace
 
 void RunMachineUntil(uint64_t when) {
   for (;;) {
-    SyncMachine();
+    SyncMachineAndLines();
     uint64_t now = MachineNanoseconds();
     if (now >= when) return;
     uint64_t next = NextEvent();
@@ -97,14 +120,14 @@ void RunMachineUntil(uint64_t when) {
 }
 
 void WaitForMachineEvent(uint64_t bound) {
-  SyncMachine();
+  SyncMachineAndLines();
   uint64_t next = NextEvent();
   uint64_t stop = next < bound ? next : bound;
   if (HostClockFixed())
     MoveFixedClockTo(stop);
   else
     PollLines(stop);
-  SyncMachine();
+  SyncMachineAndLines();
 }
 
 }  // namespace host

@@ -288,8 +288,28 @@ LineFormat UartLineFormat(const UartState& u) {
   return format;
 }
 
-uint64_t UartNextEventAt(UartState& u) {
+// The next moment the model has to be worked through, each character on its own.
+uint64_t NextStepAt(UartState& u) {
   uint64_t next = u.shifting ? u.shiftDoneAt : kNever;
+  uint64_t arrival = NextArrivalAt(u);
+  if (arrival < next) next = arrival;
+  uint64_t timeout = TimeoutAt(u);
+  if (timeout < next) next = timeout;
+  return next;
+}
+
+// When the transmitter next changes what a program can see: the holding
+// register or FIFO running empty, or the last character gone. Characters
+// that only move from a FIFO still holding more into the shift register
+// change nothing visible, so a wait need not wake for each of them.
+uint64_t VisibleTransmitterEventAt(const UartState& u) {
+  if (!u.shifting) return kNever;
+  if (Loopback(u) || u.transmitCount <= 1) return u.shiftDoneAt;
+  return u.shiftDoneAt + (u.transmitCount - 1) * UartCharacterNanoseconds(u);
+}
+
+uint64_t UartNextEventAt(UartState& u) {
+  uint64_t next = VisibleTransmitterEventAt(u);
   uint64_t arrival = NextArrivalAt(u);
   if (arrival < next) next = arrival;
   uint64_t timeout = TimeoutAt(u);
@@ -299,7 +319,7 @@ uint64_t UartNextEventAt(UartState& u) {
 
 void UartAdvanceTo(UartState& u, uint64_t when) {
   for (;;) {
-    uint64_t next = UartNextEventAt(u);
+    uint64_t next = NextStepAt(u);
     if (next > when) break;
     if (next > u.now) u.now = next;
     if (u.shifting && u.shiftDoneAt <= next) FinishShift(u);

@@ -65,8 +65,9 @@ void ResetUart(UartState& uart, UartModel model);
 uint8_t UartRead(UartState& uart, uint8_t offset, uint64_t now);
 void UartWrite(UartState& uart, uint8_t offset, uint8_t value, uint64_t now);
 
-// The next moment something happens inside the UART (a character sent or
-// received, the character timeout), kNever when nothing will.
+// The next moment something a program can see happens inside the UART (a
+// character received, the transmitter running empty, the character
+// timeout), kNever when nothing will.
 uint64_t UartNextEventAt(UartState& uart);
 // Works through every event up to `when`, in order.
 void UartAdvanceTo(UartState& uart, uint64_t when);
