@@ -17,8 +17,8 @@ for program in DROPSHIM DROPINFO; do
 import sys
 name, path = sys.argv[1], sys.argv[2]
 s = dict((k, int(v)) for k, v in (line.split() for line in open(path)))
-print(f"  {name}.COM: {s['file']} on disk ({s['file'] / 49152:.2f} of 48 KiB); "
-      f"code {s['code']}, data {s['data']} + bss {s['bss']}, stack {s['stack']}")
+print(f"  {name}.COM: {s['file']} on disk ({s['file'] / 49152:.2f} of 48 KiB), unpacked in memory {s['image']} "
+      f"({s['image'] / 49152:.2f} of 48 KiB); code {s['code']}, data {s['data']} + bss {s['bss']}, stack {s['stack']}")
 PY
 done
 

@@ -4,9 +4,11 @@
 Disassembles the code section of the ELF image and fails on any instruction
 the chosen processor lacks (the 80386: its integer instructions, no floating
 point, nothing from later processors), then writes the sizes of code, data
-and stack, read from the link's own symbols, to a small report.
+and stack, read from the link's own symbols, to a small report: the packed
+file on disk, the program image it unpacks to, code, data, bss, stack.
 
-usage: check_dos_executable.py ELF COM REPORT
+usage: check_dos_executable.py ELF IMAGE COM REPORT
+       check_dos_executable.py --instructions ELF
 """
 import re
 import subprocess
@@ -60,21 +62,31 @@ def symbols(elf):
     return table
 
 
-def main():
-    elf, com, report = sys.argv[1:4]
+def check_instructions(elf):
     bad = [(a, mnemonic, text) for a, mnemonic, text in disassemble(elf) if mnemonic not in I386]
+    for address, _, text in bad[:40]:
+        print(f"{elf}: {address}: not an 80386 instruction: {text}", file=sys.stderr)
     if bad:
-        for address, _, text in bad[:40]:
-            print(f"{elf}: {address}: not an 80386 instruction: {text}", file=sys.stderr)
         print(f"{elf}: {len(bad)} instructions the 80386 lacks", file=sys.stderr)
+    return not bad
+
+
+def main():
+    if sys.argv[1] == "--instructions":
+        return 0 if check_instructions(sys.argv[2]) else 1
+    elf, image, com, report = sys.argv[1:5]
+    if not check_instructions(elf):
         return 1
     sym = symbols(elf)
+    with open(image, "rb") as f:
+        image_size = len(f.read())
     with open(com, "rb") as f:
         file_size = len(f.read())
     data = sym["__bss_start"]
     bss = sym["__bss_end"] - sym["__bss_start"]
     sizes = {
         "file": file_size,
+        "image": image_size,
         "code": sym["__code_size"],
         "data": data,
         "bss": bss,
@@ -85,7 +97,7 @@ def main():
         for key, value in sizes.items():
             f.write(f"{key} {value}\n")
     name = com.rsplit("/", 1)[-1]
-    print(f"{name}: {file_size} bytes on disk; code {sizes['code']}, data {data} + bss {bss}, "
+    print(f"{name}: {file_size} bytes on disk, unpacked {image_size}; code {sizes['code']}, data {data} + bss {bss}, "
           f"stack {sizes['stack']}, heap up to {sizes['heap_max']}")
     if file_size >= 48 * 1024:
         print(f"{name}: warning: over 48 KiB on disk", file=sys.stderr)

@@ -35,6 +35,8 @@ endfunction()
 
 file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp ${CMAKE_SOURCE_DIR}/platform/dos/*.S)
+# The unpacking stub is a program of its own, in front of each packed one.
+list(FILTER DOS_PLATFORM_SOURCES EXCLUDE REGEX ".*/unpack_stub\\.S$")
 # The memory functions must not be compiled into calls of themselves, and
 # stay out of link-time optimisation: the compiler's own calls to them are
 # made after it.
@@ -47,8 +49,25 @@ gantry_dos_objects(dos_converters ${CONVERTER_SOURCES})
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/com.ld)
 set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)
 set(DOS_PROGRAMS)
+set(DOS_CHECK ${CMAKE_SOURCE_DIR}/cmake/check_dos_executable.py)
+set(DOS_PACK ${CMAKE_SOURCE_DIR}/cmake/pack_dos_com.py)
 
-# A DOS program NAME from its main source, linked by g++ (for link-time
+# The unpacking stub at the head of every packed program, checked for the
+# processor like the programs.
+set(DOS_STUB_SOURCE ${CMAKE_SOURCE_DIR}/platform/dos/unpack_stub.S)
+set(DOS_STUB ${DOS_OUTPUT_DIR}/unpack_stub.bin)
+add_custom_command(OUTPUT ${DOS_STUB}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
+  COMMAND ${CMAKE_CXX_COMPILER} -m16 -march=${DOS_PROCESSOR} -nostdlib -static
+          -Wl,-m,elf_i386,-Ttext=0x100,-e,_start,--build-id=none -o ${DOS_OUTPUT_DIR}/unpack_stub.elf ${DOS_STUB_SOURCE}
+  COMMAND ${GANTRY_OBJCOPY} -O binary -j .text ${DOS_OUTPUT_DIR}/unpack_stub.elf ${DOS_STUB}
+  COMMAND ${Python3_EXECUTABLE} ${DOS_CHECK} --instructions ${DOS_OUTPUT_DIR}/unpack_stub.elf
+  DEPENDS ${DOS_STUB_SOURCE} ${DOS_CHECK}
+  COMMENT "DOS unpacking stub" VERBATIM)
+
+# A DOS program NAME from its main source, packed (the file on disk is an
+# unpacking stub and the program compressed; it unpacks itself in memory
+# before it starts, so what runs is the program image), linked by g++ (for link-time
 # optimisation) with no start files or libraries: the linker fails on an
 # undefined symbol, and the linker script's assertions on a segment over
 # 64 KiB.
@@ -56,6 +75,7 @@ function(gantry_dos_program name main_source)
   string(TOUPPER ${name} upper)
   gantry_dos_objects(dos_${name}_main ${main_source})
   set(elf ${DOS_OUTPUT_DIR}/${upper}.elf)
+  set(image ${DOS_OUTPUT_DIR}/${upper}.IMG)
   set(com ${DOS_OUTPUT_DIR}/${upper}.COM)
   set(report ${DOS_OUTPUT_DIR}/${upper}.sizes)
   add_custom_command(OUTPUT ${com} ${report}
@@ -65,12 +85,13 @@ function(gantry_dos_program name main_source)
             -Wl,-T,${DOS_LINKER_SCRIPT},-Map=${DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
             $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
             $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
-    COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${com}
-    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/check_dos_executable.py ${elf} ${com} ${report}
+    COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${image}
+    COMMAND ${Python3_EXECUTABLE} ${DOS_PACK} ${DOS_STUB} ${image} ${com}
+    COMMAND ${Python3_EXECUTABLE} ${DOS_CHECK} ${elf} ${image} ${com} ${report}
     DEPENDS dos_platform dos_kit dos_converters dos_${name}_main
             $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
             $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
-            ${DOS_LINKER_SCRIPT} ${CMAKE_SOURCE_DIR}/cmake/check_dos_executable.py
+            ${DOS_LINKER_SCRIPT} ${DOS_CHECK} ${DOS_PACK} ${DOS_STUB}
     COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
   add_custom_target(dos_${name} ALL DEPENDS ${com})
   set(DOS_PROGRAMS ${DOS_PROGRAMS} ${com} PARENT_SCOPE)

@@ -69,6 +69,10 @@ TEST(DosExecutables, EachUnder48KiBWithCodeAndDataInASegmentEach) {
     std::map<std::string, long> sizes = SizeReport(program);
     ASSERT_EQ(sizes.count("code"), 1u) << program;
     EXPECT_EQ(static_cast<long>(image.size()), sizes["file"]) << program;
+    // The program unpacks itself into the same .COM layout: the image, too,
+    // stays within the .COM limit.
+    EXPECT_LE(sizes["image"], 0xFF00) << program;
+    EXPECT_GE(sizes["image"], sizes["code"]) << program;
     // The code starts at offset 100h of its segment; data, bss and stack
     // share the other.
     EXPECT_LE(0x100 + sizes["code"], 0x10000) << program;
