@@ -1,0 +1,201 @@
+// Both programs for a node with a caller on line, run as their own processes
+// with COM1 (or the FOSSIL's port 0) bound to a loopback TCP connection, and
+// a caller of the test's own at the other end: one that answers the ANSI
+// probe with a cursor report, one that stays silent, one that hangs up in
+// the middle of the probe. These run on the real clock, since the caller
+// answers in real time.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/fixtures.h"
+#include "support/program_run.h"
+#include "tools/records/records.h"
+
+namespace {
+
+using records::RecordBytes;
+
+// The far end of the line: listens on a loopback port for the program's
+// connection, then acts as the caller until the program hangs up.
+class TestCaller {
+ public:
+  enum class Kind { AnswersTheProbe, Silent, HangsUp };
+
+  explicit TestCaller(Kind kind, size_t hangUpAfter = 0) : kind_(kind), hangUpAfter_(hangUpAfter) {
+    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(listener_, 1), 0);
+    socklen_t length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TestCaller() {
+    if (thread_.joinable()) thread_.join();
+    close(listener_);
+  }
+
+  std::string Setting() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+  // What the program sent, once it has ended.
+  std::string Received() {
+    if (thread_.joinable()) thread_.join();
+    return received_;
+  }
+
+ private:
+  // Waits for the descriptor, at most half a minute: a program that never
+  // comes ends the caller instead of hanging the test.
+  static bool Readable(int fd) {
+    pollfd p{fd, POLLIN, 0};
+    return poll(&p, 1, 30000) == 1;
+  }
+
+  void Serve() {
+    if (!Readable(listener_)) return;
+    int line = accept(listener_, nullptr, nullptr);
+    if (line < 0) return;
+    const std::string cursorRequest = "\x1b[6n";
+    char buffer[256];
+    while (Readable(line)) {
+      ssize_t n = recv(line, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        received_.push_back(buffer[i]);
+        if (kind_ == Kind::HangsUp && received_.size() == hangUpAfter_) {
+          close(line);
+          return;
+        }
+        if (kind_ == Kind::AnswersTheProbe && received_.size() >= cursorRequest.size() &&
+            received_.compare(received_.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) ==
+                0) {
+          const char report[] = "\x1b[12;40R";
+          send(line, report, sizeof report - 1, 0);
+        }
+      }
+    }
+    close(line);
+  }
+
+  Kind kind_;
+  size_t hangUpAfter_;
+  int listener_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::string received_;
+};
+
+std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) { return fixtures::DropfileLines(bytes); }
+
+const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
+
+class RemoteSessionsTest : public ::testing::Test {
+ protected:
+  // Node 2: a caller on line, on port 0, through driver `commDriver`. The
+  // node record is longer than its image, so its write-back shows as the
+  // cut to 1704 bytes.
+  void WriteRemoteNode(uint8_t commDriver) {
+    caller = fixtures::DefaultRemoteNodeRecord(2);
+    std::vector<uint8_t> longer = caller.bytes;
+    longer.resize(1800, 0x77);
+    ASSERT_TRUE(bbs.WriteFile(fixtures::NodeRecordName(2), longer));
+    RecordBytes config = fixtures::DefaultNodeConfig();
+    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
+    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", commDriver));
+    configBytes = config.bytes;
+    ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+  }
+  ProgramRun Run(const std::string& program, const std::vector<std::string>& lineSettings) {
+    std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir};
+    env.insert(env.end(), lineSettings.begin(), lineSettings.end());
+    return RunBuiltProgram(program, {"-N2"}, env, door.dir);
+  }
+  void ExpectNodeFilesWrittenBack() {
+    EXPECT_EQ(bbs.ReadFile(fixtures::NodeRecordName(2)), caller.bytes);
+    EXPECT_EQ(bbs.ReadFile(fixtures::NodeConfigName(2)), configBytes);
+  }
+  std::string GraphicsLine() {
+    std::vector<std::string> lines = Lines(door.ReadFile("DOOR.SYS"));
+    return lines.size() == 52 ? lines[19] : "(no DOOR.SYS of 52 lines)";
+  }
+
+  fixtures::TempBbs bbs;
+  fixtures::TempBbs door;
+  RecordBytes caller;
+  std::vector<uint8_t> configBytes;
+};
+
+TEST_F(RemoteSessionsTest, ACallerWhoseTerminalAnswersGetsGraphics) {
+  WriteRemoteNode(1);
+  TestCaller line(TestCaller::Kind::AnswersTheProbe);
+  ProgramRun run = Run("dropshim", {"GANTRY_COM1=" + line.Setting()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(GraphicsLine(), "GR");
+  EXPECT_EQ(line.Received(), kProbe + kProbe);
+  ExpectNodeFilesWrittenBack();
+}
+
+TEST_F(RemoteSessionsTest, ASilentCallerGetsNoGraphics) {
+  WriteRemoteNode(1);
+  TestCaller line(TestCaller::Kind::Silent);
+  ProgramRun run = Run("dropshim", {"GANTRY_COM1=" + line.Setting()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(GraphicsLine(), "NG");
+  EXPECT_EQ(line.Received(), kProbe + kProbe);
+}
+
+TEST_F(RemoteSessionsTest, ACallerWhoHangsUpDuringTheProbeEndsTheRunWith99) {
+  WriteRemoteNode(1);
+  // Gone after the first probe's mark: the next text finds no carrier.
+  TestCaller line(TestCaller::Kind::HangsUp, 2);
+  ProgramRun run = Run("dropshim", {"GANTRY_COM1=" + line.Setting()});
+  EXPECT_EQ(run.exitCode, 99);
+  EXPECT_NE(run.output.find("No carrier..."), std::string::npos) << run.output;
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
+  EXPECT_EQ(line.Received(), kProbe.substr(0, 2));
+  ExpectNodeFilesWrittenBack();
+}
+
+TEST_F(RemoteSessionsTest, DropinfoForACallerOnLine) {
+  WriteRemoteNode(1);
+  TestCaller line(TestCaller::Kind::Silent);
+  ProgramRun run = Run("dropinfo", {"GANTRY_COM1=" + line.Setting()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> lines = Lines(door.ReadFile("DORINFO.DEF"));
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[3], "COM1");
+  EXPECT_EQ(line.Received(), "");  // DORINFO.DEF needs nothing of the caller
+  ExpectNodeFilesWrittenBack();
+}
+
+TEST_F(RemoteSessionsTest, AFossilNodeOverTheSameLine) {
+  WriteRemoteNode(3);
+  TestCaller line(TestCaller::Kind::AnswersTheProbe);
+  ProgramRun run = Run("dropshim", {"GANTRY_FOSSIL_COM1=" + line.Setting()});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(GraphicsLine(), "GR");
+  EXPECT_EQ(line.Received(), kProbe + kProbe);
+  ExpectNodeFilesWrittenBack();
+}
+
+TEST_F(RemoteSessionsTest, AFossilNodeWithoutAFossil) {
+  WriteRemoteNode(3);
+  ProgramRun run = Run("dropshim", {});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.output.find("Failed to open port: 2950"), std::string::npos) << run.output;
+  EXPECT_FALSE(door.Exists("DOOR.SYS"));
+  ExpectNodeFilesWrittenBack();
+}
+
+}  // namespace
