@@ -7,7 +7,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <sys/time.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -179,6 +181,40 @@ TEST_F(LineBackendTest, InheritedDescriptorIsALineAndTheFossilUsesItToo) {
   platform::host::RunMachineFor(1000);
   EXPECT_EQ(ReceiveExactly(pair[1], 1), "w");
   close(pair[1]);
+}
+
+TEST_F(LineBackendTest, PtyHasCarrierWhileAProgramHoldsTheOtherSide) {
+  platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
+  testing::internal::CaptureStderr();
+  std::string error;
+  bool attached = platform::host::AttachLine(uart, "pty", &error);
+  std::string told = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(attached) << error;
+  const std::string prefix = "serial line on ";
+  ASSERT_EQ(told.rfind(prefix, 0), 0u) << told;
+  std::string name = told.substr(prefix.size());
+  name.erase(name.find_last_not_of('\n') + 1);
+  Set115200();
+  platform::host::RunMachineFor(kChar115200);
+  EXPECT_EQ(In(6) & 0x80, 0x00);
+
+  int other = open(name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0) << name;
+  termios raw{};
+  tcgetattr(other, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(other, TCSANOW, &raw);
+  platform::host::RunMachineFor(kChar115200);
+  EXPECT_EQ(In(6) & 0x88, 0x88);
+  ASSERT_EQ(write(other, "pt", 2), 2);
+  EXPECT_EQ(ReadUart(2), "pt");
+  SendUart("ok");
+  char got[2] = {};
+  ASSERT_EQ(read(other, got, 2), 2);
+  EXPECT_EQ(std::string(got, 2), "ok");
+  close(other);
+  platform::host::RunMachineFor(kChar115200);
+  EXPECT_EQ(In(6) & 0x88, 0x08);
 }
 
 TEST_F(LineBackendTest, MalformedOrUnopenableSettingsAreRefusedWithAReason) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <deque>
 
 namespace platform {
@@ -26,6 +27,9 @@ namespace host {
 namespace {
 
 constexpr size_t kInputQueueLimit = 4096;
+// What the port sent and the descriptor has not taken yet gets this long
+// to leave when the line is closed (at the program's exit, say).
+constexpr int kFinalFlushMs = 2000;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -81,7 +85,7 @@ class StreamLine : public LineBackEnd {
   virtual void Hangup() { Close(); }
   void Close() {
     if (fd_ >= 0) {
-      Flush();
+      FlushBeforeClosing();
       close(fd_);
     }
     fd_ = -1;
@@ -99,6 +103,18 @@ class StreamLine : public LineBackEnd {
         return;
       }
       outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+    }
+  }
+
+  void FlushBeforeClosing() {
+    timespec start{}, now{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (Flush(); fd_ >= 0 && !outgoing_.empty(); Flush()) {
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (elapsed >= kFinalFlushMs) break;
+      pollfd p{fd_, POLLOUT, 0};
+      if (poll(&p, 1, static_cast<int>(kFinalFlushMs - elapsed)) <= 0) break;
     }
   }
 
@@ -299,7 +315,12 @@ std::unique_ptr<LineBackEnd> OpenPty(std::string* error) {
     cfmakeraw(&t);
     tcsetattr(master, TCSANOW, &t);
   }
-  std::fprintf(stderr, "serial line on %s\n", ptsname(master));
+  // Opened and closed once, the other side reads as hung up until a
+  // program opens it: that is the carrier.
+  const char* name = ptsname(master);
+  int other = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (other >= 0) close(other);
+  std::fprintf(stderr, "serial line on %s\n", name);
   return std::make_unique<PtyLine>(master);
 }
 
