@@ -7,6 +7,8 @@
 #            BIOS tick) and reads the modem's texts away for a second, so the
 #            door starts on an empty line. The texts go to MODEM.TXT.
 #            Exit code 0 with carrier, 1 without.
+#   LINE WF  the same, with the 16550A's FIFO enabled (trigger level 14), as
+#            a board that uses the FIFO leaves it.
 #   LINE R   after the door: writes the UART's interrupt identification,
 #            modem control and modem status registers to LINE.TXT (two hex
 #            digits each, one "NAME xx" line per register), then sends
@@ -19,7 +21,7 @@
 
         .set COM_DATA, 0x3F8
         .set COM_IER, 0x3F9
-        .set COM_IIR, 0x3FA
+        .set COM_IIR, 0x3FA         # FIFO control when written
         .set COM_LCR, 0x3FB
         .set COM_MCR, 0x3FC
         .set COM_LSR, 0x3FD
@@ -64,7 +66,14 @@ wait_for_call:
         mov     $COM_MCR, %dx
         mov     $0x03, %al          # DTR, RTS
         out     %al, %dx
-
+        lodsb
+        and     $0xDF, %al
+        cmp     $'F', %al
+        jne     1f
+        mov     $COM_IIR, %dx
+        mov     $0xC7, %al          # enabled, both FIFOs cleared, trigger level 14
+        out     %al, %dx
+1:
         mov     $answer_command, %si
         mov     $answer_command_end - answer_command, %cx
         call    send_bytes
@@ -147,7 +156,14 @@ report_line:
         sub     %bp, %ax
         cmp     $SEND_TICKS, %ax
         jb      3b
-4:      mov     $0x4C00, %ax
+        # A moment for the modem to pass the text on before anything ends.
+4:      call    read_tick
+        mov     %ax, %bp
+11:     call    read_tick
+        sub     %bp, %ax
+        cmp     $DRAIN_TICKS / 4, %ax
+        jb      11b
+        mov     $0x4C00, %ax
         int     $0x21
 
 # Reads port DX into the two hex digits at DI+4 of a "NAME xx\r\n" line;

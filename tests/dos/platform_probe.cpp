@@ -6,6 +6,7 @@
 #include "platform/hardware_irq.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/screen.h"
 #include "platform/tick.h"
 
 namespace {
@@ -286,6 +287,31 @@ void Far() {
   Line("error", c.ax);
 }
 
+// --- BIOS: a buffer at ES:DI, INT 15h C0h, the speaker gates ------------------
+void Bios() {
+  // INT 10h AX=1B00h fills a 64-byte state record at ES:DI and answers
+  // AL=1Bh; its byte 4 is the current video mode.
+  uint8_t state[64] = {};
+  Registers r{};
+  r.ax = 0x1B00;
+  CallInterruptWithBuffer(0x10, r, state, sizeof state);
+  Line("state-al", r.ax & 0xFF);
+  Line("state-mode", state[4]);
+  // INT 15h AH=C0h points ES:BX at the configuration table: a length word,
+  // then the model byte.
+  Registers c{};
+  c.ax = 0xC000;
+  CallInterrupt(0x15, c);
+  Line("config-carry", c.flags & 1);
+  Line("config-length-ok", ReadFarWord(c.es, c.bx) >= 8 ? 1 : 0);
+  Line("config-model-as-f000", ReadFarByte(c.es, static_cast<uint16_t>(c.bx + 2)) == ReadFarByte(0xF000, 0xFFFE) ? 1 : 0);
+  // The speaker: both gate bits of port 61h on while a tone sounds.
+  Sound(440);
+  Line("gates-on", InPort(0x61) & 3);
+  NoSound();
+  Line("gates-off", InPort(0x61) & 3);
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -303,5 +329,6 @@ void ProgramMain() {
   if (Same(scenario, length, "TICK")) Tick();
   if (Same(scenario, length, "IRQ")) Irq();
   if (Same(scenario, length, "FAR")) Far();
+  if (Same(scenario, length, "BIOS")) Bios();
   Halt(3);
 }

@@ -21,7 +21,7 @@ namespace {
 
 using Results = std::map<std::string, std::vector<std::string>>;
 
-const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR"};
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS"};
 
 class DosPlatform : public ::testing::Test {
  protected:
@@ -177,6 +177,17 @@ TEST_F(DosPlatform, FarMemoryAndInterruptRegisters) {
   EXPECT_EQ(One(r, "far-word"), std::to_string(0x1234));
   EXPECT_EQ(One(r, "carry"), "1");
   EXPECT_EQ(One(r, "error"), "6");  // invalid handle
+}
+
+TEST_F(DosPlatform, BiosBufferAtEsDiConfigurationTableAndSpeakerGates) {
+  Results r = Read("BIOS");
+  EXPECT_EQ(One(r, "state-al"), std::to_string(0x1B));  // the service is there
+  EXPECT_EQ(One(r, "state-mode"), "3");                 // 80x25 colour text
+  EXPECT_EQ(One(r, "config-carry"), "0");
+  EXPECT_EQ(One(r, "config-length-ok"), "1");
+  EXPECT_EQ(One(r, "config-model-as-f000"), "1");
+  EXPECT_EQ(One(r, "gates-on"), "3");
+  EXPECT_EQ(One(r, "gates-off"), "0");
 }
 
 }  // namespace
