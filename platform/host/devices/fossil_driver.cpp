@@ -10,6 +10,7 @@
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/machine_events.h"
 #include "platform/host/devices/machine_time.h"
+#include "platform/host/devices/serial_registry.h"
 #include "platform/host/devices/test_peer.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
@@ -409,6 +410,11 @@ bool FossilInstalled() { return fossil.installed; }
 void RemoveFossilPorts() {
   for (auto& entry : fossil.ports) RemoveClockedDevice(entry.second.get());
   fossil.ports.clear();
+}
+
+LineBackEnd* FossilLineOf(uint16_t port) {
+  auto found = fossil.ports.find(port);
+  return found == fossil.ports.end() ? nullptr : found->second->line.get();
 }
 
 TestPeer* AttachFossilTestPeer(uint16_t port) {

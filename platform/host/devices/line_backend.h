@@ -46,6 +46,9 @@ class LineBackEnd {
   // Moves data between the descriptor and the back end's queues, without
   // blocking; `now` stamps what comes in.
   virtual void Service(uint64_t) {}
+  // A line that waits for its caller (a listening socket) waits at most
+  // `milliseconds` for one; others have theirs already.
+  virtual void AwaitCaller(int) {}
 };
 
 }  // namespace host

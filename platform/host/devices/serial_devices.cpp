@@ -8,6 +8,7 @@
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/machine_events.h"
 #include "platform/host/devices/machine_time.h"
+#include "platform/host/devices/serial_registry.h"
 #include "platform/host/devices/test_peer.h"
 #include "platform/host/devices/uart_model.h"
 #include "platform/host/host_machine.h"
@@ -108,6 +109,8 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
   SetUartLine(uart, std::move(line));
   return true;
 }
+
+LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
 
 void RunMachineFor(uint64_t microseconds) { RunMachineUntil(MachineNanoseconds() + microseconds * 1000); }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/host/devices/interrupt_delivery.h"
+#include "platform/host/devices/serial_registry.h"
 #include "platform/host/host_serial.h"
 
 namespace platform {
@@ -20,6 +21,10 @@ struct ComPort {
 // COM1..COM4 as a PC's BIOS numbers them.
 constexpr ComPort kComPorts[4] = {{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}};
 constexpr uint16_t kBiosDataSegment = 0x0040;
+// A door is started with its caller on line: a line that listens for the
+// caller holds the program's start until one connects, this long at most
+// (then the door finds no carrier).
+constexpr int kCallerWaitMs = 60000;
 
 struct ModelName {
   const char* name;
@@ -91,6 +96,7 @@ void AttachComPort(int com) {
     return;
   }
   WriteFarWord(kBiosDataSegment, static_cast<uint16_t>(2 * (com - 1)), port.base);
+  UartLineOf(uart)->AwaitCaller(kCallerWaitMs);
   LeavePortAsABbsDoes(com, port.base);
 }
 
@@ -103,9 +109,10 @@ void AttachFossilPorts() {
     const char* line = Setting(name);
     if (line == nullptr) continue;
     std::string error;
-    if (AttachFossilLine(static_cast<uint16_t>(com - 1), line, &error))
+    if (AttachFossilLine(static_cast<uint16_t>(com - 1), line, &error)) {
       any = true;
-    else
+      FossilLineOf(static_cast<uint16_t>(com - 1))->AwaitCaller(kCallerWaitMs);
+    } else
       std::fprintf(stderr, "%s: %s; FOSSIL port %d left out\n", name.c_str(), error.c_str(), com - 1);
   }
   if (!any && present != nullptr && std::strcmp(present, "1") == 0) InstallFossil();

@@ -147,6 +147,10 @@ class ListeningLine final : public StreamLine {
     }
     StreamLine::Service(now);
   }
+  void AwaitCaller(int milliseconds) override {
+    pollfd p{listener_, POLLIN, 0};
+    if (fd_ < 0 && poll(&p, 1, milliseconds) > 0) Service(0);
+  }
 
  private:
   int listener_;
