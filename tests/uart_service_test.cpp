@@ -399,6 +399,8 @@ TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
   EXPECT_NE(std::find(dead.writes.begin(), dead.writes.end(), std::make_pair(uint8_t(0), uint8_t('x'))),
             dead.writes.end());
   EXPECT_TRUE(platform::host::InterruptsEnabled());
+  // Closed while the dead UART still exists: the close writes its registers.
+  ActiveDriver.ClosePort(port);
 }
 
 }  // namespace
