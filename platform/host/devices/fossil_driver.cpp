@@ -76,7 +76,6 @@ struct FossilPort {
   uint8_t flowControl = 0;
   bool heldByXoff = false;     // the far end sent XOFF
   bool sentXoff = false;       // we asked the far end to pause
-  bool overrun = false;
   bool sending = false;
   uint8_t sendingValue = 0;
   uint64_t sendDoneAt = 0;
@@ -122,19 +121,18 @@ bool OutputHeld(FossilPort& p) {
 }
 
 // The next byte to go out: a flow-control request first, then the buffer.
-bool NextToSend(FossilPort& p, uint8_t* value, bool take) {
+bool TakeNextToSend(FossilPort& p, uint8_t* value) {
   if ((p.flowControl & kFlowXonXoffReceive)) {
     bool wantPause = p.input.count >= kBufferSize * 3 / 4;
     bool wantResume = p.sentXoff && p.input.count < kBufferSize / 4;
     if ((wantPause && !p.sentXoff) || wantResume) {
       *value = wantResume ? kXon : kXoff;
-      if (take) p.sentXoff = !wantResume;
+      p.sentXoff = !wantResume;
       return true;
     }
   }
   if (p.output.count == 0 || OutputHeld(p)) return false;
-  *value = p.output.Front();
-  if (take) p.output.Pop();
+  *value = p.output.Pop();
   return true;
 }
 
@@ -161,7 +159,7 @@ void Arrive(FossilPort& p, uint64_t at) {
 
 void StartSending(FossilPort& p) {
   uint8_t value;
-  if (p.sending || !NextToSend(p, &value, true)) return;
+  if (p.sending || !TakeNextToSend(p, &value)) return;
   p.sending = true;
   p.sendingValue = value;
   p.sendDoneAt = p.now + CharacterNs(p);
@@ -219,7 +217,7 @@ void SetAx(Registers& r, uint8_t high, uint8_t low) { r.ax = static_cast<uint16_
 uint16_t Status(FossilPort& p) {
   uint8_t line = 0;
   if (p.input.count > 0) line |= 0x01;
-  if (p.overrun) line |= 0x02;
+  // Bit 1, overrun, stays clear: a full input buffer leaves bytes on the line.
   if (!p.output.Full()) line |= 0x20;
   if (p.output.count == 0 && !p.sending) line |= 0x40;
   uint8_t modem = static_cast<uint8_t>((p.line->ModemInputs() & 0xF0) | 0x08);
@@ -311,7 +309,6 @@ void Service(void*, Registers& r) {
     }
     case 0x03:  // status
       r.ax = Status(p);
-      p.overrun = false;
       break;
     case 0x04:  // initialise
       p.active = true;

@@ -106,6 +106,9 @@ void SyncMachineAndLines() {
 }  // namespace
 
 void RunMachineUntil(uint64_t when) {
+  // Inside an interrupt handler time cannot pass: the handler would wait for
+  // itself.
+  if (CatchingUp()) return;
   for (;;) {
     SyncMachineAndLines();
     uint64_t now = MachineNanoseconds();
@@ -120,6 +123,7 @@ void RunMachineUntil(uint64_t when) {
 }
 
 void WaitForMachineEvent(uint64_t bound) {
+  if (CatchingUp()) return;
   SyncMachineAndLines();
   uint64_t next = NextEvent();
   uint64_t stop = next < bound ? next : bound;

@@ -420,7 +420,9 @@ void UartAttachLine(UartState& uart, LineBackEnd* line) {
   uart.line = line;
   TellLineOutputs(uart);
   TellLineFormat(uart);
+  // The lines a new back end brings are where the port starts, not a change.
   RefreshModemInputs(uart);
+  uart.modemChanges = 0;
   UpdateInterrupt(uart);
 }
 
