@@ -41,7 +41,7 @@ void EraseDropfileUnlessFinished() {
   message.Append(View(dropfile.file.name));
   message.Append(" (DOS error ");
   message.Append(IntToText(result, 0));
-  message.Append("): it does not hold this call's caller.");
+  message.Append("): it may hold an earlier caller's data.");
   WriteScreenLine(message);
 }
 
