@@ -1,6 +1,6 @@
-// The node files: reading them into their images, the back-to-back open
-// attempts against a file another process holds, and the write-back at exit
-// with its fatal failure. Each case runs inside the host run time, with an
+// The node files: reading them into their images, the open attempts a timer
+// tick apart against a file another process holds, names past 79
+// characters, and the write-back in place at exit with its fatal failure. Each case runs inside the host run time, with an
 // exit step of its own that writes the images back as the kit's exit
 // procedure does.
 #include <gtest/gtest.h>
