@@ -1,5 +1,5 @@
-// The emulated FOSSIL driver on INT 14h, its services as revision 5 defines
-// them, over a test peer on the fixed clock.
+// The emulated FOSSIL driver on INT 14h: the services a revision 5 driver
+// answers, over a test peer on the fixed clock.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,7 +154,7 @@ TEST_F(FossilTest, BlockReadFillsTheProgramsBufferWithoutWaiting) {
   }
 }
 
-TEST_F(FossilTest, DriverInformationIsLaidOutAsRevision5SaysAndCutToTheBuffer) {
+TEST_F(FossilTest, DriverInformationFieldsAndACopyCutToTheBuffer) {
   TestPeer* peer = Open(0xA3);  // 2400 baud
   Call(0x0B, 'z');  // one byte waiting to go out
   platform::host::PeerInject(peer, std::string("ab"));
