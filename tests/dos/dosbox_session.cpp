@@ -41,6 +41,8 @@ void DosBoxSession::AddSetup(const std::string& batchLine) { setup_.push_back(ba
 
 void DosBoxSession::AddCase(const DosCase& c) { cases_.push_back(c); }
 
+void DosBoxSession::SetSerial1(const std::string& setting) { serial1_ = setting; }
+
 std::string DosBoxSession::HostPath(const std::string& dosRelative) const {
   std::string path = dosRelative;
   if (path.size() >= 2 && path[1] == ':') path = path.substr(2);
@@ -65,15 +67,17 @@ bool DosBoxSession::Run(std::string* error) {
   for (const DosCase& c : cases_) {
     std::filesystem::create_directories(HostPath(c.directory));
     batch << "CD \\" << c.directory << "\r\n";
+    for (const std::string& line : c.before) batch << line << "\r\n";
     batch << "SET GANTRY_SCREEN_DUMP=" << (c.screenDump ? "C:\\" + c.tag + ".SCR" : "") << "\r\n";
     // A blank screen, attribute 07h, cursor home: how a native run starts.
     batch << "CLS\r\n" << c.commandLine << "\r\n";
     batch << "CALL C:\\EXITCODE.BAT " << c.tag << "\r\n";
+    for (const std::string& line : c.after) batch << line << "\r\n";
   }
   batch << "SET GANTRY_SCREEN_DUMP=\r\nCD \\\r\nECHO done>C:\\DONE.TXT\r\n";
   std::string conf =
       "[sdl]\noutput=surface\n[dosbox]\nmachine=svga_s3\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
-      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=disabled\nserial2=disabled\n";
+      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=" + serial1_ + "\nserial2=disabled\n";
   std::string confPath = HostPath("DOSBOX.CNF");
   if (!WriteText(HostPath("RUN.BAT"), batch.str()) || !WriteText(HostPath("EXITCODE.BAT"), ExitCodeBatch()) ||
       !WriteText(confPath, conf)) {

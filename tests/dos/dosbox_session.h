@@ -12,6 +12,10 @@ struct DosCase {
   std::string directory;    // the DOS working directory under C:\ (created by Run)
   std::string commandLine;  // e.g. "C:\DROPSHIM.COM -N1"
   bool screenDump = true;   // write the final screen to C:\<tag>.SCR
+  // Batch lines run in the case's directory before the program (ahead of the
+  // blank screen it starts on) and after its exit code is recorded.
+  std::vector<std::string> before = {};
+  std::vector<std::string> after = {};
 };
 
 class DosBoxSession {
@@ -22,6 +26,8 @@ class DosBoxSession {
   // Lines run once before the cases (e.g. "SET PCEXPRESS=C:\").
   void AddSetup(const std::string& batchLine);
   void AddCase(const DosCase& c);
+  // DOSBox's setting for COM1, e.g. "modem listenport:5000"; default: none.
+  void SetSerial1(const std::string& setting);
 
   // Runs DOSBox headless over every case; false (and `error` set) when
   // DOSBox could not run or ended before the batch did.
@@ -36,6 +42,7 @@ class DosBoxSession {
   std::string drive_;
   std::vector<std::string> setup_;
   std::vector<DosCase> cases_;
+  std::string serial1_ = "disabled";
 };
 
 // The host path of a built DOS program ("DROPSHIM.COM").

@@ -1,0 +1,318 @@
+// DROPSHIM.COM for a caller on line, in DOSBox: COM1 is DOSBox's emulated
+// UART with its Hayes modem behind it (serial1=modem), and the test calls the
+// modem's TCP port as the caller. Before each call's run the batch does what
+// a board does (LINE.COM W: 57600 baud, DTR and RTS up, auto-answer, wait for
+// carrier); after it, LINE.COM R records the UART's registers and tells the
+// caller the door has ended, over the same call. All cases share one DOSBox
+// run, in the order of the table, each call a new connection.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/dosbox_session.h"
+#include "support/fixtures.h"
+#include "support/screen_dump.h"
+#include "tools/records/records.h"
+
+namespace {
+
+using records::RecordBytes;
+
+enum class Caller { AnswersTheProbe, Silent, HangsUp, None };
+
+struct RemoteCase {
+  const char* tag;     // also the door directory
+  int node;
+  int commDriver;      // 1 UART, 3 FOSSIL
+  Caller caller;
+  const char* board;   // LINE.COM's mode before the run: "W", or "WF" with the FIFO on
+};
+// DOSBox's INT 14h is its BIOS serial service, no FOSSIL; that case needs no call.
+const RemoteCase kCases[] = {
+    {"ANSWERS", 2, 1, Caller::AnswersTheProbe, "W"},
+    {"SILENT", 3, 1, Caller::Silent, "WF"},
+    {"HANGUP", 4, 1, Caller::HangsUp, "W"},
+    {"FOSSIL", 5, 3, Caller::None, nullptr},
+};
+
+const RemoteCase& Find(const std::string& tag) {
+  for (const RemoteCase& c : kCases)
+    if (tag == c.tag) return c;
+  ADD_FAILURE() << "no case " << tag;
+  return kCases[0];
+}
+
+// The ANSI probe as the caller sees it: a space, the character 254, then the
+// cursor-position request; DOOR.SYS's graphics line sends it twice.
+const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
+// What LINE.COM R sends once the door has ended.
+const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
+
+// A TCP port free at the time of asking, for DOSBox's modem to listen on.
+uint16_t FreeLoopbackPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// The callers, one call after the other, each a new connection to the modem.
+// Every wait is bounded: DOSBox that never answers ends the calls, not the
+// test.
+class ModemCallers {
+ public:
+  ModemCallers(uint16_t port, std::vector<Caller> calls) : port_(port), calls_(std::move(calls)) {
+    thread_ = std::thread([this] {
+      for (Caller kind : calls_) received_.push_back(Call(kind));
+    });
+  }
+  ~ModemCallers() { Join(); }
+  void Join() {
+    if (thread_.joinable()) thread_.join();
+  }
+  // What call n received from the board's side; after Join.
+  const std::string& Received(size_t n) const { return received_.at(n); }
+  bool Connected(size_t n) const { return connected_.size() > n && connected_[n]; }
+
+ private:
+  // DOSBox takes a connection only once its modem listens and the last call
+  // has ended; until then a connection attempt fails.
+  int Dial() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
+      close(s);
+      // DOSBox itself is starting up: the one wait here that is not on the line.
+      pollfd none{-1, 0, 0};
+      poll(&none, 1, 100);
+    }
+    return -1;
+  }
+
+  std::string Call(Caller kind) {
+    std::string received;
+    int line = Dial();
+    connected_.push_back(line >= 0);
+    if (line < 0) return received;
+    const std::string cursorRequest = "\x1b[6n";
+    char buffer[256];
+    pollfd p{line, POLLIN, 0};
+    // A door run takes a few seconds; a minute ends a call that never ends.
+    while (received.find(kDoorEnded) == std::string::npos && poll(&p, 1, 60000) == 1) {
+      ssize_t n = recv(line, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      for (ssize_t i = 0; i < n; ++i) {
+        received.push_back(buffer[i]);
+        // Gone after the first probe's mark: the next text finds no carrier.
+        if (kind == Caller::HangsUp && received.size() == 2) {
+          close(line);
+          return received;
+        }
+        if (kind == Caller::AnswersTheProbe && received.size() >= cursorRequest.size() &&
+            received.compare(received.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) == 0) {
+          const char report[] = "\x1b[12;40R";
+          send(line, report, sizeof report - 1, 0);
+        }
+      }
+    }
+    close(line);
+    return received;
+  }
+
+  uint16_t port_;
+  std::vector<Caller> calls_;
+  std::vector<std::string> received_;
+  std::vector<bool> connected_;
+  std::thread thread_;
+};
+
+// "NAME xx" lines of LINE.TXT as numbers.
+std::map<std::string, int> Registers(const std::vector<uint8_t>& bytes) {
+  std::map<std::string, int> registers;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string name, value; in >> name >> value;) registers[name] = std::stoi(value, nullptr, 16);
+  return registers;
+}
+
+class DosRemote : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    board = std::make_unique<fixtures::TempBbs>();
+    for (const RemoteCase& c : kCases) WriteNode(c);
+    std::filesystem::copy_file(BuiltDosProgram("DROPSHIM.COM"), board->Path("DROPSHIM.COM"));
+    std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
+
+    uint16_t port = FreeLoopbackPort();
+    session = std::make_unique<DosBoxSession>(board->dir);
+    session->SetSerial1("modem listenport:" + std::to_string(port));
+    session->AddSetup("SET PCEXPRESS=C:\\");
+    std::vector<Caller> calls;
+    for (const RemoteCase& c : kCases) {
+      DosCase run{c.tag, c.tag, "C:\\DROPSHIM.COM -N" + std::to_string(c.node), true};
+      if (c.caller != Caller::None) {
+        calls.push_back(c.caller);
+        run.before = {std::string("C:\\LINE.COM ") + c.board, std::string("CALL C:\\EXITCODE.BAT W") + c.tag};
+        if (c.caller != Caller::HangsUp) run.after = {"C:\\LINE.COM R"};
+      }
+      session->AddCase(run);
+    }
+    callers = std::make_unique<ModemCallers>(port, calls);
+    ran = session->Run(&error);
+    callers->Join();
+  }
+  static void TearDownTestSuite() {
+    callers.reset();
+    session.reset();
+    board.reset();
+    written.clear();
+  }
+  void SetUp() override { ASSERT_TRUE(ran) << error; }
+
+  // The node's record is longer than its image, so the write-back shows as
+  // the cut to the image's length.
+  static void WriteNode(const RemoteCase& c) {
+    RecordBytes caller = fixtures::DefaultRemoteNodeRecord(c.node);
+    std::vector<uint8_t> longer = caller.bytes;
+    longer.resize(caller.bytes.size() + 96, 0x77);
+    ASSERT_TRUE(board->WriteFile(fixtures::NodeRecordName(c.node), longer));
+    RecordBytes config = fixtures::DefaultNodeConfig();
+    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
+    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", c.commDriver));
+    ASSERT_TRUE(board->WriteNodeConfig(c.node, config));
+    written[c.node] = {caller.bytes, config.bytes};
+    std::filesystem::create_directories(board->Path(c.tag));
+  }
+
+  // The call's index among the cases with a caller.
+  static size_t CallIndex(const std::string& tag) {
+    size_t n = 0;
+    for (const RemoteCase& c : kCases) {
+      if (tag == c.tag) break;
+      if (c.caller != Caller::None) ++n;
+    }
+    return n;
+  }
+
+  // The board's side saw the call answered before the door started.
+  static void ExpectCarrierBeforeTheRun(const std::string& tag) {
+    EXPECT_TRUE(callers->Connected(CallIndex(tag))) << tag << ": the test never reached DOSBox's modem";
+    std::vector<uint8_t> modem = board->ReadFile(tag + "/MODEM.TXT");
+    std::string modemText(modem.begin(), modem.end());
+    EXPECT_EQ(session->ExitCode("W" + tag), 0) << tag << ": no carrier before the run; the modem said: " << modemText;
+    EXPECT_NE(modemText.find("CONNECT 57600"), std::string::npos) << tag << ": " << modemText;
+  }
+
+  static void ExpectNodeFilesWrittenBack(const RemoteCase& c) {
+    EXPECT_EQ(board->ReadFile(fixtures::NodeRecordName(c.node)), written[c.node].first) << c.tag;
+    EXPECT_EQ(board->ReadFile(fixtures::NodeConfigName(c.node)), written[c.node].second) << c.tag;
+  }
+
+  static ScreenDump Screen(const std::string& tag) {
+    ScreenDump dump;
+    EXPECT_TRUE(ReadScreenDump(session->ScreenDumpPath(tag), dump)) << "no DOS screen for " << tag;
+    return dump;
+  }
+
+  static std::unique_ptr<fixtures::TempBbs> board;
+  static std::unique_ptr<DosBoxSession> session;
+  static std::unique_ptr<ModemCallers> callers;
+  static bool ran;
+  static std::string error;
+  static std::map<int, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> written;
+};
+std::unique_ptr<fixtures::TempBbs> DosRemote::board;
+std::unique_ptr<DosBoxSession> DosRemote::session;
+std::unique_ptr<ModemCallers> DosRemote::callers;
+bool DosRemote::ran = false;
+std::string DosRemote::error;
+std::map<int, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> DosRemote::written;
+
+::testing::AssertionResult ScreenShows(const ScreenDump& dump, const std::string& text) {
+  std::string screen;
+  for (const std::string& row : dump.rows) {
+    if (row.find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    screen += row + "\n";
+  }
+  return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen:\n" << screen;
+}
+
+TEST_F(DosRemote, DoorSysGraphicsLineFollowsTheCallersTerminal) {
+  struct Expected {
+    const char* tag;
+    const char* graphics;
+  };
+  for (const Expected& e : {Expected{"ANSWERS", "GR"}, Expected{"SILENT", "NG"}}) {
+    SCOPED_TRACE(e.tag);
+    ExpectCarrierBeforeTheRun(e.tag);
+    EXPECT_EQ(session->ExitCode(e.tag), 0);
+    std::vector<std::string> lines = fixtures::DropfileLines(board->ReadFile(std::string(e.tag) + "/DOOR.SYS"));
+    ASSERT_EQ(lines.size(), 52u);
+    EXPECT_EQ(lines[0], "COM1:");
+    EXPECT_EQ(lines[19], e.graphics);
+    // Both probes reached the caller, and after the door's end the board
+    // still reached the caller on the same call.
+    EXPECT_EQ(callers->Received(CallIndex(e.tag)), kProbe + kProbe + kDoorEnded);
+    ExpectNodeFilesWrittenBack(Find(e.tag));
+  }
+}
+
+// The port is closed with the UART put back as the board left it (line
+// format, modem control, the FIFO on or off), and without dropping DTR:
+// DOSBox's modem would hang up on that.
+TEST_F(DosRemote, LineIsLeftUpAndTheUartAsTheBoardLeftIt) {
+  struct Expected {
+    const char* tag;
+    int fifoBits;  // interrupt identification bits 7-6: 11 with the FIFO on
+  };
+  for (const Expected& e : {Expected{"ANSWERS", 0x00}, Expected{"SILENT", 0xC0}}) {
+    SCOPED_TRACE(e.tag);
+    std::map<std::string, int> registers = Registers(board->ReadFile(std::string(e.tag) + "/LINE.TXT"));
+    ASSERT_EQ(registers.size(), 3u) << "LINE.COM R wrote no registers";
+    EXPECT_EQ(registers["IIR"] & 0xC0, e.fifoBits);
+    EXPECT_EQ(registers["MCR"], 0x03);            // DTR and RTS up, OUT2 off, as before the run
+    EXPECT_EQ(registers["MSR"] & 0x80, 0x80);     // carrier
+    EXPECT_EQ(registers["IIR"] & 0x01, 0x01);     // no interrupt pending: IER as it was, 0
+  }
+}
+
+TEST_F(DosRemote, CallerWhoHangsUpDuringTheProbeEndsTheRunWith99) {
+  const RemoteCase& c = Find("HANGUP");
+  ExpectCarrierBeforeTheRun(c.tag);
+  EXPECT_EQ(session->ExitCode(c.tag), 99);
+  EXPECT_TRUE(ScreenShows(Screen(c.tag), "No carrier..."));
+  EXPECT_FALSE(board->Exists("HANGUP/DOOR.SYS"));
+  EXPECT_EQ(callers->Received(CallIndex(c.tag)), kProbe.substr(0, 2));
+  ExpectNodeFilesWrittenBack(c);
+}
+
+TEST_F(DosRemote, FossilNodeWithoutAFossilFailsToOpenItsPort) {
+  const RemoteCase& c = Find("FOSSIL");
+  EXPECT_EQ(session->ExitCode(c.tag), 0);
+  EXPECT_TRUE(ScreenShows(Screen(c.tag), "Failed to open port: 2950"));
+  EXPECT_FALSE(board->Exists("FOSSIL/DOOR.SYS"));
+  ExpectNodeFilesWrittenBack(c);
+}
+
+}  // namespace
