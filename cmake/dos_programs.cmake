@@ -99,7 +99,8 @@ endfunction()
 
 gantry_dos_program(dropshim ${CMAKE_SOURCE_DIR}/programs/dropshim/dropshim.cpp)
 gantry_dos_program(dropinfo ${CMAKE_SOURCE_DIR}/programs/dropinfo/dropinfo.cpp)
-add_custom_target(dos_programs ALL DEPENDS dos_dropshim dos_dropinfo)
+add_custom_target(dos_programs ALL)
+add_dependencies(dos_programs dos_dropshim dos_dropinfo)
 
 # The release archive for sysops: both programs, README.TXT and FILE_ID.DIZ
 # (text files with DOS line ends), made by zip.
@@ -120,6 +121,9 @@ if(GANTRY_ZIP)
     DEPENDS ${DOS_PROGRAMS} ${DOS_RELEASE_DIR}/README.TXT ${DOS_RELEASE_DIR}/FILE_ID.DIZ ${DOS_LINE_ENDS}
     COMMENT "DOS release archive DROPS262.ZIP" VERBATIM)
   add_custom_target(dos_release ALL DEPENDS ${DOS_RELEASE_ARCHIVE})
+  # The programs are made by their own targets first; without this order the
+  # Makefile generators would link them a second time, at the same time.
+  add_dependencies(dos_release dos_dropshim dos_dropinfo)
 else()
   add_custom_target(dos_release COMMAND ${CMAKE_COMMAND} -E echo "zip is missing: run scripts/install-deps.sh" COMMAND false)
 endif()
