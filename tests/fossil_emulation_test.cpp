@@ -258,4 +258,17 @@ TEST_F(FossilTest, FlowControlHoldsOutput) {
   }
 }
 
+TEST_F(FossilTest, TurningXonXoffOffReleasesOutputHeldByXoff) {
+  TestPeer* peer = Open();
+  Call(0x0F, 0x01);
+  platform::host::PeerInject(peer, std::vector<uint8_t>{0x13});  // XOFF
+  platform::host::RunMachineFor(2 * kChar9600);
+  Call(0x0B, 'h');
+  platform::host::RunMachineFor(3 * kChar9600);
+  EXPECT_EQ(platform::host::PeerTakeSentText(peer), "");
+  Call(0x0F, 0x00);
+  platform::host::RunMachineFor(2 * kChar9600);
+  EXPECT_EQ(platform::host::PeerTakeSentText(peer), "h");
+}
+
 }  // namespace
