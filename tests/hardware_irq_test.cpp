@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hardware_irq.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
@@ -227,6 +228,33 @@ TEST_F(HardwareIrqTest, HandlerThatLeavesACausePendingSilencesThePort) {
   platform::host::PeerInject(peer, std::string("abc"));
   platform::host::RunMachineFor(5 * kChar9600);
   EXPECT_EQ(lazy.calls, 1);
+  platform::UnhookIrq(&hook);
+}
+
+// Time that passed with no look at the machine (the host's clock moved on
+// by itself): at the next access the machine works through it event by
+// event, each interrupt taken when it fell due, so a receiver without a FIFO
+// loses nothing to overrun.
+TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
+  platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
+  Seen seen;
+  seen.uartBase = kCom1;
+  IrqHook hook{};
+  ASSERT_TRUE(platform::HookIrq(4, 0x0C, Record, &seen, &hook));
+  platform::OutPort(kCom1 + 3, 0x80);
+  platform::OutPort(kCom1 + 0, 12);
+  platform::OutPort(kCom1 + 1, 0);
+  platform::OutPort(kCom1 + 3, 0x03);
+  platform::OutPort(kCom1 + 4, 0x08);
+  platform::OutPort(kCom1 + 1, 0x01);
+  Unmask(4);
+  uint64_t start = platform::host::MachineMicroseconds();
+  platform::host::PeerInject(peer, std::string("xyz"));
+  platform::host::AdvanceHostClock(10);
+  platform::InPort(kCom1 + 5);
+  EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xyz");
+  ASSERT_EQ(seen.at.size(), 3u);
+  for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * 10 * 1e6 / 9600, 1.0);
   platform::UnhookIrq(&hook);
 }
 
