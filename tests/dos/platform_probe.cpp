@@ -312,6 +312,27 @@ void Bios() {
   Line("gates-off", InPort(0x61) & 3);
 }
 
+// --- KEYS: the BIOS keyboard, keys stored with INT 16h AH=05h ----------------
+bool StoreKey(uint16_t scanAndChar) {
+  Registers r{};
+  r.ax = 0x0500;
+  r.cx = scanAndChar;
+  CallInterrupt(0x16, r);
+  return (r.ax & 0xFF) == 0;
+}
+void Keys() {
+  while (KeyPressed()) ReadKey();
+  Line("none-waiting", KeyPressed() ? 0 : 1);
+  // 'A', then the up arrow (an extended key: character 0, scan code 48h).
+  Line("stored", StoreKey(0x1E41) && StoreKey(0x4800) ? 1 : 0);
+  Line("waiting", KeyPressed() ? 1 : 0);
+  Line("key", ReadKey());
+  Line("key", ReadKey());
+  Line("extended-waiting", KeyPressed() ? 1 : 0);
+  Line("key", ReadKey());
+  Line("none-left", KeyPressed() ? 0 : 1);
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -330,5 +351,6 @@ void ProgramMain() {
   if (Same(scenario, length, "IRQ")) Irq();
   if (Same(scenario, length, "FAR")) Far();
   if (Same(scenario, length, "BIOS")) Bios();
+  if (Same(scenario, length, "KEYS")) Keys();
   Halt(3);
 }

@@ -21,7 +21,7 @@ namespace {
 
 using Results = std::map<std::string, std::vector<std::string>>;
 
-const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS"};
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS"};
 
 class DosPlatform : public ::testing::Test {
  protected:
@@ -177,6 +177,16 @@ TEST_F(DosPlatform, FarMemoryAndInterruptRegisters) {
   EXPECT_EQ(One(r, "far-word"), std::to_string(0x1234));
   EXPECT_EQ(One(r, "carry"), "1");
   EXPECT_EQ(One(r, "error"), "6");  // invalid handle
+}
+
+TEST_F(DosPlatform, KeyboardGivesExtendedKeysAsZeroThenTheScanCode) {
+  Results r = Read("KEYS");
+  EXPECT_EQ(One(r, "none-waiting"), "1");
+  EXPECT_EQ(One(r, "stored"), "1");
+  EXPECT_EQ(One(r, "waiting"), "1");
+  EXPECT_EQ(r["key"], (std::vector<std::string>{"65", "0", "72"}));
+  EXPECT_EQ(One(r, "extended-waiting"), "1");
+  EXPECT_EQ(One(r, "none-left"), "1");
 }
 
 TEST_F(DosPlatform, BiosBufferAtEsDiConfigurationTableAndSpeakerGates) {
