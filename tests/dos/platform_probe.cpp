@@ -2,6 +2,7 @@
 // platform_probe_test.cpp. Its first argument names a scenario; each writes
 // what it saw as "name value" lines to PROBE.TXT in the current directory.
 // Freestanding like the kit: no C++ library.
+#include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/hardware_irq.h"
 #include "platform/machine.h"
@@ -333,6 +334,20 @@ void Keys() {
   Line("none-left", KeyPressed() ? 0 : 1);
 }
 
+// --- CLOCK: date and time of day ---------------------------------------------
+void Clock() {
+  DosDate date = GetDate();
+  DosTime time = GetTime();
+  Line("year", date.year);
+  Line("month", date.month);
+  Line("day", date.day);
+  Line("weekday", date.dayOfWeek);
+  Line("hour", time.hour);
+  Line("minute", time.minute);
+  Line("second", time.second);
+  Line("hundredths", time.hundredths);
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -352,5 +367,6 @@ void ProgramMain() {
   if (Same(scenario, length, "FAR")) Far();
   if (Same(scenario, length, "BIOS")) Bios();
   if (Same(scenario, length, "KEYS")) Keys();
+  if (Same(scenario, length, "CLOCK")) Clock();
   Halt(3);
 }

@@ -21,7 +21,7 @@ namespace {
 
 using Results = std::map<std::string, std::vector<std::string>>;
 
-const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS"};
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS", "CLOCK"};
 
 class DosPlatform : public ::testing::Test {
  protected:
@@ -187,6 +187,29 @@ TEST_F(DosPlatform, KeyboardGivesExtendedKeysAsZeroThenTheScanCode) {
   EXPECT_EQ(r["key"], (std::vector<std::string>{"65", "0", "72"}));
   EXPECT_EQ(One(r, "extended-waiting"), "1");
   EXPECT_EQ(One(r, "none-left"), "1");
+}
+
+// The weekday of a Gregorian date, 0 Sunday (Sakamoto's method).
+int Weekday(int year, int month, int day) {
+  static const int offsets[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 3) year -= 1;
+  return (year + year / 4 - year / 100 + year / 400 + offsets[month - 1] + day) % 7;
+}
+
+TEST_F(DosPlatform, DateWithItsWeekdayAndTimeOfDay) {
+  Results r = Read("CLOCK");
+  int year = std::stoi(One(r, "year")), month = std::stoi(One(r, "month")), day = std::stoi(One(r, "day"));
+  EXPECT_GE(year, 1980);
+  EXPECT_LE(year, 2099);
+  ASSERT_GE(month, 1);
+  ASSERT_LE(month, 12);
+  EXPECT_GE(day, 1);
+  EXPECT_LE(day, 31);
+  EXPECT_EQ(std::stoi(One(r, "weekday")), Weekday(year, month, day));
+  EXPECT_LE(std::stoi(One(r, "hour")), 23);
+  EXPECT_LE(std::stoi(One(r, "minute")), 59);
+  EXPECT_LE(std::stoi(One(r, "second")), 59);
+  EXPECT_LE(std::stoi(One(r, "hundredths")), 99);
 }
 
 TEST_F(DosPlatform, BiosBufferAtEsDiConfigurationTableAndSpeakerGates) {
