@@ -187,6 +187,28 @@ TEST_F(DosPrograms, BiosScreenAsNative) {
   EXPECT_FALSE(dosBoard->Exists("BIOS/DORINFO.DEF"));
 }
 
+// A monochrome adapter: the screen in mode 7 at B000h, the same text as the
+// native run's colour screen.
+TEST_F(DosPrograms, MonochromeScreenHoldsTheNativeText) {
+  fixtures::TempBbs monoBoard;
+  BuildBoard(monoBoard);
+  std::filesystem::copy_file(BuiltDosProgram("DROPSHIM.COM"), monoBoard.Path("DROPSHIM.COM"));
+  DosBoxSession mono(monoBoard.dir);
+  mono.SetMachine("hercules");
+  mono.AddSetup("SET PCEXPRESS=C:\\");
+  mono.AddCase({"MISSING", "MISSING", "C:\\DROPSHIM.COM -N3", true});
+  std::string error;
+  ASSERT_TRUE(mono.Run(&error)) << error;
+  EXPECT_EQ(mono.ExitCode("MISSING"), 0);
+  ScreenDump dos;
+  ASSERT_TRUE(ReadScreenDump(mono.ScreenDumpPath("MISSING"), dos));
+  ScreenDump native = NativeScreen("MISSING");
+  EXPECT_EQ(dos.mode, 7);
+  EXPECT_EQ(dos.rows, native.rows);
+  EXPECT_EQ(dos.cursorX, native.cursorX);
+  EXPECT_EQ(dos.cursorY, native.cursorY);
+}
+
 TEST_F(DosPrograms, DropfileThatCannotBeCreatedIsReported) {
   EXPECT_EQ(session->ExitCode("NOCREATE"), 0);
   ScreenDump screen = DosScreen("NOCREATE");

@@ -43,6 +43,8 @@ void DosBoxSession::AddCase(const DosCase& c) { cases_.push_back(c); }
 
 void DosBoxSession::SetSerial1(const std::string& setting) { serial1_ = setting; }
 
+void DosBoxSession::SetMachine(const std::string& machine) { machine_ = machine; }
+
 std::string DosBoxSession::HostPath(const std::string& dosRelative) const {
   std::string path = dosRelative;
   if (path.size() >= 2 && path[1] == ':') path = path.substr(2);
@@ -76,7 +78,7 @@ bool DosBoxSession::Run(std::string* error) {
   }
   batch << "SET GANTRY_SCREEN_DUMP=\r\nCD \\\r\nECHO done>C:\\DONE.TXT\r\n";
   std::string conf =
-      "[sdl]\noutput=surface\n[dosbox]\nmachine=svga_s3\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
+      "[sdl]\noutput=surface\n[dosbox]\nmachine=" + machine_ + "\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
       "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=" + serial1_ + "\nserial2=disabled\n";
   std::string confPath = HostPath("DOSBOX.CNF");
   if (!WriteText(HostPath("RUN.BAT"), batch.str()) || !WriteText(HostPath("EXITCODE.BAT"), ExitCodeBatch()) ||

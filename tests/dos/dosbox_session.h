@@ -28,6 +28,9 @@ class DosBoxSession {
   void AddCase(const DosCase& c);
   // DOSBox's setting for COM1, e.g. "modem listenport:5000"; default: none.
   void SetSerial1(const std::string& setting);
+  // DOSBox's machine, e.g. "hercules" for a monochrome adapter; default:
+  // "svga_s3" (colour).
+  void SetMachine(const std::string& machine);
 
   // Runs DOSBox headless over every case; false (and `error` set) when
   // DOSBox could not run or ended before the batch did.
@@ -43,6 +46,7 @@ class DosBoxSession {
   std::vector<std::string> setup_;
   std::vector<DosCase> cases_;
   std::string serial1_ = "disabled";
+  std::string machine_ = "svga_s3";
 };
 
 // The host path of a built DOS program ("DROPSHIM.COM").
