@@ -34,14 +34,14 @@ bool CarrierDetect(PortRecord* port) { return (ReadModemStatus(port, 0xFF) & kCa
 uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
   // Without an open port there is no line, and so no carrier.
   if (port == nullptr) return 0;
-  // The interrupt service updates ModemStatus too, so the status is taken
-  // and its change bits cleared each with interrupts off.
+  // The interrupt service updates ModemStatus too. Taking the status and
+  // clearing its change bits in one section with interrupts off means a
+  // change the service records can only come before the read (and is
+  // returned) or after the clearing (and is kept): none is lost in between.
   uint16_t flags = platform::DisableInterrupts();
   port->ModemStatus = ActiveDriver.GetModemStatus(port);
-  platform::RestoreFlags(flags);
   uint8_t status = port->ModemStatus;
-  flags = platform::DisableInterrupts();
-  port->ModemStatus = static_cast<uint8_t>(port->ModemStatus & keepMask);
+  port->ModemStatus = static_cast<uint8_t>(status & keepMask);
   platform::RestoreFlags(flags);
   return status;
 }

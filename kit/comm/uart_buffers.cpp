@@ -139,18 +139,22 @@ void FlushBuffers(PortRecord* port, bool input, bool output) {
     port->InTail = port->InHead;
     port->InCount = 0;
     platform::RestoreFlags(flags);
+    // The service changes the lines only while HwInHeld is 0, so the lines
+    // are put back before the flag is cleared.
     if (port->HwInHeld == 1) {
-      port->HwInHeld = 0;
-      bool dtr = (port->ModemControl & kDtrBit) != 0;
       bool rts = (port->ModemControl & kRtsBit) != 0;
-      if ((port->HwInMask & kDtrBit) != 0) uart::SetModemControl(port, (port->HwInLevels & kDtrBit) != 0, rts);
-      dtr = (port->ModemControl & kDtrBit) != 0;
-      if ((port->HwInMask & kRtsBit) != 0) uart::SetModemControl(port, dtr, (port->HwInLevels & kRtsBit) != 0);
+      if ((port->HwInMask & kDtrBit) != 0)
+        uart::SetModemControl(port, (port->HwInLevels & kDtrBit) != 0, rts);
+      bool dtr = (port->ModemControl & kDtrBit) != 0;
+      if ((port->HwInMask & kRtsBit) != 0)
+        uart::SetModemControl(port, dtr, (port->HwInLevels & kRtsBit) != 0);
+      port->HwInHeld = 0;
     }
-    if (port->SwFlow != 0 && port->XoffSent == 1) {
-      port->XoffSent = 0;
-      uart::PutChar(port, port->XonChar);
-    }
+    uint16_t xonFlags = platform::DisableInterrupts();
+    bool sendXon = port->SwFlow != 0 && port->XoffSent == 1;
+    if (sendXon) port->XoffSent = 0;
+    platform::RestoreFlags(xonFlags);
+    if (sendXon) uart::PutChar(port, port->XonChar);
   }
   if (output) {
     uint16_t flags = platform::DisableInterrupts();

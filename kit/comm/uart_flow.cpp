@@ -64,8 +64,10 @@ uint8_t SoftwareFlowState(PortRecord* port) {
 
 void SetFlowChars(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume) {
   if (resume && port->XoffReceived == 1) {
+    uint16_t flags = platform::DisableInterrupts();
     port->XoffReceived = 0;
     if (port->OutCount > 0) StartTransmit(port);
+    platform::RestoreFlags(flags);
   }
   // One character cannot both stop and restart the line.
   if (xon != xoff) {

@@ -101,15 +101,20 @@ void SetModemControl(PortRecord* port, bool dtr, bool rts) {
 }
 
 void GetModemControl(PortRecord* port, bool& dtr, bool& rts) {
+  uint16_t flags = platform::DisableInterrupts();
   uint8_t value = In(port, kModemControl);
   port->ModemControl = value;
+  platform::RestoreFlags(flags);
   dtr = (value & kDtrBit) != 0;
   rts = (value & kRtsBit) != 0;
 }
 
 uint8_t GetLineStatus(PortRecord* port) {
-  port->LineStatus = In(port, kLineStatus);
-  return port->LineStatus;
+  uint16_t flags = platform::DisableInterrupts();
+  uint8_t status = In(port, kLineStatus);
+  port->LineStatus = status;
+  platform::RestoreFlags(flags);
+  return status;
 }
 
 uint8_t GetModemStatus(PortRecord* port) {
