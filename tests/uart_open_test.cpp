@@ -68,6 +68,16 @@ TEST_F(UartOpenTest, AFailedOpenGivesBackEverythingItTook) {
   }
 }
 
+TEST_F(UartOpenTest, APortNumberPastTheTablesOpensNothing) {
+  platform::host::SetHeapLimit(20000);
+  for (uint8_t number : {8, 9, 255}) {
+    OpenPort(port, number, 5000, 5000);
+    EXPECT_EQ(GetCommResult(), 8906) << int(number);
+    EXPECT_EQ(port, nullptr) << int(number);
+  }
+  EXPECT_TRUE(HeapHas(20000));
+}
+
 TEST_F(UartOpenTest, PortNumberTwoTakesThePs2OrTheAtResources) {
   struct Case {
     const char* name;
