@@ -26,8 +26,6 @@ uint16_t Position(uint8_t column, uint8_t row) {
   return static_cast<uint16_t>(((row - 1) << 8) | (column - 1));
 }
 
-uint16_t Corner(uint8_t column, uint8_t row) { return Position(column, row); }
-
 }  // namespace
 
 uint8_t BiosVideoMode() { return static_cast<uint8_t>(Video(0x0F00).ax & 0x7F); }
@@ -72,8 +70,8 @@ void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
 }
 
 void Scroll(uint8_t lines, const VideoRect& area, uint8_t attr) {
-  Video(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attr << 8), Corner(area.left, area.top),
-        Corner(area.right, area.bottom));
+  Video(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attr << 8), Position(area.left, area.top),
+        Position(area.right, area.bottom));
 }
 
 // AL = 0 blanks the whole area.
