@@ -5,14 +5,10 @@
 #include "platform/dos_files.h"
 
 #include "platform/dos/dos_platform.h"
+#include "platform/dos_errors.h"
 
 namespace platform {
 namespace {
-
-constexpr uint16_t kAccessDenied = 5;
-constexpr uint16_t kSharingViolation = 32;
-constexpr uint16_t kLockViolation = 33;
-constexpr uint16_t kPathNotFound = 3;
 
 // DOS takes names as NUL-terminated strings of at most 127 characters.
 constexpr uint16_t kMaxName = 127;
@@ -34,13 +30,13 @@ bool MakeName(const char* name, uint16_t length, DosName* out) {
 uint16_t Call(Registers& r) {
   CallInterrupt(0x21, r);
   if ((r.flags & dos::kCarryFlag) == 0) return 0;
-  if (r.ax == kSharingViolation || r.ax == kLockViolation) return kAccessDenied;
+  if (r.ax == kDosSharingViolation || r.ax == kDosLockViolation) return kDosAccessDenied;
   return r.ax;
 }
 
 uint16_t CallWithName(uint16_t ax, const char* name, uint16_t length, Registers& r) {
   DosName dosName;
-  if (!MakeName(name, length, &dosName)) return kPathNotFound;
+  if (!MakeName(name, length, &dosName)) return kDosPathNotFound;
   r = dos::DosRegisters(ax);
   r.dx = dos::OffsetOf(dosName.text);
   return Call(r);
@@ -58,7 +54,7 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
 uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
   Registers r;
   DosName dosName;
-  if (!MakeName(name, length, &dosName)) return kPathNotFound;
+  if (!MakeName(name, length, &dosName)) return kDosPathNotFound;
   r = dos::DosRegisters(0x3C00);
   r.cx = 0;  // normal attributes
   r.dx = dos::OffsetOf(dosName.text);
