@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -75,7 +76,7 @@ uint16_t FreeLoopbackPort() {
 
 // The callers, one call after the other, each a new connection to the modem.
 // Every wait is bounded: DOSBox that never answers ends the calls, not the
-// test.
+// test, and once DOSBox has ended no call waits any more.
 class ModemCallers {
  public:
   ModemCallers(uint16_t port, std::vector<Caller> calls) : port_(port), calls_(std::move(calls)) {
@@ -84,7 +85,9 @@ class ModemCallers {
     });
   }
   ~ModemCallers() { Join(); }
+  // After DOSBox has ended.
   void Join() {
+    dosBoxEnded_ = true;
     if (thread_.joinable()) thread_.join();
   }
   // What call n received from the board's side; after Join.
@@ -96,7 +99,7 @@ class ModemCallers {
   // has ended; until then a connection attempt fails.
   int Dial() {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline && !dosBoxEnded_) {
       int s = socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in address{};
       address.sin_family = AF_INET;
@@ -120,7 +123,12 @@ class ModemCallers {
     char buffer[256];
     pollfd p{line, POLLIN, 0};
     // A door run takes a few seconds; a minute ends a call that never ends.
-    while (received.find(kDoorEnded) == std::string::npos && poll(&p, 1, 60000) == 1) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (received.find(kDoorEnded) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (poll(&p, 1, 1000) != 1) {
+        if (dosBoxEnded_) break;
+        continue;
+      }
       ssize_t n = recv(line, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
@@ -145,6 +153,7 @@ class ModemCallers {
   std::vector<Caller> calls_;
   std::vector<std::string> received_;
   std::vector<bool> connected_;
+  std::atomic<bool> dosBoxEnded_{false};
   std::thread thread_;
 };
 
