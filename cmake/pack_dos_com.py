@@ -88,8 +88,9 @@ def main():
     if decompress(packed, len(program)) != program:
         sys.exit("pack_dos_com.py: compressed form does not give the program back")
     total = len(stub) + len(packed)
-    # Both the program and the packed file must fit the .COM limit.
-    if total > 0xFF00 or len(program) > 0xFF00:
+    # The packed file must fit the .COM limit, and the unpacked program must
+    # stay clear of the stack DOS gave the stub at the top of the segment.
+    if total > 0xFF00 or 0x100 + len(program) > 0xFF00:
         sys.exit("pack_dos_com.py: too large for a .COM file")
     if stub[0] != 0xEB:
         sys.exit("pack_dos_com.py: the stub does not start with a short jump")
