@@ -114,7 +114,7 @@ uint8_t UartType(uint16_t base, bool deep) {
     case 0x80:
       return kUart16550;
     default:
-      // 00 is a UART without FIFO; 01, which no part answers, is taken as
+      // 00 is a UART without FIFO; 01, which no chip answers, is taken as
       // one too.
       return kUart16450;
   }
