@@ -141,10 +141,13 @@ const char* LineSettingHelp();
 
 // Attaches what the environment asks for: the interrupt controllers, a UART
 // for each GANTRY_COM<n> (n = 1..4, at 3F8h/2F8h/3E8h/2E8h, IRQ 4/3/4/3,
-// model GANTRY_COM<n>_UART, default 16550A) and the FOSSIL when
-// GANTRY_FOSSIL=1 or a GANTRY_FOSSIL_COM<n> is set; writes the COM base
-// words of the BIOS data area. A setting that cannot be honoured is reported
-// on stderr and its port left out. Called when a program starts.
+// model GANTRY_COM<n>_UART, default 16550A, set up as a BBS leaves a port:
+// GANTRY_COM<n>_BAUD, default 38400, 8N1, DTR and RTS up) and the FOSSIL
+// when a GANTRY_FOSSIL_COM<n> is set or GANTRY_FOSSIL=1 (never with
+// GANTRY_FOSSIL=0); writes the COM base words of the BIOS data area. A line
+// that listens for its caller holds the start until one connects (a minute
+// at most). A setting that cannot be honoured is reported on stderr and its
+// port left out. Called when a program starts.
 void AttachConfiguredSerialDevices();
 
 // Removes every UART, the FOSSIL and the interrupt controllers, closing
