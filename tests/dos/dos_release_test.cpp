@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -79,6 +81,40 @@ TEST(DosExecutables, EachUnder48KiBWithCodeAndDataInASegmentEach) {
     EXPECT_LE(sizes["data"] + sizes["bss"] + sizes["stack"], 0x10000) << program;
     EXPECT_GT(sizes["stack"], 0) << program;
   }
+}
+
+// The build's processor check on small programs assembled here: each
+// instruction from after the 80386 fails it, 386 code passes.
+int CheckInstructions(const std::string& dir, const std::string& name, const std::string& code) {
+  std::ofstream(dir + "/" + name + ".s") << ".code16\n.text\n.globl _start\n_start:\n" << code << "\nret\n";
+  std::string command = "as --32 -o '" + dir + "/" + name + ".o' '" + dir + "/" + name + ".s' && ld -m elf_i386 -Ttext 0x100 -o '" +
+                        dir + "/" + name + ".elf' '" + dir + "/" + name + ".o' && python3 '" + GANTRY_SOURCE_DIR +
+                        "/cmake/check_dos_executable.py' --instructions '" + dir + "/" + name + ".elf' 2>/dev/null";
+  return std::system(command.c_str());
+}
+
+TEST(DosBuildCheck, RefusesInstructionsTheProcessorLacks) {
+  std::string dir = testing::TempDir() + "/dos_instruction_check";
+  std::filesystem::create_directories(dir);
+  struct Case {
+    const char* name;
+    const char* code;
+  };
+  const Case later[] = {
+      {"cmov", "cmovz %ax, %bx"},        {"bswap", "bswap %eax"},       {"cmpxchg", "cmpxchg %bx, %cx"},
+      {"xadd", "xadd %ax, %bx"},          {"cpuid", "cpuid"},            {"rdtsc", "rdtsc"},
+      {"sse", "movss %xmm0, %xmm1"},      {"x87", "fld1"},               {"invlpg", "invlpg (%bx)"},
+  };
+  for (const Case& c : later) {
+    EXPECT_NE(CheckInstructions(dir, c.name, c.code), 0) << c.name;
+    // Refused by the check, not by the assembler.
+    EXPECT_TRUE(std::filesystem::exists(dir + "/" + c.name + ".elf")) << c.name;
+  }
+  const char* i386Code =
+      "movl %eax, %ebx\nmovzwl %ax, %ecx\nimull $3, %eax, %edx\nshldl $4, %eax, %ebx\nbtl $3, %eax\n"
+      "setne %al\nrep movsb\npushal\npopal\nlret\niret\ncalll *%eax";
+  EXPECT_EQ(CheckInstructions(dir, "i386", i386Code), 0);
+  std::filesystem::remove_all(dir);
 }
 
 TEST(DosRelease, ArchiveHoldsBothProgramsAndTheSysopTexts) {
