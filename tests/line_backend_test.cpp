@@ -217,6 +217,51 @@ TEST_F(LineBackendTest, PtyHasCarrierWhileAProgramHoldsTheOtherSide) {
   EXPECT_EQ(In(6) & 0x88, 0x08);
 }
 
+// A host serial device, stood in for by the terminal side of a pty the test
+// holds: the rate and stop bits the program sets reach it through termios.
+// (A pty keeps 8 data bits without parity whatever it is told, so those two
+// cannot be seen this way.)
+TEST_F(LineBackendTest, SerialDeviceTakesTheProgramsLineFormatAndCarriesBytes) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string device = ptsname(master);
+  termios raw{};
+  platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
+  std::string error;
+  ASSERT_TRUE(platform::host::AttachLine(uart, "serial:" + device, &error)) << error;
+  struct Row {
+    uint16_t divisor;
+    uint8_t lcr;
+    speed_t speed;
+    bool twoStops;
+  };
+  const Row rows[] = {
+      {48, 0x1A, B2400, false},   // 2400 7E1
+      {12, 0x07, B9600, true},    // 9600 8N2
+      {1, 0x0F, B115200, true},   // 115200 8O2
+      {384, 0x03, B300, false},   // 300 8N1
+  };
+  int view = open(device.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(view, 0);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.divisor);
+    Out(3, 0x80);
+    Out(0, static_cast<uint8_t>(row.divisor));
+    Out(1, static_cast<uint8_t>(row.divisor >> 8));
+    Out(3, row.lcr);
+    ASSERT_EQ(tcgetattr(view, &raw), 0);
+    EXPECT_EQ(cfgetospeed(&raw), row.speed);
+    EXPECT_EQ((raw.c_cflag & CSTOPB) != 0, row.twoStops);
+  }
+  Set115200();
+  ASSERT_EQ(write(master, "dev", 3), 3);
+  EXPECT_EQ(ReadUart(3), "dev");
+  close(view);
+  close(master);
+}
+
 TEST_F(LineBackendTest, MalformedOrUnopenableSettingsAreRefusedWithAReason) {
   const char* settings[] = {
       "",          "tcp",           "tcp:127.0.0.1",     "tcp:127.0.0.1:99999", "tcp::23",
