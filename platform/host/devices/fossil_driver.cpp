@@ -229,6 +229,7 @@ template <typename Ready>
 bool WaitFor(FossilPort& p, Ready ready) {
   uint64_t giveUpAt = MachineNanoseconds() + kWaitLimitNs;
   Bring(p);
+  if (CatchingUp()) return ready();  // inside an interrupt handler no time can pass
   while (!ready()) {
     if (MachineNanoseconds() >= giveUpAt) return false;
     IdleUntilNextEvent();
