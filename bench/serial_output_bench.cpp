@@ -149,5 +149,6 @@ int main() {
   std::printf("  share of the line rate    %.1f %%\n", 100.0 * lineSeconds / sendSeconds);
   std::printf("  processor while waiting   %.2f %% of a core (%.3f s)\n", 100.0 * cpuSeconds / sendSeconds,
               cpuSeconds);
+  std::printf("  time-slice releases       %u\n", platform::host::TimeSliceReleases().int15);
   return 0;
 }
