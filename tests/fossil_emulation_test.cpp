@@ -154,6 +154,23 @@ TEST_F(FossilTest, BlockReadFillsTheProgramsBufferWithoutWaiting) {
   }
 }
 
+// A count beyond the buffer the program passed writes nothing (and takes
+// nothing from the input) instead of running past the buffer's end.
+TEST_F(FossilTest, BlockReadNeverRunsPastTheProgramsBuffer) {
+  TestPeer* peer = Open();
+  platform::host::PeerInject(peer, std::string("hello"));
+  platform::host::RunMachineFor(5 * kChar9600);
+  uint8_t buffer[6];
+  std::fill(std::begin(buffer), std::end(buffer), 0xEE);
+  Registers r{};
+  r.ax = 0x1800;
+  r.cx = 5;
+  platform::CallInterruptWithBuffer(0x14, r, buffer, 4);
+  EXPECT_EQ(r.ax, 0);
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 6), std::vector<uint8_t>(6, 0xEE));
+  EXPECT_EQ(Call(0x0C).ax, 'h');
+}
+
 TEST_F(FossilTest, DriverInformationFieldsAndACopyCutToTheBuffer) {
   TestPeer* peer = Open(0xA3);  // 2400 baud
   Call(0x0B, 'z');  // one byte waiting to go out
