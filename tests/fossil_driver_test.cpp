@@ -33,6 +33,7 @@ struct ScriptedFossil {
   std::vector<std::string> calls;
   std::vector<uint16_t> ports;
   std::string sent;
+  bool com1VectorBackAtDeinitialise = false;  // the UART on COM1 was closed first
 };
 ScriptedFossil* fossil = nullptr;
 
@@ -53,6 +54,9 @@ void AnswerFossil(void*, platform::Registers& r) {
   switch (ah) {
     case 0x04:
       if (fossil->present) r.ax = 0x1954;
+      break;
+    case 0x05:
+      fossil->com1VectorBackAtDeinitialise = platform::GetVector(0x0C) == platform::host::DefaultVector(0x0C);
       break;
     case 0x00:
       if (!fossil->refuseLine) r.ax = status();
@@ -309,6 +313,26 @@ TEST_F(FossilDriverTest, FlowControlAndWhatTheDriverDoesNotOffer) {
   ActiveDriver.SetModemControl(port, false, true);
   ActiveDriver.FlushBuffers(port, true, true);
   EXPECT_EQ(script.calls, (std::vector<std::string>{"06:00", "0A:00", "09:00"}));
+}
+
+TEST_F(FossilDriverTest, CloseAllPortsClosesSlot1BeforeSlot9EachByItsDriver) {
+  platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, 0x3F8, 4);
+  PortHandle uartPort = nullptr;
+  InstallUartDriver();
+  OpenPort(uartPort, 0, 5000, 5000);
+  ASSERT_NE(uartPort, nullptr);
+  InstallFossilDriver();
+  OpenFossil(1);  // slot 9
+  ASSERT_EQ(port->Slot, 9);
+  ASSERT_NE(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C));
+  InstallUnsupportedDriver();
+  ExitStepBeforePorts = nullptr;
+  CloseAllPorts();
+  port = nullptr;
+  EXPECT_EQ(script.calls, std::vector<std::string>{"05:00"});
+  EXPECT_TRUE(script.com1VectorBackAtDeinitialise);
+  EXPECT_EQ(PortInSlot(1), nullptr);
+  EXPECT_EQ(PortInSlot(9), nullptr);
 }
 
 // The emulated FOSSIL and a UART together: traffic through the FOSSIL, and
