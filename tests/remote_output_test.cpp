@@ -128,16 +128,18 @@ TEST_F(RemoteOutputTest, APortThatTakesNothingForAMinuteIsALostCaller) {
   }
 }
 
-TEST_F(RemoteOutputTest, APortThatDrainsSlowlyIsWaitedFor) {
-  // Room comes back just under a minute: the byte goes out.
-  line.stalled = true;
-  struct Waker {
-    static bool Ready(PortRecord*) { return platform::host::VirtualMilliseconds() >= 59000; }
-  };
+bool RoomAfter59Seconds(PortRecord*) { return platform::host::VirtualMilliseconds() >= 59000; }
+void OneByteToASlowPort() {
   RemoteSession(false);
-  ActiveDriver.TransmitReady = Waker::Ready;
+  ActiveDriver.TransmitReady = RoomAfter59Seconds;
   SendByte('y');
+}
+
+TEST_F(RemoteOutputTest, APortThatDrainsJustWithinTheMinuteIsWaitedFor) {
+  EXPECT_EQ(RunKit(OneByteToASlowPort, {}), 0);
   EXPECT_EQ(line.sent, "y");
+  EXPECT_GE(platform::host::VirtualMilliseconds(), 59000u);
+  EXPECT_FALSE(ScreenShows("No carrier..."));
 }
 
 // The probe against a caller on the emulated UART.
