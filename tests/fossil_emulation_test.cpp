@@ -131,6 +131,18 @@ TEST_F(FossilTest, ReceiveWithWaitLetsTimePassUntilTheByteIsIn) {
   EXPECT_EQ(Call(0x02).ax, 'r');
 }
 
+// A receive that waits for a caller who never sends gives up after a
+// minute with the timeout bit instead of hanging the door.
+TEST_F(FossilTest, ReceiveWithWaitGivesUpAfterAMinute) {
+  Open();
+  uint64_t start = platform::host::MachineMicroseconds();
+  Registers r = Call(0x02);
+  EXPECT_EQ(r.ax & 0x8000, 0x8000);
+  uint64_t waited = platform::host::MachineMicroseconds() - start;
+  EXPECT_GE(waited, 60000000u);
+  EXPECT_LT(waited, 60100000u);
+}
+
 TEST_F(FossilTest, BlockReadFillsTheProgramsBufferWithoutWaiting) {
   TestPeer* peer = Open();
   platform::host::PeerInject(peer, std::string("hello"));
