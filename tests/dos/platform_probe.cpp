@@ -218,6 +218,18 @@ void Tick() {
   }
   Line("monotonic", monotonic ? 1 : 0);
   Line("moved", TickCount() - first >= 2 ? 1 : 0);
+  // Midnight: the BIOS sets its count back to 0 (done here by hand, as the
+  // emulator's BIOS does not); the monotonic tick keeps counting up.
+  uint16_t flags = DisableInterrupts();
+  WriteFarWord(0x0040, 0x006C, 0x00AE);
+  WriteFarWord(0x0040, 0x006E, 0x0018);
+  uint32_t beforeMidnight = TickCount();
+  WriteFarWord(0x0040, 0x006C, 0x0001);
+  WriteFarWord(0x0040, 0x006E, 0x0000);
+  uint32_t afterMidnight = TickCount();
+  RestoreFlags(flags);
+  Line("over-midnight", afterMidnight > beforeMidnight ? 1 : 0);
+  Line("over-midnight-step", afterMidnight - beforeMidnight);
 }
 
 // --- IRQ: the entry stubs, reached through their vectors ---------------------

@@ -149,10 +149,13 @@ TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
             (std::vector<uint8_t>{'1', '1', '1', '1', '2', '2', '2', '2', '3', '3', '3', '3', '4', '4', '4', '4'}));
 }
 
-TEST_F(DosPlatform, TickMovesAndNeverGoesBack) {
+TEST_F(DosPlatform, TickMovesAndNeverGoesBackEvenAtMidnight) {
   Results r = Read("TICK");
   EXPECT_EQ(One(r, "monotonic"), "1");
   EXPECT_EQ(One(r, "moved"), "1");
+  EXPECT_EQ(One(r, "over-midnight"), "1");
+  // 1800AEh to 1 across midnight: 3 ticks of a day of 1800B0h.
+  EXPECT_EQ(One(r, "over-midnight-step"), "3");
 }
 
 TEST_F(DosPlatform, IrqStubsCallTheHandlerWithTheProgramsDataSegment) {
