@@ -21,13 +21,16 @@ __attribute__((noinline)) uint32_t Spin(uint32_t limit, uint16_t segment, uint16
   return turns;
 }
 
+// More turns than a tick takes on any machine this runs on; bounds the
+// waits below should the tick stand still (interrupts off).
+constexpr uint32_t kTurnLimit = 0x08000000;
+
 void Calibrate() {
   // Start at a tick's edge, then count the turns until the next one.
   uint16_t tick = ReadFarWord(kBiosData, kTickLow);
-  while (ReadFarWord(kBiosData, kTickLow) == tick) {
-  }
+  Spin(kTurnLimit, kBiosData, kTickLow, tick);
   tick = ReadFarWord(kBiosData, kTickLow);
-  uint32_t turns = Spin(0xFFFFFFFF, kBiosData, kTickLow, tick);
+  uint32_t turns = Spin(kTurnLimit, kBiosData, kTickLow, tick);
   // 1 tick = 54.9254 ms.
   turnsPerMillisecond = turns * 10 / 549;
   if (turnsPerMillisecond == 0) turnsPerMillisecond = 1;
