@@ -22,8 +22,17 @@ __attribute__((noinline)) uint32_t Spin(uint32_t limit, uint16_t segment, uint16
 }
 
 // More turns than a tick takes on any machine this runs on; bounds the
-// waits below should the tick stand still (interrupts off).
-constexpr uint32_t kTurnLimit = 0x08000000;
+// waits below should the tick stand still after all.
+constexpr uint32_t kTurnLimit = 0x01000000;
+// Turns per millisecond for a delay asked for with interrupts off, when the
+// tick cannot be watched: calibration waits for a later delay.
+constexpr uint32_t kUncalibratedTurns = 1000;
+
+bool InterruptsOn() {
+  uint16_t flags = DisableInterrupts();
+  RestoreFlags(flags);
+  return (flags & 0x0200) != 0;
+}
 
 void Calibrate() {
   // Start at a tick's edge, then count the turns until the next one.
@@ -39,11 +48,12 @@ void Calibrate() {
 
 void Delay(uint16_t milliseconds) {
   if (milliseconds == 0) return;
-  if (turnsPerMillisecond == 0) Calibrate();
+  if (turnsPerMillisecond == 0 && InterruptsOn()) Calibrate();
+  uint32_t turns = turnsPerMillisecond != 0 ? turnsPerMillisecond : kUncalibratedTurns;
   uint16_t segment;
   __asm__("movw %%ds, %0" : "=r"(segment));
   for (uint16_t i = 0; i < milliseconds; ++i)
-    Spin(turnsPerMillisecond, segment, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&steadyWord)), steadyWord);
+    Spin(turns, segment, static_cast<uint16_t>(reinterpret_cast<uintptr_t>(&steadyWord)), steadyWord);
 }
 
 }  // namespace platform

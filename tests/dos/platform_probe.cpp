@@ -360,6 +360,16 @@ void Clock() {
   Line("hundredths", time.hundredths);
 }
 
+// --- DELAY: a delay with interrupts off returns (the tick stands still) ----
+void DelayScenario() {
+  uint16_t flags = DisableInterrupts();
+  Delay(5);
+  RestoreFlags(flags);
+  Line("returned-interrupts-off", 1);
+  Delay(1);
+  Line("returned-calibrated", 1);
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -380,5 +390,6 @@ void ProgramMain() {
   if (Same(scenario, length, "BIOS")) Bios();
   if (Same(scenario, length, "KEYS")) Keys();
   if (Same(scenario, length, "CLOCK")) Clock();
+  if (Same(scenario, length, "DELAY")) DelayScenario();
   Halt(3);
 }

@@ -21,7 +21,7 @@ namespace {
 
 using Results = std::map<std::string, std::vector<std::string>>;
 
-const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS", "CLOCK"};
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS", "CLOCK", "DELAY"};
 
 class DosPlatform : public ::testing::Test {
  protected:
@@ -213,6 +213,13 @@ TEST_F(DosPlatform, DateWithItsWeekdayAndTimeOfDay) {
   EXPECT_LE(std::stoi(One(r, "minute")), 59);
   EXPECT_LE(std::stoi(One(r, "second")), 59);
   EXPECT_LE(std::stoi(One(r, "hundredths")), 99);
+}
+
+TEST_F(DosPlatform, DelayReturnsWithInterruptsOff) {
+  Results r = Read("DELAY");
+  EXPECT_EQ(One(r, "returned-interrupts-off"), "1");
+  EXPECT_EQ(One(r, "returned-calibrated"), "1");
+  EXPECT_EQ(session->ExitCode("DELAY"), 3);
 }
 
 TEST_F(DosPlatform, BiosBufferAtEsDiConfigurationTableAndSpeakerGates) {
