@@ -218,9 +218,11 @@ TEST_F(DosPrograms, DropfileThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(ScreenShows(screen, "Fatal error no. "));
 }
 
-TEST_F(DosPrograms, RemoteNodeEndsWithoutADriver) {
+TEST_F(DosPrograms, RemoteNodeWithoutAUartEndsAsNative) {
   EXPECT_EQ(session->ExitCode("REMOTE"), 0);
   EXPECT_TRUE(ScreenShows(DosScreen("REMOTE"), kRemoteNodeEnding));
+  // The native run has no UART at COM1 either (no GANTRY_COM1).
+  ExpectSameScreen(DosScreen("REMOTE"), NativeScreen("REMOTE"), "remote node without a UART");
   EXPECT_FALSE(dosBoard->Exists("REMOTE/DOOR.SYS"));
 }
 
