@@ -178,6 +178,12 @@ void Files() {
   Line("close-again", DosClose(h));
   Line("open-missing", DosOpen("NOSUCH.BIN", 10, kAccessRead, &h));
   Line("open-no-path", DosOpen("NODIR\\X.BIN", 11, kAccessRead, &h));
+  // A name DOS cannot take whole (a NUL inside, more than 127 characters)
+  // opens no other file: path not found.
+  Line("open-nul-inside", DosOpen("DATA.BIN\0X", 10, kAccessRead, &h));
+  char longName[200];
+  for (uint16_t i = 0; i < sizeof longName; ++i) longName[i] = i < 8 ? "DATA.BIN"[i] : ' ';
+  Line("open-too-long", DosOpen(longName, sizeof longName, kAccessRead, &h));
   Line("open-read", DosOpen("data.bin", 8, kAccessRead | kShareDenyWrite, &h));
   Line("write-read-only-handle", DosWrite(h, "X", 1, &done));
   DosClose(h);

@@ -137,6 +137,7 @@ TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
       {"seek", "0"},            {"read", "0"},         {"read-count", "6"},
       {"read-text", "CDEFGH"},  {"close", "0"},        {"close-again", "6"},   // invalid handle
       {"open-missing", "2"},    {"open-no-path", "3"}, {"open-read", "0"},     // not found, no path
+      {"open-nul-inside", "3"}, {"open-too-long", "3"},
       {"write-read-only-handle", "5"},                                         // access denied
       {"attributes", "0"},      {"directory-attr", "16"},
       {"erase", "0"},           {"erase-again", "2"},
