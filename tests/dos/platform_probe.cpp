@@ -329,6 +329,10 @@ void Bios() {
   Line("gates-on", InPort(0x61) & 3);
   NoSound();
   Line("gates-off", InPort(0x61) & 3);
+  // No tone has 0 Hz: the speaker goes quiet, with no division by zero.
+  Sound(440);
+  Sound(0);
+  Line("gates-after-0-hz", InPort(0x61) & 3);
 }
 
 // --- KEYS: the BIOS keyboard, keys stored with INT 16h AH=05h ----------------

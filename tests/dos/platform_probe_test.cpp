@@ -232,6 +232,8 @@ TEST_F(DosPlatform, BiosBufferAtEsDiConfigurationTableAndSpeakerGates) {
   EXPECT_EQ(One(r, "config-model-as-f000"), "1");
   EXPECT_EQ(One(r, "gates-on"), "3");
   EXPECT_EQ(One(r, "gates-off"), "0");
+  EXPECT_EQ(One(r, "gates-after-0-hz"), "0");
+  EXPECT_EQ(session->ExitCode("BIOS"), 3);
 }
 
 }  // namespace
