@@ -1,5 +1,5 @@
 // The program's standard text output (the run time's Write to Output): text
-// written at the cursor through the screen library, as on the host, so a
+// written at the cursor through the screen library on every platform, so a
 // redirection of the DOS command line does not take it off the screen.
 #include "platform/screen.h"
 
