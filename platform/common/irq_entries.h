@@ -1,0 +1,19 @@
+// What a platform provides under the common hardware-interrupt hookup
+// (irq_hooks.cpp): its entry stubs. Each platform keeps its stubs' table
+// and runs a stub its own way (real IRQ entries on DOS, the emulated
+// controllers' delivery on the host); choosing, recording and putting back
+// vectors and masks is the same everywhere. All three run with interrupts
+// disabled.
+#pragma once
+#include "platform/hardware_irq.h"
+
+namespace platform {
+
+// Binds a free stub to `handler` and `context` for `irq`; its number, or
+// kIrqEntryCount when every stub is in use.
+uint8_t ClaimIrqEntry(uint8_t irq, IrqHandler handler, void* context);
+// The far address the vector must hold for stub `entry` to run.
+FarPointer IrqEntryAddress(uint8_t entry);
+void ReleaseIrqEntry(uint8_t entry);
+
+}  // namespace platform

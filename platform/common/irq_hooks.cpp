@@ -1,0 +1,53 @@
+// Hooking an IRQ onto a platform entry stub: the vector and the IRQ's mask
+// bit are recorded before the vector is pointed at the stub, and put back
+// when the hook is undone.
+#include "platform/common/irq_entries.h"
+#include "platform/hardware_irq.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kMasterMask = 0x21;
+constexpr uint16_t kSlaveMask = 0xA1;
+
+uint16_t MaskPort(uint8_t irq) { return irq < 8 ? kMasterMask : kSlaveMask; }
+uint8_t MaskBit(uint8_t irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
+
+}  // namespace
+
+bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, IrqHook* hook) {
+  hook->hooked = false;
+  if (irq > 15) return false;
+  uint16_t flags = DisableInterrupts();
+  uint8_t entry = ClaimIrqEntry(irq, handler, context);
+  if (entry >= kIrqEntryCount) {
+    RestoreFlags(flags);
+    return false;
+  }
+  hook->irq = irq;
+  hook->vector = vector;
+  hook->entry = entry;
+  hook->entryAddress = IrqEntryAddress(entry);
+  hook->previousVector = GetVector(vector);
+  hook->previouslyMasked = (InPort(MaskPort(irq)) & MaskBit(irq)) != 0;
+  SetVector(vector, hook->entryAddress);
+  hook->hooked = true;
+  RestoreFlags(flags);
+  return true;
+}
+
+void UnhookIrq(IrqHook* hook) {
+  if (!hook->hooked) return;
+  uint16_t flags = DisableInterrupts();
+  uint16_t port = MaskPort(hook->irq);
+  uint8_t mask = InPort(port);
+  mask = hook->previouslyMasked ? static_cast<uint8_t>(mask | MaskBit(hook->irq))
+                                : static_cast<uint8_t>(mask & ~MaskBit(hook->irq));
+  OutPort(port, mask);
+  SetVector(hook->vector, hook->previousVector);
+  if (hook->entry < kIrqEntryCount) ReleaseIrqEntry(hook->entry);
+  hook->hooked = false;
+  RestoreFlags(flags);
+}
+
+}  // namespace platform
