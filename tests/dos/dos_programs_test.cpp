@@ -135,15 +135,6 @@ void ExpectSameScreen(const ScreenDump& dos, const ScreenDump& native, const std
   EXPECT_EQ(dos.mode, native.mode) << what;
 }
 
-::testing::AssertionResult ScreenShows(const ScreenDump& dump, const std::string& text) {
-  std::string screen;
-  for (const std::string& row : dump.rows) {
-    if (row.find(text) != std::string::npos) return ::testing::AssertionSuccess();
-    screen += row + "\n";
-  }
-  return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen:\n" << screen;
-}
-
 TEST_F(DosPrograms, ConvertersWriteTheNativeDropfilesAndNodeFiles) {
   EXPECT_EQ(session->ExitCode("SHIM"), 0);
   EXPECT_EQ(session->ExitCode("INFO"), 0);

@@ -258,15 +258,6 @@ bool DosRemote::ran = false;
 std::string DosRemote::error;
 std::map<int, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> DosRemote::written;
 
-::testing::AssertionResult ScreenShows(const ScreenDump& dump, const std::string& text) {
-  std::string screen;
-  for (const std::string& row : dump.rows) {
-    if (row.find(text) != std::string::npos) return ::testing::AssertionSuccess();
-    screen += row + "\n";
-  }
-  return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen:\n" << screen;
-}
-
 TEST_F(DosRemote, DoorSysGraphicsLineFollowsTheCallersTerminal) {
   struct Expected {
     const char* tag;

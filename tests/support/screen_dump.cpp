@@ -70,3 +70,12 @@ std::string RowAsCp437Text(const ScreenDump& dump, int row) {
   std::vector<uint8_t> bytes = RowAsCp437(dump, row);
   return std::string(bytes.begin(), bytes.end());
 }
+
+::testing::AssertionResult ScreenShows(const ScreenDump& dump, const std::string& text) {
+  std::string screen;
+  for (const std::string& row : dump.rows) {
+    if (row.find(text) != std::string::npos) return ::testing::AssertionSuccess();
+    screen += row + "\n";
+  }
+  return ::testing::AssertionFailure() << "\"" << text << "\" is not on the screen:\n" << screen;
+}

@@ -1,6 +1,8 @@
 // Reads the screen dump a program leaves behind when GANTRY_SCREEN_DUMP
 // names a file (format in platform/host/host_screen.h).
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,3 +22,6 @@ bool ReadScreenDump(const std::string& path, ScreenDump& dump);
 std::vector<uint8_t> RowAsCp437(const ScreenDump& dump, int row);  // row 1-based
 // The same as a byte string, handy for comparisons with text.
 std::string RowAsCp437Text(const ScreenDump& dump, int row);
+
+// Whether some row of the dump holds `text`; the failure shows the screen.
+::testing::AssertionResult ScreenShows(const ScreenDump& dump, const std::string& text);
