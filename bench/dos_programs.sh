@@ -22,24 +22,11 @@ print(f"  {name}.COM: {s['file']} on disk ({s['file'] / 49152:.2f} of 48 KiB), u
 PY
 done
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/c/BBS" "$work/c/DOOR"
-cp examples/bbs/* "$work/c/BBS/"
+. bench/dosbox_common.sh
+dosbox_work </dev/null
 cp "$dos/DROPSHIM.COM" "$work/c/"
 # MOV AX,4C00h / INT 21h: a program that ends at once.
 printf '\xB8\x00\x4C\xCD\x21' >"$work/c/EMPTY.COM"
-cat >"$work/dosbox.conf" <<'CONF'
-[sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-CONF
 
 session() {  # session NAME COMMAND: one DOSBox run of COMMAND RUNS times; prints nanoseconds
   {
@@ -49,8 +36,7 @@ session() {  # session NAME COMMAND: one DOSBox run of COMMAND RUNS times; print
   } >"$work/c/$1.BAT"
   local start end
   start=$(date +%s%N)
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy dosbox -conf "$work/dosbox.conf" \
-    -c "mount c \"$work/c\"" -c "c:" -c "CALL $1.BAT" -c "exit" >/dev/null 2>&1
+  dosbox_batch "$1" >/dev/null 2>&1
   end=$(date +%s%N)
   [ -f "$work/c/$1.TXT" ] || { echo "DOSBox did not finish $1.BAT" >&2; exit 1; }
   echo $((end - start))

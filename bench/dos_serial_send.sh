@@ -19,26 +19,14 @@ else
   dos=$PWD/build/dos
 fi
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/c/BBS" "$work/c/DOOR"
-cp examples/bbs/* "$work/c/BBS/"  # node 2: a caller on line, COM1, the UART driver
-cp "$dos/SENDTEXT.COM" "$dos/LINE.COM" "$work/c/"
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-cat >"$work/dosbox.conf" <<CONF
-[sdl]
-output=surface
-[cpu]
-core=normal
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
+. bench/dosbox_common.sh
+dosbox_work <<CONF
 [serial]
 serial1=modem listenport:$port
 serial2=disabled
 CONF
+cp "$dos/SENDTEXT.COM" "$dos/LINE.COM" "$work/c/"  # node 2 of the example: a caller on line, COM1, the UART driver
 printf '@ECHO OFF\r\nSET PCEXPRESS=C:\\BBS\r\nCD \\DOOR\r\nC:\\LINE.COM W\r\nC:\\SENDTEXT.COM -N2\r\nC:\\LINE.COM R\r\nECHO done>C:\\DONE.TXT\r\n' \
   >"$work/c/RUN.BAT"
 
@@ -74,8 +62,7 @@ with open(out + ".bin", "wb") as f:
     f.write(bytes(data))
 PY
 peer=$!
-SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work" timeout 300 dosbox -conf "$work/dosbox.conf" \
-  -c "mount c \"$work/c\"" -c "c:" -c "CALL RUN.BAT" -c "exit" >"$work/dosbox.log" 2>&1 || true
+dosbox_batch RUN >"$work/dosbox.log" 2>&1 || true
 wait "$peer"
 [ -f "$work/c/DONE.TXT" ] || { echo "DOSBox did not finish the batch" >&2; cat "$work/dosbox.log" >&2; exit 1; }
 
