@@ -3,6 +3,7 @@
 // the process.
 #include "platform/runtime.h"
 
+#include "platform/common/exit_chain.h"
 #include "platform/dos/dos_platform.h"
 #include "platform/dos_files.h"
 #include "platform/machine.h"
@@ -12,9 +13,6 @@ namespace platform {
 namespace {
 
 struct RunTimeState {
-  ExitStep exitStep;
-  int16_t exitCode;
-  uint32_t errorAddress;
   DosTrap trap;
   FarPointer savedDivideVector;
   FarPointer savedBreakVector;
@@ -79,41 +77,6 @@ bool FindTailArgument(int index, uint16_t* start, uint16_t* length) {
   }
 }
 
-[[noreturn]] void JumpToExitChain() { dos_jump_to_trap(&state.trap); }
-
-void WriteHex4(char* out, uint16_t value) {
-  for (int i = 3; i >= 0; --i) {
-    uint8_t digit = static_cast<uint8_t>(value & 0xF);
-    out[i] = static_cast<char>(digit < 10 ? '0' + digit : 'A' + digit - 10);
-    value = static_cast<uint16_t>(value >> 4);
-  }
-}
-
-// "Runtime error N at SSSS:OOOO." for an error no exit step reported.
-void ReportPendingError() {
-  char line[40];
-  const char prefix[] = "Runtime error ";
-  uint16_t n = 0;
-  for (const char* p = prefix; *p; ++p) line[n++] = *p;
-  char digits[5];
-  uint16_t count = 0;
-  uint16_t code = static_cast<uint16_t>(state.exitCode);
-  do {
-    digits[count++] = static_cast<char>('0' + code % 10);
-    code = static_cast<uint16_t>(code / 10);
-  } while (code != 0);
-  while (count > 0) line[n++] = digits[--count];
-  const char at[] = " at ";
-  for (const char* p = at; *p; ++p) line[n++] = *p;
-  WriteHex4(line + n, FarSegment(state.errorAddress));
-  n += 4;
-  line[n++] = ':';
-  WriteHex4(line + n, FarOffset(state.errorAddress));
-  n += 4;
-  line[n++] = '.';
-  WriteStdOutLine(line, n);
-}
-
 // A code address as the report shows it: the segment counted from the
 // program's own code segment, so the figure matches the link map.
 uint32_t ProgramAddress(uint16_t segment, uint16_t offset) {
@@ -163,24 +126,11 @@ bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length) {
   return true;
 }
 
-ExitStep GetExitStep() { return state.exitStep; }
-void SetExitStep(ExitStep step) { state.exitStep = step; }
-int16_t GetExitCode() { return state.exitCode; }
-void SetExitCode(int16_t code) { state.exitCode = code; }
-uint32_t GetErrorAddress() { return state.errorAddress; }
-void SetErrorAddress(uint32_t address) { state.errorAddress = address; }
-
-void Halt(uint16_t code) {
-  state.exitCode = static_cast<int16_t>(code);
-  state.errorAddress = 0;
-  JumpToExitChain();
-}
+void JumpToExitChain() { dos_jump_to_trap(&state.trap); }
 
 __attribute__((noinline)) void RunError(uint8_t code) {
-  state.exitCode = code;
-  state.errorAddress =
-      ProgramAddress(dos::CodeSegment(), static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0))));
-  JumpToExitChain();
+  EndWithRunError(code, ProgramAddress(dos::CodeSegment(),
+                                       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)))));
 }
 
 }  // namespace platform
@@ -189,9 +139,7 @@ using namespace platform;
 
 // Interrupt 0 lands here (traps.S) with the failing instruction's address.
 extern "C" DOS_ASM_CALL [[noreturn]] void DosDivideError(uint32_t ip, uint32_t cs) {
-  state.exitCode = 200;
-  state.errorAddress = ProgramAddress(static_cast<uint16_t>(cs), static_cast<uint16_t>(ip));
-  JumpToExitChain();
+  EndWithRunError(200, ProgramAddress(static_cast<uint16_t>(cs), static_cast<uint16_t>(ip)));
 }
 
 // Ctrl-Break ends the program as a halt with exit code 255 would, so the
@@ -223,24 +171,28 @@ extern "C" [[noreturn]] void DosRunProgram() {
 
   if (dos_set_trap(&state.trap) == 0) {
     ProgramMain();
-    state.exitCode = 0;
-    state.errorAddress = 0;
+    exitChain.exitCode = 0;
+    exitChain.errorAddress = 0;
   }
   // Each step is taken off the head before it runs; a step that installed
   // itself puts back the one it displaced. A halt inside a step lands here
   // again and the chain goes on.
-  while (state.exitStep != nullptr) {
-    ExitStep step = state.exitStep;
-    state.exitStep = nullptr;
+  while (exitChain.exitStep != nullptr) {
+    ExitStep step = exitChain.exitStep;
+    exitChain.exitStep = nullptr;
     if (dos_set_trap(&state.trap) == 0) step();
   }
-  if (state.errorAddress != 0) ReportPendingError();
+  if (exitChain.errorAddress != 0) {
+    // "Runtime error N at SSSS:OOOO." for an error no exit step reported.
+    char line[40];
+    WriteStdOutLine(line, FormatPendingError(line));
+  }
   dos::WriteScreenDumpIfAsked();
   // DOS puts back 23h and 24h itself from the PSP, interrupt 0 it does not;
   // all three go back as they were.
   SetVector(0x00, state.savedDivideVector);
   SetVector(0x23, state.savedBreakVector);
   SetVector(0x24, state.savedCriticalErrorVector);
-  Registers r = dos::DosRegisters(static_cast<uint16_t>(0x4C00 | (state.exitCode & 0xFF)));
+  Registers r = dos::DosRegisters(static_cast<uint16_t>(0x4C00 | (exitChain.exitCode & 0xFF)));
   for (;;) CallInterrupt(0x21, r);
 }

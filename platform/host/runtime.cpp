@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/common/exit_chain.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_files.h"
 #include "platform/screen.h"
@@ -23,23 +24,11 @@ struct RunTimeState {
   int argc = 0;
   const char* const* argv = nullptr;
   const char* const* envp = nullptr;
-  ExitStep exitStep = nullptr;
-  int16_t exitCode = 0;
-  uint32_t errorAddress = 0;
   HeapErrorHook heapHook = nullptr;
   long heapLeft = -1;  // bytes the heap may still hand out; -1 unlimited
   sigjmp_buf* trap = nullptr;
 };
 RunTimeState state;
-
-[[noreturn]] void JumpToExitChain() {
-  if (state.trap == nullptr) {
-    // Called outside RunProgram: there is no chain to run.
-    std::fflush(stdout);
-    std::exit(state.exitCode & 0xFF);
-  }
-  siglongjmp(*state.trap, 1);
-}
 
 // A far address for the report: the host code address folded into a
 // segment:offset pair that is never null.
@@ -50,13 +39,18 @@ uint32_t FarAddressOf(const void* address) {
   return (static_cast<uint32_t>(segment) << 16) | offset;
 }
 
-void OnDivisionByZero(int, siginfo_t* info, void*) {
-  state.exitCode = 200;
-  state.errorAddress = FarAddressOf(info ? info->si_addr : nullptr);
-  JumpToExitChain();
-}
+void OnDivisionByZero(int, siginfo_t* info, void*) { EndWithRunError(200, FarAddressOf(info ? info->si_addr : nullptr)); }
 
 }  // namespace
+
+void JumpToExitChain() {
+  if (state.trap == nullptr) {
+    // Called outside RunProgram: there is no chain to run.
+    std::fflush(stdout);
+    std::exit(exitChain.exitCode & 0xFF);
+  }
+  siglongjmp(*state.trap, 1);
+}
 
 int ArgCount() { return state.argc > 0 ? state.argc - 1 : 0; }
 
@@ -86,24 +80,7 @@ bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length) {
   return CopyOut(env[index], buffer, capacity, length);
 }
 
-ExitStep GetExitStep() { return state.exitStep; }
-void SetExitStep(ExitStep step) { state.exitStep = step; }
-int16_t GetExitCode() { return state.exitCode; }
-void SetExitCode(int16_t code) { state.exitCode = code; }
-uint32_t GetErrorAddress() { return state.errorAddress; }
-void SetErrorAddress(uint32_t address) { state.errorAddress = address; }
-
-void Halt(uint16_t code) {
-  state.exitCode = static_cast<int16_t>(code);
-  state.errorAddress = 0;
-  JumpToExitChain();
-}
-
-__attribute__((noinline)) void RunError(uint8_t code) {
-  state.exitCode = code;
-  state.errorAddress = FarAddressOf(__builtin_return_address(0));
-  JumpToExitChain();
-}
+__attribute__((noinline)) void RunError(uint8_t code) { EndWithRunError(code, FarAddressOf(__builtin_return_address(0))); }
 
 void SetHeapErrorHook(HeapErrorHook hook) { state.heapHook = hook; }
 
@@ -133,6 +110,7 @@ void SetHeapLimit(long bytes) { state.heapLeft = bytes < 0 ? -1 : bytes; }
 
 int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const char* const* envp) {
   state = RunTimeState{};
+  exitChain = ExitChainState{nullptr, 0, 0};
   state.argc = argc;
   state.argv = argv;
   state.envp = envp;
@@ -150,31 +128,29 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   state.trap = &trap;
   if (sigsetjmp(trap, 1) == 0) {
     mainLogic();
-    state.exitCode = 0;
-    state.errorAddress = 0;
+    exitChain.exitCode = 0;
+    exitChain.errorAddress = 0;
   }
   // The exit chain: each step is taken off the head before it runs; a step
   // that installed itself puts back the one it displaced. A halt inside a
   // step lands here again and the chain goes on.
-  while (state.exitStep != nullptr) {
-    ExitStep step = state.exitStep;
-    state.exitStep = nullptr;
+  while (exitChain.exitStep != nullptr) {
+    ExitStep step = exitChain.exitStep;
+    exitChain.exitStep = nullptr;
     if (sigsetjmp(trap, 1) == 0) step();
   }
-  if (state.errorAddress != 0) {
-    char line[64];
-    int n = std::snprintf(line, sizeof line, "Runtime error %d at %04X:%04X.", state.exitCode & 0xFFFF,
-                          static_cast<unsigned>(state.errorAddress >> 16),
-                          static_cast<unsigned>(state.errorAddress & 0xFFFF));
-    WriteStdOutLine(line, static_cast<uint16_t>(n));
+  if (exitChain.errorAddress != 0) {
+    char line[40];
+    WriteStdOutLine(line, FormatPendingError(line));
   }
   // DOS closes every handle a program leaves open when it ends.
   CloseAllHostFiles();
   sigaction(SIGFPE, &previous, nullptr);
-  int code = static_cast<uint16_t>(state.exitCode);
+  int code = static_cast<uint16_t>(exitChain.exitCode);
   // Nothing of this run may be reached after it: the arguments and the jump
   // target belong to the caller's frame.
   state = RunTimeState{};
+  exitChain = ExitChainState{nullptr, 0, 0};
   return code;
 }
 
