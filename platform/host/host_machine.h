@@ -70,6 +70,10 @@ struct TimeSliceCounts {
   uint32_t int2F;
 };
 TimeSliceCounts TimeSliceReleases();
+// What either release does: on the real clock the process sleeps one time
+// slice (woken at once by input on a line), at most to the next timer tick;
+// on the fixed clock the time moves to the machine's next event or tick.
+void WaitOutTimeSlice();
 
 // Far memory is the first megabyte, 20-bit addresses wrapping as on an 8086,
 // zero at power-on except for:

@@ -164,7 +164,7 @@ void Multiplex(Registers& r) {
     case 0x1680:  // release the rest of the time slice (Windows and DOS hosts)
       ++machine.timeSlices.int2F;
       SetLow(r.ax, 0x00);  // supported
-      IdleUntilNextEvent();
+      WaitOutTimeSlice();
       break;
     default:
       break;
@@ -175,7 +175,7 @@ void Multiplex(Registers& r) {
 void SystemServices(Registers& r) {
   if (r.ax == 0x1000) {  // release the time slice (DOS multitaskers)
     ++machine.timeSlices.int15;
-    IdleUntilNextEvent();
+    WaitOutTimeSlice();
     return;
   }
   if (High(r.ax) != 0xC0) return;

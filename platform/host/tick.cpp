@@ -29,14 +29,29 @@ uint64_t MillisecondOfTick(uint64_t tick) {
 
 uint32_t TickCount() { return static_cast<uint32_t>(TicksAt(host::HostMilliseconds())); }
 
+namespace {
+
+// The machine time at which the next tick begins; the screen is brought up
+// to date first, since the process may now sleep.
+uint64_t NextTickAt() {
+  if (!host::HostClockFixed()) host::FlushScreenOutput();
+  uint64_t nowMs = host::HostMilliseconds();
+  uint64_t untilTick = (MillisecondOfTick(TicksAt(nowMs) + 1) - nowMs) * 1000000u;
+  return host::MachineNanoseconds() + untilTick;
+}
+
+}  // namespace
+
 void IdleUntilNextEvent() {
   // The next event of the machine or of a line, at the latest the next tick:
   // on the fixed clock the virtual time moves to it, on the real clock the
   // process waits for it in poll.
-  if (!host::HostClockFixed()) host::FlushScreenOutput();
-  uint64_t nowMs = host::HostMilliseconds();
-  uint64_t untilTick = (MillisecondOfTick(TicksAt(nowMs) + 1) - nowMs) * 1000000u;
-  host::WaitForMachineEvent(host::MachineNanoseconds() + untilTick);
+  host::WaitForMachineEvent(NextTickAt());
 }
 
+namespace host {
+
+void WaitOutTimeSlice() { ReleaseTimeSlice(NextTickAt()); }
+
+}  // namespace host
 }  // namespace platform

@@ -43,8 +43,13 @@ class LineBackEnd {
   // now (POLLIN only while the back end has room to take input, so a full
   // back end never makes a wait return at once).
   virtual int PollDescriptor(short*) { return -1; }
+  // What a poll of that descriptor found at machine time `now` (its
+  // revents, 0 for nothing): a line reads its descriptor only once a poll
+  // has found it readable.
+  virtual void Polled(short, uint64_t) {}
   // Moves data between the descriptor and the back end's queues, without
-  // blocking; `now` stamps what comes in.
+  // blocking; `now` stamps what comes in. Input is read only when a poll
+  // has said there is some (a line not polled for a while looks itself).
   virtual void Service(uint64_t) {}
   // A line that waits for its caller (a listening socket) waits at most
   // `milliseconds` for one; others have theirs already.

@@ -24,6 +24,18 @@ std::vector<ClockedDevice> clockedDevices;
 constexpr uint64_t kLineServiceInterval = 50000;  // ns
 uint64_t linesServicedAt = 0;
 
+// On the real clock a wait does not wake for every character: a
+// multitasker hands the slice back after a while, and what the devices did
+// meanwhile is caught up in machine-time order when the process wakes, each
+// interrupt at the moment it fell due, so the line keeps its rate. Each
+// wake-up costs the kernel some 50 microseconds (the poll, one send), so a
+// 1 ms slice keeps a program waiting on a full port at about 5 % of a core
+// and 2 ms at half that; 2 ms is 23 characters at 115200 bit/s, a sliver
+// of the kit's 5000-byte transmit ring (430 ms at that rate), and far
+// shorter than the slices DOS multitaskers give. Input on a line still
+// wakes a wait at once.
+constexpr uint64_t kTimeSlice = 2000000;  // ns
+
 uint64_t NextEvent() {
   uint64_t next = kNever;
   for (const ClockedDevice& device : clockedDevices) {
@@ -45,9 +57,10 @@ void AdvanceAllTo(uint64_t when) {
   for (size_t i = 0; i < clockedDevices.size(); ++i) clockedDevices[i].advanceTo(clockedDevices[i].ctx, when);
 }
 
-// Catches every device up to `target`, one event at a time.
+// Catches every device up to `target`, one event at a time. The lines are
+// looked at after it only: what comes in is stamped `target` and arrives
+// after it anyway, and what went out on the way leaves in one send.
 void CatchUpTo(uint64_t target, bool lookAtLines) {
-  if (lookAtLines) ServiceLines(target);
   for (;;) {
     uint64_t next = NextEvent();
     if (next > target) break;
@@ -57,27 +70,44 @@ void CatchUpTo(uint64_t target, bool lookAtLines) {
   AdvanceAllTo(target);
   DeliverInterrupts();
   EndCatchUp();
-  if (lookAtLines) ServiceLines(target);  // what was sent on the way goes out now, not at the next wake-up
+  if (lookAtLines) ServiceLines(target);
 }
 
-// Waits on the real clock until `until` or until a line has something.
+// Waits on the real clock until `until` or until a line has something,
+// and tells each polled line what was found on it.
 void PollLines(uint64_t until) {
   uint64_t now = MachineNanoseconds();
   if (until <= now) return;
-  // The next character is often less than 100 microseconds away: the
-  // kernel's default timer slack of 50 would make every such wait late.
+  // A wait often ends a fraction of a millisecond away: the kernel's default
+  // timer slack of 50 microseconds would make every such wait late.
   static const bool preciseTimers = prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
   (void)preciseTimers;
-  std::vector<pollfd> fds;
+  static std::vector<pollfd> fds;
+  static std::vector<LineBackEnd*> polled;
+  fds.clear();
+  polled.clear();
   for (const ClockedDevice& device : clockedDevices) {
     LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr;
     short events = 0;
     int fd = line ? line->PollDescriptor(&events) : -1;
-    if (fd >= 0 && events != 0) fds.push_back(pollfd{fd, events, 0});
+    if (fd < 0 || events == 0) continue;
+    fds.push_back(pollfd{fd, events, 0});
+    polled.push_back(line);
   }
   uint64_t wait = until - now;
   timespec timeout{static_cast<time_t>(wait / 1000000000u), static_cast<long>(wait % 1000000000u)};
-  ppoll(fds.data(), fds.size(), &timeout, nullptr);
+  if (ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0) return;  // a signal: the caller looks again
+  uint64_t after = MachineNanoseconds();
+  for (size_t i = 0; i < fds.size(); ++i) polled[i]->Polled(fds[i].revents, after);
+}
+
+// When a wait on the real clock wakes: not before a slice has passed, even
+// when the next event is sooner; at that event when it is later; never
+// after `bound`.
+uint64_t WakeAt(uint64_t next, uint64_t bound) {
+  uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
+  uint64_t wake = next > sliceEnd ? next : sliceEnd;
+  return wake < bound ? wake : bound;
 }
 
 }  // namespace
@@ -114,11 +144,10 @@ void RunMachineUntil(uint64_t when) {
     uint64_t now = MachineNanoseconds();
     if (now >= when) return;
     uint64_t next = NextEvent();
-    uint64_t stop = next < when ? next : when;
     if (HostClockFixed())
-      MoveFixedClockTo(stop);
+      MoveFixedClockTo(next < when ? next : when);
     else
-      PollLines(stop);
+      PollLines(WakeAt(next, when));
   }
 }
 
@@ -126,11 +155,25 @@ void WaitForMachineEvent(uint64_t bound) {
   if (CatchingUp()) return;
   SyncMachineAndLines();
   uint64_t next = NextEvent();
-  uint64_t stop = next < bound ? next : bound;
   if (HostClockFixed())
-    MoveFixedClockTo(stop);
+    MoveFixedClockTo(next < bound ? next : bound);
   else
-    PollLines(stop);
+    PollLines(WakeAt(next, bound));
+  SyncMachineAndLines();
+}
+
+void ReleaseTimeSlice(uint64_t bound) {
+  if (HostClockFixed()) {
+    WaitForMachineEvent(bound);
+    return;
+  }
+  if (CatchingUp()) return;
+  // What the devices sent since the last look goes out with the slice's
+  // own output when the process wakes, at most a slice later, not in a
+  // send of its own.
+  CatchUpTo(MachineNanoseconds(), false);
+  uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
+  PollLines(sliceEnd < bound ? sliceEnd : bound);
   SyncMachineAndLines();
 }
 

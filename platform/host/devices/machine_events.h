@@ -33,8 +33,16 @@ void SyncMachine();
 void RunMachineUntil(uint64_t when);
 
 // Waits for the next event of the machine or of a line back end, at most
-// until `bound`; never spins.
+// until `bound`; never spins. On the real clock it sleeps at least a time
+// slice (2 ms) unless a line has input, and the events it
+// slept through are caught up in order when it wakes.
 void WaitForMachineEvent(uint64_t bound);
+
+// A time-slice release (INT 15h AX=1000h, INT 2Fh AX=1680h), at most until
+// `bound`: on the real clock the multitasker hands the slice back after one
+// slice whatever the machine's devices do, at once when a line has input;
+// on the fixed clock it is WaitForMachineEvent.
+void ReleaseTimeSlice(uint64_t bound);
 
 }  // namespace host
 }  // namespace platform

@@ -1,8 +1,10 @@
 // Descriptor-backed lines. Input is read without blocking into a queue of
 // bounded size (a full queue stops polling for more, so a wait never returns
-// at once for input nobody takes); output is queued and written when the
-// descriptor takes it. DTR does not hang up a socket or pty line: the
-// caller's connection stays up when a program ends, as a BBS expects.
+// at once for input nobody takes), and only once a poll has found the
+// descriptor readable, so an idle line costs no read at each look; output is
+// queued and written when the descriptor takes it, what a catch-up shifted
+// out in one send. DTR does not hang up a socket or pty line: the caller's
+// connection stays up when a program ends, as a BBS expects.
 #include "platform/host/devices/stream_lines.h"
 
 #include <arpa/inet.h>
@@ -27,11 +29,22 @@ namespace host {
 namespace {
 
 constexpr size_t kInputQueueLimit = 4096;
+// Output goes to the descriptor in sends of up to this many bytes.
+constexpr size_t kSendChunk = 4096;
+// A line the machine's waits have not polled for this long (machine time)
+// polls itself when it is serviced (a program busy with the port and never
+// waiting, the FOSSIL's own calls, waits on the fixed clock): input is then
+// seen within a character's time even at 115200 bit/s (87 microseconds), at
+// one poll per look at most.
+constexpr uint64_t kSelfLookIntervalNs = 50000;
+constexpr short kReadableEvents = POLLIN | POLLHUP | POLLERR;
+constexpr uint64_t kNotLooked = ~static_cast<uint64_t>(0);  // a look is due at once
 // What the port sent and the descriptor has not taken yet gets this long
 // to leave when the line is closed (at the program's exit, say).
 constexpr int kFinalFlushMs = 2000;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
 
 class StreamLine : public LineBackEnd {
  public:
@@ -48,7 +61,7 @@ class StreamLine : public LineBackEnd {
   void Outgoing(uint8_t byte) override {
     if (fd_ < 0) return;  // no connection: the byte goes nowhere, as on a dead line
     outgoing_.push_back(byte);
-    if (outgoing_.size() >= 512) Flush();
+    if (outgoing_.size() >= kSendChunk) Flush();
   }
   uint8_t ModemInputs() override { return fd_ >= 0 ? (kLineDcd | kLineDsr | kLineCts) : 0; }
   void SetModemOutputs(bool, bool) override {}
@@ -57,30 +70,54 @@ class StreamLine : public LineBackEnd {
     if (fd_ < 0) return -1;
     *events = 0;
     if (incoming_.size() < kInputQueueLimit) *events |= POLLIN;
-    if (!outgoing_.empty()) *events |= POLLOUT;
+    if (sendBlocked_) *events |= POLLOUT;  // queued output waits for room, not for a wake-up
     return fd_;
+  }
+
+  void Polled(short revents, uint64_t now) override {
+    readable_ = (revents & kReadableEvents) != 0;
+    lookedAt_ = now;
   }
 
   void Service(uint64_t now) override {
     if (fd_ < 0) return;
     Flush();
+    if (incoming_.size() >= kInputQueueLimit || !Readable(fd_, now)) return;
     while (fd_ >= 0 && incoming_.size() < kInputQueueLimit) {
       uint8_t buffer[1024];
       size_t room = kInputQueueLimit - incoming_.size();
       ssize_t n = read(fd_, buffer, room < sizeof buffer ? room : sizeof buffer);
       if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) incoming_.push_back(IncomingByte{buffer[i], false, now});
+        if (static_cast<size_t>(n) < (room < sizeof buffer ? room : sizeof buffer)) break;  // taken all there was
         continue;
       }
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Hangup();
       break;
     }
+    // Read to the end (or to a full queue): the next read waits for a poll.
+    readable_ = false;
   }
 
  protected:
   void Adopt(int fd) {
     fd_ = fd;
     SetNonBlocking(fd_);
+    ForgetReadiness();
+  }
+  // A new descriptor (or a new use of one): nothing is known about it yet.
+  void ForgetReadiness() {
+    readable_ = false;
+    lookedAt_ = kNotLooked;
+  }
+  // Whether `fd` may be read: a poll said so, or, when none has looked for
+  // a while, a poll made now does.
+  bool Readable(int fd, uint64_t now) {
+    if (readable_) return true;
+    if (now >= lookedAt_ && now - lookedAt_ < kSelfLookIntervalNs) return false;
+    pollfd p{fd, POLLIN, 0};
+    Polled(poll(&p, 1, 0) > 0 ? p.revents : 0, now);
+    return readable_;
   }
   virtual void Hangup() { Close(); }
   void Close() {
@@ -90,10 +127,11 @@ class StreamLine : public LineBackEnd {
     }
     fd_ = -1;
     outgoing_.clear();
+    sendBlocked_ = false;
   }
-  void Flush() {
+  void WriteQueued() {
     while (fd_ >= 0 && !outgoing_.empty()) {
-      uint8_t buffer[1024];
+      uint8_t buffer[kSendChunk];
       size_t n = 0;
       for (; n < sizeof buffer && n < outgoing_.size(); ++n) buffer[n] = outgoing_[n];
       ssize_t written = send(fd_, buffer, n, MSG_NOSIGNAL);
@@ -104,6 +142,12 @@ class StreamLine : public LineBackEnd {
       }
       outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
     }
+  }
+  // Writes what is queued; a descriptor that takes no more is polled for
+  // room until it has taken everything.
+  void Flush() {
+    WriteQueued();
+    sendBlocked_ = fd_ >= 0 && !outgoing_.empty();
   }
 
   void FlushBeforeClosing() {
@@ -119,6 +163,9 @@ class StreamLine : public LineBackEnd {
   }
 
   int fd_ = -1;
+  bool readable_ = false;  // the last poll found input (or a hang-up) not read since
+  bool sendBlocked_ = false;  // the descriptor took not all that was queued
+  uint64_t lookedAt_ = kNotLooked;  // machine time of that poll
   std::deque<IncomingByte> incoming_;
   std::deque<uint8_t> outgoing_;
 };
@@ -139,7 +186,9 @@ class ListeningLine final : public StreamLine {
   }
   void Service(uint64_t now) override {
     if (fd_ < 0) {
+      if (!Readable(listener_, now)) return;
       int caller = accept(listener_, nullptr, nullptr);
+      readable_ = false;
       if (caller < 0) return;
       int on = 1;
       setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -149,7 +198,9 @@ class ListeningLine final : public StreamLine {
   }
   void AwaitCaller(int milliseconds) override {
     pollfd p{listener_, POLLIN, 0};
-    if (fd_ < 0 && poll(&p, 1, milliseconds) > 0) Service(0);
+    if (fd_ >= 0 || poll(&p, 1, milliseconds) <= 0) return;
+    Polled(p.revents, 0);
+    Service(0);
   }
 
  private:
@@ -170,7 +221,10 @@ class PtyLine final : public StreamLine {
   }
   uint8_t ModemInputs() override { return OtherSideOpen() ? (kLineDcd | kLineDsr | kLineCts) : 0; }
   void Service(uint64_t now) override {
-    if (fd_ < 0 && OtherSideOpen()) fd_ = master_;
+    if (fd_ < 0 && OtherSideOpen()) {
+      fd_ = master_;
+      ForgetReadiness();
+    }
     StreamLine::Service(now);
   }
 
@@ -183,6 +237,7 @@ class PtyLine final : public StreamLine {
   void Hangup() override {
     incoming_.clear();  // nothing more to read until someone opens it again
     outgoing_.clear();
+    sendBlocked_ = false;
     fd_ = -1;
   }
   int master_;
