@@ -1,0 +1,185 @@
+// Lines over a host descriptor as the machine uses them: an idle line is
+// polled, never read, however often the program looks at its port; input
+// is read once a poll finds it; and what a UART shifted out while the
+// program was busy leaves in one send.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_clock.h"
+#include "platform/host/host_machine.h"
+#include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr uint16_t kCom1 = 0x3F8;
+constexpr uint64_t kChar9600 = 1042;  // microseconds: 10 bits at 9600 bit/s
+
+// The read system calls this process has made so far, as the kernel counts
+// them (every read, whether or not it found anything). Taking the count is
+// itself one read, which the next count includes.
+long ReadCalls() {
+  int fd = open("/proc/self/io", O_RDONLY);
+  if (fd < 0) return -1;
+  char text[512] = {};
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  const char* field = std::strstr(text, "syscr:");
+  return field ? std::atol(field + 6) : -1;
+}
+
+// Reads made between two counts, less the counts' own.
+class ReadCounter {
+ public:
+  ReadCounter() : start_(ReadCalls()) {}
+  long Since() const { return ReadCalls() - start_ - 1; }
+  bool Works() const { return start_ >= 0; }
+
+ private:
+  long start_;
+};
+
+uint8_t In(uint8_t offset) { return platform::InPort(kCom1 + offset); }
+void Out(uint8_t offset, uint8_t value) { platform::OutPort(kCom1 + offset, value); }
+
+void SetUart9600() {
+  Out(3, 0x83);
+  Out(0, 12);
+  Out(1, 0);
+  Out(3, 0x03);
+}
+
+class StreamLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::ResetMachine();
+    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+  }
+  void TearDown() override {
+    platform::host::ResetMachine();
+    if (peer_ >= 0) close(peer_);
+  }
+
+  // A socket pair whose one end becomes the line ("fd:N", the machine owns
+  // it from then on); the test keeps the other.
+  std::string LineEnd(int type) {
+    int pair[2];
+    if (socketpair(AF_UNIX, type, 0, pair) != 0) return "";
+    peer_ = pair[1];
+    return "fd:" + std::to_string(pair[0]);
+  }
+
+  int peer_ = -1;
+};
+
+// The two ways a program looks at a line: UART registers and FOSSIL calls.
+struct PortKind {
+  const char* name;
+  bool (*attach)(const std::string& setting, std::string* error);
+  void (*look)();           // what a program polling the port does
+  std::string (*take)();    // the bytes the port has received
+};
+
+bool AttachUart(const std::string& setting, std::string* error) {
+  platform::host::EmulatedUart* uart =
+      platform::host::AddUart(platform::host::UartModel::Uart16550A, kCom1, 4);
+  if (uart == nullptr || !platform::host::AttachLine(uart, setting, error)) return false;
+  SetUart9600();
+  return true;
+}
+void LookAtUart() {
+  In(5);
+  In(6);
+}
+std::string TakeFromUart() {
+  std::string got;
+  while (In(5) & 0x01) got.push_back(static_cast<char>(In(0)));
+  return got;
+}
+
+platform::Registers Fossil(uint16_t ax) {
+  platform::Registers r{};
+  r.ax = ax;
+  platform::CallInterrupt(0x14, r);
+  return r;
+}
+bool AttachFossil(const std::string& setting, std::string* error) {
+  if (!platform::host::AttachFossilLine(0, setting, error)) return false;
+  Fossil(0x0400);  // initialise
+  Fossil(0x00E3);  // 9600 8N1
+  return true;
+}
+void LookAtFossil() { Fossil(0x0300); }
+std::string TakeFromFossil() {
+  std::string got;
+  while (Fossil(0x0300).ax & 0x0100) got.push_back(static_cast<char>(Fossil(0x0200).ax & 0xFF));
+  return got;
+}
+
+const PortKind kPortKinds[] = {
+    {"UART", AttachUart, LookAtUart, TakeFromUart},
+    {"FOSSIL", AttachFossil, LookAtFossil, TakeFromFossil},
+};
+
+TEST_F(StreamLineTest, AnIdleLineIsPolledNotReadAndInputIsReadOnceThere) {
+  ASSERT_TRUE(ReadCounter().Works()) << "no read count in /proc/self/io";
+  for (const PortKind& kind : kPortKinds) {
+    SCOPED_TRACE(kind.name);
+    platform::host::ResetMachine();
+    std::string error;
+    ASSERT_TRUE(kind.attach(LineEnd(SOCK_STREAM), &error)) << error;
+
+    // A program waiting for a caller who sends nothing: half a second of
+    // waits, the port looked at between them.
+    ReadCounter idle;
+    for (int step = 0; step < 500; ++step) {
+      platform::host::RunMachineFor(1000);
+      kind.look();
+    }
+    EXPECT_EQ(idle.Since(), 0);
+    EXPECT_EQ(kind.take(), "");
+
+    ReadCounter busy;
+    ASSERT_EQ(send(peer_, "hi", 2, 0), 2);
+    std::string got;
+    for (int step = 0; step < 20 && got.size() < 2; ++step) {
+      platform::host::RunMachineFor(kChar9600);
+      got += kind.take();
+    }
+    EXPECT_EQ(got, "hi");
+    EXPECT_GE(busy.Since(), 1);
+    close(peer_);
+    peer_ = -1;
+  }
+}
+
+TEST_F(StreamLineTest, WhatTheUartSentWhileTheProgramWasBusyLeavesInOneSend) {
+  std::string error;
+  ASSERT_TRUE(AttachUart(LineEnd(SOCK_SEQPACKET), &error)) << error;
+  Out(2, 0x01);  // FIFO on
+  for (char c : std::string("abcdefghijklmnop")) Out(0, static_cast<uint8_t>(c));
+  // The program computes for a second without touching the port; the
+  // sixteen characters have long gone when it next looks.
+  platform::host::AdvanceHostClock(1000);
+  EXPECT_EQ(In(5) & 0x40, 0x40);  // transmitter empty
+
+  // A packet socket keeps each send apart.
+  std::vector<std::string> sends;
+  char buffer[64];
+  ssize_t n;
+  while ((n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) sends.emplace_back(buffer, n);
+  EXPECT_EQ(sends, std::vector<std::string>{"abcdefghijklmnop"});
+}
+
+}  // namespace
