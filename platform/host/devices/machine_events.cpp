@@ -19,7 +19,7 @@ namespace {
 std::vector<ClockedDevice> clockedDevices;
 
 // A port access looks at the lines at most this often; waits always do.
-// Reading a descriptor at every register access would cost a system call
+// Polling a descriptor at every register access would cost a system call
 // each, and a character takes 87 microseconds even at 115200 baud.
 constexpr uint64_t kLineServiceInterval = 50000;  // ns
 uint64_t linesServicedAt = 0;

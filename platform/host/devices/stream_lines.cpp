@@ -45,7 +45,6 @@ constexpr int kFinalFlushMs = 2000;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
-
 class StreamLine : public LineBackEnd {
  public:
   ~StreamLine() override { Close(); }
@@ -86,10 +85,11 @@ class StreamLine : public LineBackEnd {
     while (fd_ >= 0 && incoming_.size() < kInputQueueLimit) {
       uint8_t buffer[1024];
       size_t room = kInputQueueLimit - incoming_.size();
-      ssize_t n = read(fd_, buffer, room < sizeof buffer ? room : sizeof buffer);
+      size_t wanted = room < sizeof buffer ? room : sizeof buffer;
+      ssize_t n = read(fd_, buffer, wanted);
       if (n > 0) {
         for (ssize_t i = 0; i < n; ++i) incoming_.push_back(IncomingByte{buffer[i], false, now});
-        if (static_cast<size_t>(n) < (room < sizeof buffer ? room : sizeof buffer)) break;  // taken all there was
+        if (static_cast<size_t>(n) < wanted) break;  // all there was: no read to find nothing
         continue;
       }
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Hangup();
