@@ -58,6 +58,18 @@ class HardwareIrqTest : public ::testing::Test {
     platform::OutPort(MaskPort(irq), platform::InPort(MaskPort(irq)) & ~MaskBit(irq));
     if (irq >= 8) platform::OutPort(0x21, platform::InPort(0x21) & ~0x04);
   }
+  // COM1 at 9600 baud 8N1 with OUT2 on, the received-data interrupt
+  // enabled (and the FIFO at trigger 1 when asked), IRQ 4 unmasked.
+  static void StartCom1ReceivingAt9600(bool fifo) {
+    platform::OutPort(kCom1 + 3, 0x80);
+    platform::OutPort(kCom1 + 0, 12);
+    platform::OutPort(kCom1 + 1, 0);
+    platform::OutPort(kCom1 + 3, 0x03);
+    if (fifo) platform::OutPort(kCom1 + 2, 0x07);
+    platform::OutPort(kCom1 + 4, 0x08);
+    platform::OutPort(kCom1 + 1, 0x01);
+    Unmask(4);
+  }
   static uint8_t InService(bool slave) {
     platform::OutPort(slave ? 0xA0 : 0x20, 0x0B);
     return platform::InPort(slave ? 0xA0 : 0x20);
@@ -193,14 +205,7 @@ TEST_F(HardwareIrqTest, HandlerThatDrainsEveryCauseKeepsTheEdgeTriggeredLineAliv
   seen.uartBase = kCom1;
   IrqHook hook{};
   ASSERT_TRUE(platform::HookIrq(4, 0x0C, Record, &seen, &hook));
-  platform::OutPort(kCom1 + 3, 0x80);
-  platform::OutPort(kCom1 + 0, 12);
-  platform::OutPort(kCom1 + 1, 0);
-  platform::OutPort(kCom1 + 3, 0x03);
-  platform::OutPort(kCom1 + 2, 0x07);  // FIFO, trigger 1
-  platform::OutPort(kCom1 + 4, 0x08);
-  platform::OutPort(kCom1 + 1, 0x01);
-  Unmask(4);
+  StartCom1ReceivingAt9600(true);
   platform::host::PeerInject(peer, std::string("every byte"));
   platform::host::RunMachineFor(20 * kChar9600);
   EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "every byte");
@@ -218,13 +223,7 @@ TEST_F(HardwareIrqTest, HandlerThatLeavesACausePendingSilencesThePort) {
   IrqHook hook{};
   ASSERT_TRUE(platform::HookIrq(
       4, 0x0C, [](void* context) { ++static_cast<Lazy*>(context)->calls; }, &lazy, &hook));
-  platform::OutPort(kCom1 + 3, 0x80);
-  platform::OutPort(kCom1 + 0, 12);
-  platform::OutPort(kCom1 + 1, 0);
-  platform::OutPort(kCom1 + 3, 0x03);
-  platform::OutPort(kCom1 + 4, 0x08);
-  platform::OutPort(kCom1 + 1, 0x01);
-  Unmask(4);
+  StartCom1ReceivingAt9600(false);
   platform::host::PeerInject(peer, std::string("abc"));
   platform::host::RunMachineFor(5 * kChar9600);
   EXPECT_EQ(lazy.calls, 1);
@@ -241,13 +240,7 @@ TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
   seen.uartBase = kCom1;
   IrqHook hook{};
   ASSERT_TRUE(platform::HookIrq(4, 0x0C, Record, &seen, &hook));
-  platform::OutPort(kCom1 + 3, 0x80);
-  platform::OutPort(kCom1 + 0, 12);
-  platform::OutPort(kCom1 + 1, 0);
-  platform::OutPort(kCom1 + 3, 0x03);
-  platform::OutPort(kCom1 + 4, 0x08);
-  platform::OutPort(kCom1 + 1, 0x01);
-  Unmask(4);
+  StartCom1ReceivingAt9600(false);
   uint64_t start = platform::host::MachineMicroseconds();
   platform::host::PeerInject(peer, std::string("xyz"));
   platform::host::AdvanceHostClock(10);
