@@ -64,6 +64,10 @@ add_custom_command(OUTPUT ${DOS_STUB}
   COMMAND ${Python3_EXECUTABLE} ${DOS_CHECK} --instructions ${DOS_OUTPUT_DIR}/unpack_stub.elf
   DEPENDS ${DOS_STUB_SOURCE} ${DOS_CHECK}
   COMMENT "DOS unpacking stub" VERBATIM)
+# A target of its own, so that programs linked from other folders (the
+# benchmark's, the tests' probe) wait for it: a file made by a custom command
+# is known only to targets of the folder that makes it.
+add_custom_target(dos_unpack_stub DEPENDS ${DOS_STUB})
 
 # A DOS program NAME from its main source, packed (the file on disk is an
 # unpacking stub and the program compressed; it unpacks itself in memory
@@ -94,6 +98,7 @@ function(gantry_dos_program name main_source)
             ${DOS_LINKER_SCRIPT} ${DOS_CHECK} ${DOS_PACK} ${DOS_STUB}
     COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
   add_custom_target(dos_${name} ALL DEPENDS ${com})
+  add_dependencies(dos_${name} dos_unpack_stub)
   set(DOS_PROGRAMS ${DOS_PROGRAMS} ${com} PARENT_SCOPE)
 endfunction()
 
