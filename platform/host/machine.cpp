@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/host/text_screen.h"
@@ -58,6 +59,10 @@ struct ResidentHandler {
 
 enum class AnsiDriverChoice { Default, Installed, Absent };
 
+struct FreeMemory {
+  void operator()(uint8_t* block) const { std::free(block); }
+};
+
 struct MachineState {
   std::vector<IoDevice> devices;
   Hook afterPortAccess;
@@ -68,7 +73,9 @@ struct MachineState {
   AnsiDriverChoice ansiDriver = AnsiDriverChoice::Default;
   TimeSliceCounts timeSlices{0, 0};
   bool configTableSupported = false;
-  std::vector<uint8_t> memory = std::vector<uint8_t>(kMemorySize, 0);
+  // The first megabyte, zero until written. calloc leaves untouched pages to
+  // the kernel, so a run pays only for the pages it uses.
+  std::unique_ptr<uint8_t[], FreeMemory> memory{static_cast<uint8_t*>(std::calloc(kMemorySize, 1))};
 
   MachineState() {
     for (int v = 0; v < 256; ++v) vectors[v] = DefaultVector(static_cast<uint8_t>(v));
