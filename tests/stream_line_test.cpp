@@ -182,4 +182,54 @@ TEST_F(StreamLineTest, WhatTheUartSentWhileTheProgramWasBusyLeavesInOneSend) {
   EXPECT_EQ(sends, std::vector<std::string>{"abcdefghijklmnop"});
 }
 
+// A caller who reads nothing: the line's queue of unsent output stops
+// growing. CTS drops once 16 KiB wait (so a port with hardware flow control
+// holds its output), bytes past 64 KiB are lost as in a modem's full buffer,
+// and CTS comes back when the caller has read the queue down.
+TEST_F(StreamLineTest, ACallerWhoReadsNothingHoldsCtsAndBoundsTheQueue) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  peer_ = pair[1];
+  int small = 4096;
+  setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  std::string error;
+  ASSERT_TRUE(AttachUart("fd:" + std::to_string(pair[0]), &error)) << error;
+  Out(3, 0x83);  // 115200 bit/s
+  Out(0, 1);
+  Out(1, 0);
+  Out(3, 0x03);
+  Out(2, 0x07);  // FIFO on, both FIFOs cleared
+
+  constexpr size_t kSent = 200 * 1024;
+  bool ctsDropped = false;
+  size_t sent = 0;
+  while (sent < kSent) {
+    platform::host::RunMachineFor(16 * 87);
+    if (!(In(5) & 0x20)) continue;  // the transmit FIFO is not empty yet
+    for (int i = 0; i < 16 && sent < kSent; ++i, ++sent) Out(0, static_cast<uint8_t>('A' + sent % 26));
+    if (!(In(6) & 0x10)) ctsDropped = true;
+  }
+  platform::host::RunMachineFor(20 * 87);
+  EXPECT_TRUE(ctsDropped);
+  EXPECT_EQ(In(6) & 0x10, 0) << "CTS stays down while the queue is full";
+
+  // The caller reads everything there is.
+  size_t received = 0;
+  char buffer[4096];
+  for (int quiet = 0; quiet < 50;) {
+    ssize_t n = recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) {
+      received += static_cast<size_t>(n);
+      quiet = 0;
+    } else {
+      ++quiet;
+    }
+    platform::host::RunMachineFor(1000);
+  }
+  EXPECT_GT(received, 64u * 1024);
+  EXPECT_LT(received, 96u * 1024) << "the queue stopped near 64 KiB, plus what the sockets hold";
+  EXPECT_EQ(In(6) & 0x10, 0x10) << "CTS back once the queue drained";
+}
+
 }  // namespace

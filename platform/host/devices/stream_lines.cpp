@@ -42,6 +42,14 @@ constexpr uint64_t kNotLooked = ~static_cast<uint64_t>(0);  // a look is due at 
 // What the port sent and the descriptor has not taken yet gets this long
 // to leave when the line is closed (at the program's exit, say).
 constexpr int kFinalFlushMs = 2000;
+// A caller who reads nothing must not make the queue of unsent output grow
+// without end. Like a modem whose buffer fills, the line drops CTS at the
+// first mark and raises it again when the queue has drained to the second,
+// so a port with hardware flow control holds its output; what arrives while
+// the queue is at its limit is lost, as in a modem's overflowing buffer.
+constexpr size_t kOutputHoldAt = 16 * 1024;
+constexpr size_t kOutputResumeAt = 4 * 1024;
+constexpr size_t kOutputLimit = 64 * 1024;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -59,10 +67,10 @@ class StreamLine : public LineBackEnd {
   }
   void Outgoing(uint8_t byte) override {
     if (fd_ < 0) return;  // no connection: the byte goes nowhere, as on a dead line
-    outgoing_.push_back(byte);
+    if (outgoing_.size() < kOutputLimit) outgoing_.push_back(byte);
     if (outgoing_.size() >= kSendChunk) Flush();
   }
-  uint8_t ModemInputs() override { return fd_ >= 0 ? (kLineDcd | kLineDsr | kLineCts) : 0; }
+  uint8_t ModemInputs() override { return fd_ >= 0 ? ConnectedInputs() : 0; }
   void SetModemOutputs(bool, bool) override {}
 
   int PollDescriptor(short* events) override {
@@ -128,6 +136,7 @@ class StreamLine : public LineBackEnd {
     fd_ = -1;
     outgoing_.clear();
     sendBlocked_ = false;
+    outputHeld_ = false;
   }
   void WriteQueued() {
     while (fd_ >= 0 && !outgoing_.empty()) {
@@ -148,6 +157,13 @@ class StreamLine : public LineBackEnd {
   void Flush() {
     WriteQueued();
     sendBlocked_ = fd_ >= 0 && !outgoing_.empty();
+    if (outgoing_.size() >= kOutputHoldAt) outputHeld_ = true;
+    if (outgoing_.size() <= kOutputResumeAt) outputHeld_ = false;
+  }
+  // A connected line's modem inputs: carrier and DSR, and CTS unless its
+  // unsent output holds the port.
+  uint8_t ConnectedInputs() const {
+    return static_cast<uint8_t>(kLineDcd | kLineDsr | (outputHeld_ ? 0 : kLineCts));
   }
 
   void FlushBeforeClosing() {
@@ -165,6 +181,7 @@ class StreamLine : public LineBackEnd {
   int fd_ = -1;
   bool readable_ = false;  // the last poll found input (or a hang-up) not read since
   bool sendBlocked_ = false;  // the descriptor took not all that was queued
+  bool outputHeld_ = false;   // CTS is down: the queue reached kOutputHoldAt
   uint64_t lookedAt_ = kNotLooked;  // machine time of that poll
   std::deque<IncomingByte> incoming_;
   std::deque<uint8_t> outgoing_;
@@ -219,7 +236,7 @@ class PtyLine final : public StreamLine {
   ~PtyLine() override {
     if (fd_ < 0) close(master_);
   }
-  uint8_t ModemInputs() override { return OtherSideOpen() ? (kLineDcd | kLineDsr | kLineCts) : 0; }
+  uint8_t ModemInputs() override { return OtherSideOpen() ? ConnectedInputs() : 0; }
   void Service(uint64_t now) override {
     if (fd_ < 0 && OtherSideOpen()) {
       fd_ = master_;
@@ -238,6 +255,7 @@ class PtyLine final : public StreamLine {
     incoming_.clear();  // nothing more to read until someone opens it again
     outgoing_.clear();
     sendBlocked_ = false;
+    outputHeld_ = false;
     fd_ = -1;
   }
   int master_;
