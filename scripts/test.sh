@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds everything (including the DOS programs) and runs every test; then
-# builds the host side once more with AddressSanitizer and
-# UndefinedBehaviorSanitizer (build-asan/, the DOS build off: the sanitizers
-# are for the host's code) and runs the whole suite there too.
+# Checks the direction of the includes, builds everything (including the DOS
+# programs) and runs every test; then builds the host side once more with
+# AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, the DOS build
+# off: the sanitizers are for the host's code) and runs the whole suite there
+# too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The folders include each other in one direction only (see the script).
+scripts/check-includes.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/tick.h"
 #include "support/fake_port.h"
 #include "support/fixtures.h"

@@ -1,6 +1,6 @@
 // The framed run-time error report: when it appears, what reaches the caller
 // and the local screen, the message table and its routes, and the exit code.
-#include "kit/console/error_report.h"
+#include "kit/output/error_report.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "kit/console/local_console.h"
 #include "kit/output/output_path.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"

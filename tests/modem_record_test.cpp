@@ -9,7 +9,7 @@
 #include "kit/comm/driver_table.h"
 #include "kit/comm/hayes_tables.h"
 #include "kit/comm/port_record.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/host/host_runtime.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"

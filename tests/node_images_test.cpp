@@ -1,7 +1,7 @@
 // The offsets of every node-file field the kit reads, pinned by the numbers
 // of the BBS's file layout, written out here and not taken from the kit: a
 // changed constant in the kit's layout shows as a row that no longer holds.
-#include "kit/session/node_images.h"
+#include "kit/base/node_images.h"
 
 #include <gtest/gtest.h>
 

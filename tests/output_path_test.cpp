@@ -10,9 +10,10 @@
 
 #include "support/fake_port.h"
 #include "kit/console/local_console.h"
+#include "kit/base/time_slice.h"
 #include "kit/output/byte_output.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"

@@ -14,7 +14,7 @@
 
 #include "kit/output/bbs_stats.h"
 #include "kit/output/conference.h"
-#include "kit/session/node_images.h"
+#include "kit/base/node_images.h"
 #include "support/fixtures.h"
 #include "tools/records/numbers.h"
 #include "tools/records/records.h"

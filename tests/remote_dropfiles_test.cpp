@@ -16,7 +16,7 @@
 #include "support/session_reset.h"
 
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 #include "programs/dropinfo/dorinfo_def.h"
 #include "programs/dropshim/door_sys.h"

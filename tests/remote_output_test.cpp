@@ -12,7 +12,7 @@
 #include "kit/console/local_console.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/output_path.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"

@@ -16,7 +16,7 @@
 #include "kit/comm/port_slots.h"
 #include "kit/output/colour_codes.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_screen.h"

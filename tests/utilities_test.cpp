@@ -1,5 +1,5 @@
 // The kit's text, number, file and memory routines.
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

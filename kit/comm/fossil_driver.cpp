@@ -6,7 +6,7 @@
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/unsupported_driver.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/machine.h"
 
 namespace fossil {

@@ -2,7 +2,7 @@
 #include "kit/comm/modem_record.h"
 
 #include "kit/comm/hayes_tables.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 
 ModemRecord* KitModem = nullptr;
 

@@ -3,7 +3,7 @@
 // sequence the local screen has no use for is shown as the text it came in.
 #include "kit/console/ansi_parser.h"
 #include "kit/console/local_console.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/screen.h"
 
 namespace {

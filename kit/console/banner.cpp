@@ -5,7 +5,7 @@
 #include "kit/console/banner.h"
 
 #include "kit/console/local_console.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/screen.h"
 
 namespace {

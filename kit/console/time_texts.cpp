@@ -2,7 +2,7 @@
 // moment of the call and keep nothing between calls.
 #include "kit/console/time_texts.h"
 
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/clock.h"
 
 namespace {

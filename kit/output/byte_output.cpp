@@ -2,10 +2,11 @@
 // the carrier nor expands codes: they sit below the output path.
 #include "kit/output/byte_output.h"
 
+#include "kit/base/session_state.h"
+#include "kit/base/time_slice.h"
 #include "kit/comm/driver_table.h"
 #include "kit/console/local_console.h"
 #include "kit/output/lost_caller.h"
-#include "kit/session/session_state.h"
 #include "platform/machine.h"
 #include "platform/tick.h"
 
@@ -13,29 +14,12 @@ ShortString<11> ClearScreenSequence = {4, {27, '[', '2', 'J'}};
 
 namespace {
 
-// The release-time-slice calls: one for DOS multitaskers, one for Windows
-// and the other DOS multitaskers that answer the multiplex interrupt.
-struct TimeSliceCall {
-  uint8_t Interrupt;
-  uint16_t Function;
-};
-const TimeSliceCall kTimeSliceCalls[] = {{0x15, 0x1000}, {0x2F, 0x1680}};
-
 // A port that takes no character for this long (flow control held for good,
 // a transmitter that died) has lost its caller as surely as a dropped
 // carrier: the door ends instead of tying up the node.
 const uint32_t kStalledPortMilliseconds = 60000;
 
 }  // namespace
-
-void GiveUpTimeSlice() {
-  // Both are issued every time, whichever multitasker is there; neither answer matters.
-  for (const TimeSliceCall& call : kTimeSliceCalls) {
-    platform::Registers registers = {};
-    registers.ax = call.Function;
-    platform::CallInterrupt(call.Interrupt, registers);
-  }
-}
 
 void SendByte(uint8_t ch) {
   // While the port is full the time goes to the other tasks; after a minute

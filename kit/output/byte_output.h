@@ -5,5 +5,4 @@
 extern ShortString<11> ClearScreenSequence;
 
 void SendByte(uint8_t ch);
-void GiveUpTimeSlice();
 void ClearScreen();

@@ -4,8 +4,7 @@
 // again, so a sequence that contains "|" or "@" is not expanded a second time.
 #include "kit/output/colour_codes.h"
 
-#include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 
 const char AnsiColourDigit[9] = "04261537";
 

@@ -6,13 +6,12 @@
 #include "kit/output/macros.h"
 
 #include "kit/console/time_texts.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "kit/output/bbs_stats.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/conference.h"
-#include "kit/output/bbs_file.h"
-#include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/bbs_file.h"
+#include "kit/base/session_state.h"
 
 namespace {
 

@@ -4,15 +4,13 @@
 // state of the node, not an error.
 #include "kit/session/node_files.h"
 
-#include "kit/console/utilities.h"
-#include "kit/output/open_attempts.h"
-#include "kit/session/session_state.h"
+#include "kit/base/utilities.h"
+#include "kit/base/open_attempts.h"
+#include "kit/base/session_state.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 
-NodeRecordImage NodeRecord;
-NodeConfigImage NodeConfig;
 bool HomeDirTooLong = false;
 
 namespace {

@@ -1,10 +1,8 @@
 // Reading the node files into their images at start-up and writing them back
 // at every exit.
 #pragma once
-#include "kit/session/node_images.h"
+#include "kit/base/session_state.h"
 
-extern NodeRecordImage NodeRecord;  // image of PCEDOOR.DA<n>
-extern NodeConfigImage NodeConfig;  // image of EXPRESS.CF<n>
 // The node-file names HomeDir gives do not fit DOS's 79-character names, so
 // neither file was opened (a cut name would be another file).
 extern bool HomeDirTooLong;

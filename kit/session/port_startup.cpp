@@ -8,10 +8,10 @@
 #include "kit/comm/modem_record.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/uart_driver.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "kit/output/lost_caller.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
 

@@ -1,6 +1,6 @@
 #include "programs/common/dropfile_writer.h"
 
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"

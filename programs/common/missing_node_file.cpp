@@ -3,7 +3,7 @@
 #include "kit/console/banner.h"
 #include "kit/output/output_path.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 
 namespace {

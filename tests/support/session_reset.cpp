@@ -2,7 +2,7 @@
 
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 
 namespace session_reset {

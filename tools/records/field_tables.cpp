@@ -3,7 +3,7 @@
 // apart; this file only adds each field's type and width.
 #include "kit/output/bbs_stats.h"
 #include "kit/output/conference.h"
-#include "kit/session/node_images.h"
+#include "kit/base/node_images.h"
 #include "tools/records/records.h"
 
 namespace records {

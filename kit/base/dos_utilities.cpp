@@ -1,6 +1,6 @@
 // The utilities that reach DOS and the screen library: the file-existence
 // test, the sharing mode of later opens, and the calibrated pause.
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/dos_files.h"
 #include "platform/screen.h"
 

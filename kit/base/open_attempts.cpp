@@ -1,6 +1,6 @@
-#include "kit/output/open_attempts.h"
+#include "kit/base/open_attempts.h"
 
-#include "kit/output/byte_output.h"
+#include "kit/base/time_slice.h"
 #include "platform/tick.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "kit/output/bbs_file.h"
+#include "kit/base/bbs_file.h"
 
-#include "kit/console/utilities.h"
-#include "kit/output/open_attempts.h"
-#include "kit/session/session_state.h"
+#include "kit/base/utilities.h"
+#include "kit/base/open_attempts.h"
+#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 
 namespace {

@@ -2,9 +2,9 @@
 // exit procedure: when an error is pending it shows the program's path and the
 // error's number and message on both screens, then marks the error handled so
 // the run time adds no message of its own and the program ends with code 0.
-#include "kit/console/error_report.h"
+#include "kit/output/error_report.h"
 
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/output_path.h"
 #include "platform/runtime.h"

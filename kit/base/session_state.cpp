@@ -1,7 +1,7 @@
 // The session state with the values it holds at program start. A session is
 // local until the node record says otherwise, and the carrier is watched and
 // the time limit applies unless a switch turns them off.
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 
 uint8_t Node = 0;
 ShortString<79> HomeDir = {0, {}};
@@ -17,6 +17,8 @@ platform::DosTime SessionStart = {0, 0, 0, 0};
 bool MonoScreen = false;
 uint8_t SavedTextAttr = 0;
 uint8_t SavedVideoMode = 0;
+NodeRecordImage NodeRecord;
+NodeConfigImage NodeConfig;
 
 void ResetSessionState() {
   // The values of the definitions above, for a host that runs several

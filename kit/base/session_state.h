@@ -1,6 +1,7 @@
 // The kit's session state: global to the program, set at start-up from the
 // command line and the node files, read by every part of the kit.
 #pragma once
+#include "kit/base/node_images.h"
 #include "kit/base/short_string.h"
 #include "platform/clock.h"
 
@@ -21,3 +22,7 @@ extern uint8_t SavedVideoMode;     // video mode at start-up
 
 // Every value above back to what a program starts with.
 void ResetSessionState();
+
+// The node files' images; ResetNodeFiles clears them.
+extern NodeRecordImage NodeRecord;  // image of PCEDOOR.DA<n>
+extern NodeConfigImage NodeConfig;  // image of EXPRESS.CF<n>

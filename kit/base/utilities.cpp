@@ -1,6 +1,6 @@
 // Number and text conversions. They never fail: a text that is not a number
 // reads as 0, and every result is cut at its capacity.
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Heap blocks that never end the program: with the failure policy in place a
 // request the heap cannot meet comes back as null, and the caller reports it.
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/runtime.h"
 
 namespace {
