@@ -1,5 +1,7 @@
 #include "platform/common/exit_chain.h"
 
+#include "platform/screen.h"
+
 namespace platform {
 namespace {
 
@@ -18,7 +20,7 @@ uint16_t AppendHex4(char* line, uint16_t n, uint16_t value) {
 
 }  // namespace
 
-ExitChainState exitChain = {nullptr, 0, 0};
+ExitChainState exitChain = {nullptr, 0, 0, false};
 
 ExitStep GetExitStep() { return exitChain.exitStep; }
 void SetExitStep(ExitStep step) { exitChain.exitStep = step; }
@@ -37,6 +39,28 @@ void EndWithRunError(uint8_t code, uint32_t address) {
   exitChain.exitCode = code;
   exitChain.errorAddress = address;
   JumpToExitChain();
+}
+
+void RunMainAndExitChain(void (*mainLogic)()) {
+  if (!exitChain.mainStarted) {
+    exitChain.mainStarted = true;
+    mainLogic();
+    exitChain.exitCode = 0;
+    exitChain.errorAddress = 0;
+  }
+  // Each step is taken off the head before it runs; a step that installed
+  // itself puts back the one it displaced. A halt inside a step jumps back
+  // to the platform, which calls in again, and the chain goes on.
+  while (exitChain.exitStep != nullptr) {
+    ExitStep step = exitChain.exitStep;
+    exitChain.exitStep = nullptr;
+    step();
+  }
+  if (exitChain.errorAddress != 0) {
+    // "Runtime error N at SSSS:OOOO." for an error no exit step reported.
+    char line[40];
+    WriteStdOutLine(line, FormatPendingError(line));
+  }
 }
 
 uint16_t FormatPendingError(char* line) {

@@ -169,24 +169,10 @@ extern "C" [[noreturn]] void DosRunProgram() {
   SetVector(0x23, CodeAddress(&dos_break_entry));
   SetVector(0x24, CodeAddress(&dos_critical_error_entry));
 
-  if (dos_set_trap(&state.trap) == 0) {
-    ProgramMain();
-    exitChain.exitCode = 0;
-    exitChain.errorAddress = 0;
-  }
-  // Each step is taken off the head before it runs; a step that installed
-  // itself puts back the one it displaced. A halt inside a step lands here
-  // again and the chain goes on.
-  while (exitChain.exitStep != nullptr) {
-    ExitStep step = exitChain.exitStep;
-    exitChain.exitStep = nullptr;
-    if (dos_set_trap(&state.trap) == 0) step();
-  }
-  if (exitChain.errorAddress != 0) {
-    // "Runtime error N at SSSS:OOOO." for an error no exit step reported.
-    char line[40];
-    WriteStdOutLine(line, FormatPendingError(line));
-  }
+  // Every halt and run-time error jumps back here; the run goes on where it
+  // stood.
+  dos_set_trap(&state.trap);
+  RunMainAndExitChain(ProgramMain);
   dos::WriteScreenDumpIfAsked();
   // DOS puts back 23h and 24h itself from the PSP, interrupt 0 it does not;
   // all three go back as they were.

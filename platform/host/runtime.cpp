@@ -110,7 +110,7 @@ void SetHeapLimit(long bytes) { state.heapLeft = bytes < 0 ? -1 : bytes; }
 
 int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const char* const* envp) {
   state = RunTimeState{};
-  exitChain = ExitChainState{nullptr, 0, 0};
+  exitChain = ExitChainState{};
   state.argc = argc;
   state.argv = argv;
   state.envp = envp;
@@ -126,23 +126,10 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
 
   sigjmp_buf trap;
   state.trap = &trap;
-  if (sigsetjmp(trap, 1) == 0) {
-    mainLogic();
-    exitChain.exitCode = 0;
-    exitChain.errorAddress = 0;
-  }
-  // The exit chain: each step is taken off the head before it runs; a step
-  // that installed itself puts back the one it displaced. A halt inside a
-  // step lands here again and the chain goes on.
-  while (exitChain.exitStep != nullptr) {
-    ExitStep step = exitChain.exitStep;
-    exitChain.exitStep = nullptr;
-    if (sigsetjmp(trap, 1) == 0) step();
-  }
-  if (exitChain.errorAddress != 0) {
-    char line[40];
-    WriteStdOutLine(line, FormatPendingError(line));
-  }
+  // Every halt and run-time error jumps back here; the run goes on where it
+  // stood.
+  (void)sigsetjmp(trap, 1);
+  RunMainAndExitChain(mainLogic);
   // DOS closes every handle a program leaves open when it ends.
   CloseAllHostFiles();
   sigaction(SIGFPE, &previous, nullptr);
@@ -150,7 +137,7 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   // Nothing of this run may be reached after it: the arguments and the jump
   // target belong to the caller's frame.
   state = RunTimeState{};
-  exitChain = ExitChainState{nullptr, 0, 0};
+  exitChain = ExitChainState{};
   return code;
 }
 
