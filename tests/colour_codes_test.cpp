@@ -102,7 +102,7 @@ TEST_F(ColourCodesTest, ColourTextWithADamagedLengthIsCutAtItsCapacity) {
   // A length byte that claims more than the ten characters of the field
   // must not reach into the next field.
   SetColourString(1, "0123456789");
-  NodeConfig.Bytes[NodeConfigLayout::ColourString1] = 255;
+  NodeConfig.Bytes[NodeConfigLayout::ColourString1.Offset] = 255;
   EXPECT_EQ(Pipe("<|51>"), "<0123456789>");
   EXPECT_EQ(XCodes("<@X91>"), "<0123456789>");
 }

@@ -247,11 +247,11 @@ TEST_F(MacrosTest, ComputerTypeBeyondTheNamesIsEmpty) {
 TEST_F(MacrosTest, StringFieldsAreCutAtTheirCapacity) {
   Load();
   // A damaged length byte claims more than the field holds.
-  NodeRecord.Bytes[NodeRecordLayout::UserName] = 200;
-  std::memset(NodeRecord.Bytes + NodeRecordLayout::UserName + 1, 'n', 30);
-  NodeRecord.Bytes[NodeRecordLayout::UserLocation] = 3;  // the next field
+  NodeRecord.Bytes[NodeRecordLayout::UserName.Offset] = 200;
+  std::memset(NodeRecord.Bytes + NodeRecordLayout::UserName.Offset + 1, 'n', 30);
+  NodeRecord.Bytes[NodeRecordLayout::UserLocation.Offset] = 3;  // the next field
   EXPECT_EQ(Expand("@USERNAME@|"), std::string(30, 'n') + "|");
-  NodeRecord.Bytes[NodeRecordLayout::LastCallTime] = 255;
+  NodeRecord.Bytes[NodeRecordLayout::LastCallTime.Offset] = 255;
   EXPECT_EQ(Expand("@LASTTIME@").size(), 8u);
 }
 

@@ -29,7 +29,7 @@ const std::string E = "\x1b[";
 TextView ViewOf(const std::string& s) { return TextView{s.data(), static_cast<uint8_t>(s.size())}; }
 
 void SetUserName(const std::string& name) {
-  SetImageString(NodeRecord.Bytes, NodeRecordLayout::UserName, 30, ViewOf(name));
+  SetImageString(NodeRecord.Bytes, NodeRecordLayout::UserName.Offset, 30, ViewOf(name));
 }
 
 class OutputPathTest : public ::testing::Test {

@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecordsRoundTrip, OverlongLengthByteIsShownCutAndKept) {
   records::RecordBytes r = fixtures::DefaultNodeRecord(1);
   // 40 characters behind a length byte of 40 in a field of capacity 30.
-  for (int i = 0; i < 40; ++i) r.bytes[NodeRecordLayout::UserName + 1 + i] = static_cast<uint8_t>('a' + i % 26);
-  r.bytes[NodeRecordLayout::UserName] = 40;
+  for (int i = 0; i < 40; ++i) r.bytes[NodeRecordLayout::UserName.Offset + 1 + i] = static_cast<uint8_t>('a' + i % 26);
+  r.bytes[NodeRecordLayout::UserName.Offset] = 40;
   std::string description = records::Describe(FileKind::NodeRecord, r.bytes);
 
   EXPECT_NE(description.find("UserName           = \"abcdefghijklmnopqrstuvwxyzabcd\"  # length byte 40"),
@@ -105,7 +105,7 @@ TEST(RecordsRoundTrip, FieldsAloneNeedNoRawLinesAndUninterpretedBytesDo) {
 
   // A byte between two fields, a byte of a string's tail, and the last byte.
   config.bytes[0] = 0x5A;
-  config.bytes[NodeConfigLayout::BoardName + 1 + 20] = 0x01;
+  config.bytes[NodeConfigLayout::BoardName.Offset + 1 + 20] = 0x01;
   config.bytes[NodeConfigLayout::kSize - 1] = 0xFF;
   std::string described = records::Describe(FileKind::NodeConfig, config.bytes);
   EXPECT_NE(described.find("raw 0x0000 5A\n"), std::string::npos) << described;
@@ -132,7 +132,7 @@ TEST(RecordsRoundTrip, ConferencesAreSectionsCountedFromOne) {
   ASSERT_TRUE(records::Parse(FileKind::Conferences, "[conference 3]\nHasMessageBase = 1\n", &built, &error))
       << error;
   ASSERT_EQ(built.size(), 3u * ConferenceLayout::kSize);
-  EXPECT_EQ(built[2 * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase], 1);
+  EXPECT_EQ(built[2 * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase.Offset], 1);
   EXPECT_EQ(std::count(built.begin(), built.end(), 0), static_cast<long>(built.size()) - 1);
 }
 
@@ -222,7 +222,7 @@ TEST(RecordsOffsets, KitImagesReadWhatTheLibraryWrites) {
   EXPECT_EQ(node.DteRateTens(), 3840);
   EXPECT_TRUE(node.AnsiEnabled());
   EXPECT_FALSE(node.LocalSession());
-  EXPECT_TRUE(fixtures::DefaultNodeRecord(2).bytes[NodeRecordLayout::LocalSession] != 0);
+  EXPECT_TRUE(fixtures::DefaultNodeRecord(2).bytes[NodeRecordLayout::LocalSession.Offset] != 0);
 
   records::RecordBytes c = fixtures::DefaultNodeConfig();
   NodeConfigImage config;
@@ -247,12 +247,12 @@ TEST(RecordsOffsets, EveryFieldLiesInsideItsRecordAndNoneOverlap) {
     std::vector<int> owner(table.recordSize, -1);
     for (size_t f = 0; f < table.fieldCount; ++f) {
       const records::Field& field = table.fields[f];
-      for (size_t e = 0; e < field.count; ++e) {
+      for (size_t e = 0; e < field.Count; ++e) {
         size_t start = records::EntryOffset(field, e);
         size_t width = records::FieldWidth(field);
-        ASSERT_LE(start + width, table.recordSize) << field.name;
+        ASSERT_LE(start + width, table.recordSize) << field.Name;
         for (size_t i = start; i < start + width; ++i) {
-          EXPECT_EQ(owner[i], -1) << field.name << " overlaps at byte " << i;
+          EXPECT_EQ(owner[i], -1) << field.Name << " overlaps at byte " << i;
           owner[i] = static_cast<int>(f);
         }
       }
@@ -487,7 +487,7 @@ TEST(ExampleBbs, NodesAreTheSessionsTheExampleShows) {
   // Node 1 sits in the conference with the message base.
   size_t conference = static_cast<size_t>(records::GetNumber(node1, n, "CurrentConference"));
   ASSERT_GE(confer.bytes.size(), conference * ConferenceLayout::kSize);
-  EXPECT_NE(confer.bytes[(conference - 1) * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase], 0);
+  EXPECT_NE(confer.bytes[(conference - 1) * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase.Offset], 0);
 }
 
 // ---- Fixtures ------------------------------------------------------------
@@ -508,7 +508,7 @@ TEST(Fixtures, TempBbsHoldsTheFilesAndGoesAway) {
     EXPECT_EQ(bbs.ReadFile("EXPRESS.CF4").size(), 15211u);
     EXPECT_EQ(bbs.ReadFile("CONFER.CFG").size(), 3u * 718u);
     EXPECT_EQ(bbs.ReadFile("BBS.DAT").size(), 131u);
-    EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA5")[NodeRecordLayout::NodeNumber], 5);
+    EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA5")[NodeRecordLayout::NodeNumber.Offset], 5);
     bbs.Remove("BBS.DAT");
     EXPECT_FALSE(bbs.Exists("BBS.DAT"));
     EXPECT_TRUE(bbs.Exists("CONFER.CFG"));
@@ -539,8 +539,8 @@ RunResult RunTool(const fixtures::TempBbs& work, const std::string& arguments) {
 TEST(NodefileTool, ShowAndBuildGiveTheFileBack) {
   fixtures::TempBbs work;
   std::vector<uint8_t> original = RandomBytes(15211 + 40, 99);
-  original[NodeConfigLayout::BoardName] = 6;
-  std::memcpy(&original[NodeConfigLayout::BoardName + 1], "Tested", 6);
+  original[NodeConfigLayout::BoardName.Offset] = 6;
+  std::memcpy(&original[NodeConfigLayout::BoardName.Offset + 1], "Tested", 6);
   ASSERT_TRUE(work.WriteFile("express.cf7", original));
 
   RunResult shown = RunTool(work, "show '" + work.Path("express.cf7") + "'");

@@ -2,138 +2,162 @@
 // caller now on line) and EXPRESS.CF<n> (the node's configuration). Only the
 // fields below are interpreted; every other byte, and the unused tail of every
 // string field, is carried back to the file unchanged.
+//
+// Each field is described once, here: its name, offset, kind and capacity.
+// The accessors below, the @-macros and the sysop tool take it from here.
 #pragma once
 #include "kit/base/byte_image.h"
 
-// Field offsets of PCEDOOR.DA<n>.
+// The fields of PCEDOOR.DA<n>.
 namespace NodeRecordLayout {
-enum : uint16_t {
-  kSize = 1704,
-  UserName = 0x000,          // string, capacity 30
-  UserLocation = 0x01F,      // string, capacity 30
-  UserPassword = 0x03E,      // string, capacity 15
-  PhoneNumber = 0x04E,       // string, capacity 15
-  LastCallTime = 0x05E,      // string, capacity 8
-  LastCallDate = 0x067,      // date (string, capacity 8)
-  BirthDate = 0x079,         // date
-  ExpirationDate = 0x082,    // date
-  MessagesPosted = 0x473,    // u16
-  MessagesReceived = 0x475,  // u16
-  SecurityLevel = 0x477,     // u16
-  LastConference = 0x479,    // u16
-  TimesCalled = 0x47B,       // u16
-  UploadCount = 0x47D,       // u16
-  DownloadCount = 0x47F,     // u16
-  Ratio = 0x481,             // u16
-  RatioType = 0x483,         // u16
-  ScreenLines = 0x485,       // u16
-  ComputerType = 0x487,      // u16
-  TimePerDay = 0x489,        // u16
-  DailyDownloadLimit = 0x48D,// s32
-  DownloadedTodayK = 0x491,  // s32
-  UploadKilobytes = 0x495,   // s32
-  DownloadKilobytes = 0x499, // s32
-  TopUploadCps = 0x4EC,      // u16
-  TopDownloadCps = 0x4EE,    // u16
-  AltGraphics = 0x4F7,       // flag
-  ComPortNumber = 0x51A,     // u8
-  BaudRate = 0x51B,          // s32
-  DteRateTens = 0x51F,       // s32
-  CurrentConference = 0x523, // u8
-  NodeNumber = 0x524,        // u8
-  TimeLeft = 0x525,          // s16
-  AnsiEnabled = 0x527,       // flag
-  UserRecordNumber = 0x528,  // u16
-  LocalSession = 0x567,      // flag
+constexpr uint16_t kSize = 1704;
+inline constexpr ImageField UserName = StringField("UserName", 0x000, 30);
+inline constexpr ImageField UserLocation = StringField("UserLocation", 0x01F, 30);
+inline constexpr ImageField UserPassword = StringField("UserPassword", 0x03E, 15);
+inline constexpr ImageField PhoneNumber = StringField("PhoneNumber", 0x04E, 15);
+inline constexpr ImageField LastCallTime = StringField("LastCallTime", 0x05E, 8);
+inline constexpr ImageField LastCallDate = DateField("LastCallDate", 0x067);
+inline constexpr ImageField BirthDate = DateField("BirthDate", 0x079);
+inline constexpr ImageField ExpirationDate = DateField("ExpirationDate", 0x082);
+inline constexpr ImageField MessagesPosted = NumberField("MessagesPosted", 0x473, FieldType::U16);
+inline constexpr ImageField MessagesReceived = NumberField("MessagesReceived", 0x475, FieldType::U16);
+inline constexpr ImageField SecurityLevel = NumberField("SecurityLevel", 0x477, FieldType::U16);
+inline constexpr ImageField LastConference = NumberField("LastConference", 0x479, FieldType::U16);
+inline constexpr ImageField TimesCalled = NumberField("TimesCalled", 0x47B, FieldType::U16);
+inline constexpr ImageField UploadCount = NumberField("UploadCount", 0x47D, FieldType::U16);
+inline constexpr ImageField DownloadCount = NumberField("DownloadCount", 0x47F, FieldType::U16);
+inline constexpr ImageField Ratio = NumberField("Ratio", 0x481, FieldType::U16);
+inline constexpr ImageField RatioType = NumberField("RatioType", 0x483, FieldType::U16);
+inline constexpr ImageField ScreenLines = NumberField("ScreenLines", 0x485, FieldType::U16);
+inline constexpr ImageField ComputerType = NumberField("ComputerType", 0x487, FieldType::U16);
+inline constexpr ImageField TimePerDay = NumberField("TimePerDay", 0x489, FieldType::U16);
+inline constexpr ImageField DailyDownloadLimit = NumberField("DailyDownloadLimit", 0x48D, FieldType::S32);
+inline constexpr ImageField DownloadedTodayK = NumberField("DownloadedTodayK", 0x491, FieldType::S32);
+inline constexpr ImageField UploadKilobytes = NumberField("UploadKilobytes", 0x495, FieldType::S32);
+inline constexpr ImageField DownloadKilobytes = NumberField("DownloadKilobytes", 0x499, FieldType::S32);
+inline constexpr ImageField TopUploadCps = NumberField("TopUploadCps", 0x4EC, FieldType::U16);
+inline constexpr ImageField TopDownloadCps = NumberField("TopDownloadCps", 0x4EE, FieldType::U16);
+inline constexpr ImageField AltGraphics = NumberField("AltGraphics", 0x4F7, FieldType::Flag);
+inline constexpr ImageField ComPortNumber = NumberField("ComPortNumber", 0x51A, FieldType::U8);
+inline constexpr ImageField BaudRate = NumberField("BaudRate", 0x51B, FieldType::S32);
+inline constexpr ImageField DteRateTens = NumberField("DteRateTens", 0x51F, FieldType::S32);
+inline constexpr ImageField CurrentConference = NumberField("CurrentConference", 0x523, FieldType::U8);
+inline constexpr ImageField NodeNumber = NumberField("NodeNumber", 0x524, FieldType::U8);
+inline constexpr ImageField TimeLeft = NumberField("TimeLeft", 0x525, FieldType::S16);
+inline constexpr ImageField AnsiEnabled = NumberField("AnsiEnabled", 0x527, FieldType::Flag);
+inline constexpr ImageField UserRecordNumber = NumberField("UserRecordNumber", 0x528, FieldType::U16);
+inline constexpr ImageField LocalSession = NumberField("LocalSession", 0x567, FieldType::Flag);
+
+// Every field above, in the order of the file.
+inline constexpr ImageField kFields[] = {
+    UserName,           UserLocation,     UserPassword,      PhoneNumber,
+    LastCallTime,       LastCallDate,     BirthDate,         ExpirationDate,
+    MessagesPosted,     MessagesReceived, SecurityLevel,     LastConference,
+    TimesCalled,        UploadCount,      DownloadCount,     Ratio,
+    RatioType,          ScreenLines,      ComputerType,      TimePerDay,
+    DailyDownloadLimit, DownloadedTodayK, UploadKilobytes,   DownloadKilobytes,
+    TopUploadCps,       TopDownloadCps,   AltGraphics,       ComPortNumber,
+    BaudRate,           DteRateTens,      CurrentConference, NodeNumber,
+    TimeLeft,           AnsiEnabled,      UserRecordNumber,  LocalSession,
 };
+static_assert(FieldsInOrder(kFields, kSize), "PCEDOOR.DA fields in order, apart, inside the record");
 }  // namespace NodeRecordLayout
 
-// Field offsets of EXPRESS.CF<n>.
+// The fields of EXPRESS.CF<n>.
 namespace NodeConfigLayout {
-enum : uint16_t {
-  kSize = 15211,
-  PortNumber = 0x0001,        // u16, counted from 0
-  PortSpeed = 0x0003,         // u16
-  BoardName = 0x01F5,         // string, capacity 30
-  SysopName = 0x0214,         // string, capacity 255
-  ComputerTypeNames = 0x04D0, // strings of capacity 15, 16 bytes apart
-  ComputerTypeNamesEnd = 0x0780,
-  ColourString1 = 0x0780,     // strings, capacity 10
-  ColourString2 = 0x078B,
-  ColourString3 = 0x0796,
-  ColourString4 = 0x07A1,
-  ColourString5 = 0x0E4E,
-  ColourString6 = 0x0E59,
-  CommDriver = 0x13C0,        // u8: 1 UART, 3 FOSSIL
-  BbsLocation = 0x1497,       // string, capacity 255
+constexpr uint16_t kSize = 15211;
+inline constexpr ImageField PortNumber = NumberField("PortNumber", 0x0001, FieldType::U16);  // counted from 0
+inline constexpr ImageField PortSpeed = NumberField("PortSpeed", 0x0003, FieldType::U16);
+inline constexpr ImageField BoardName = StringField("BoardName", 0x01F5, 30);
+inline constexpr ImageField SysopName = StringField("SysopName", 0x0214, 255);
+// 43 names of capacity 15, 16 bytes apart, up to 0x0780.
+inline constexpr ImageField ComputerTypeNames = StringArrayField("ComputerTypeNames", 0x04D0, 15, 43, 16);
+inline constexpr ImageField ColourString1 = StringField("ColourString1", 0x0780, 10);
+inline constexpr ImageField ColourString2 = StringField("ColourString2", 0x078B, 10);
+inline constexpr ImageField ColourString3 = StringField("ColourString3", 0x0796, 10);
+inline constexpr ImageField ColourString4 = StringField("ColourString4", 0x07A1, 10);
+inline constexpr ImageField ColourString5 = StringField("ColourString5", 0x0E4E, 10);
+inline constexpr ImageField ColourString6 = StringField("ColourString6", 0x0E59, 10);
+inline constexpr ImageField CommDriver =
+    NumberField("CommDriver", 0x13C0, FieldType::U8);  // 1 UART, 3 FOSSIL
+inline constexpr ImageField BbsLocation = StringField("BbsLocation", 0x1497, 255);
+
+// Every field above, in the order of the file.
+inline constexpr ImageField kFields[] = {
+    PortNumber,    PortSpeed,     BoardName,     SysopName,     ComputerTypeNames,
+    ColourString1, ColourString2, ColourString3, ColourString4, ColourString5,
+    ColourString6, CommDriver,    BbsLocation,
 };
+static_assert(FieldsInOrder(kFields, kSize), "EXPRESS.CF fields in order, apart, inside the record");
 }  // namespace NodeConfigLayout
 
+// Each accessor reads its field as the table above describes it.
 struct NodeRecordImage {
   uint8_t Bytes[NodeRecordLayout::kSize];
 
-  TextView UserName() const { return ImageString(Bytes, NodeRecordLayout::UserName, 30); }
-  TextView UserLocation() const { return ImageString(Bytes, NodeRecordLayout::UserLocation, 30); }
-  TextView UserPassword() const { return ImageString(Bytes, NodeRecordLayout::UserPassword, 15); }
-  TextView PhoneNumber() const { return ImageString(Bytes, NodeRecordLayout::PhoneNumber, 15); }
-  TextView LastCallTime() const { return ImageString(Bytes, NodeRecordLayout::LastCallTime, 8); }
-  TextView LastCallDate() const { return ImageString(Bytes, NodeRecordLayout::LastCallDate, 8); }
-  TextView BirthDate() const { return ImageString(Bytes, NodeRecordLayout::BirthDate, 8); }
-  TextView ExpirationDate() const { return ImageString(Bytes, NodeRecordLayout::ExpirationDate, 8); }
-  uint16_t MessagesPosted() const { return ImageU16(Bytes, NodeRecordLayout::MessagesPosted); }
-  uint16_t MessagesReceived() const { return ImageU16(Bytes, NodeRecordLayout::MessagesReceived); }
-  uint16_t SecurityLevel() const { return ImageU16(Bytes, NodeRecordLayout::SecurityLevel); }
-  uint16_t LastConference() const { return ImageU16(Bytes, NodeRecordLayout::LastConference); }
-  uint16_t TimesCalled() const { return ImageU16(Bytes, NodeRecordLayout::TimesCalled); }
-  uint16_t UploadCount() const { return ImageU16(Bytes, NodeRecordLayout::UploadCount); }
-  uint16_t DownloadCount() const { return ImageU16(Bytes, NodeRecordLayout::DownloadCount); }
-  uint16_t Ratio() const { return ImageU16(Bytes, NodeRecordLayout::Ratio); }
-  uint16_t RatioType() const { return ImageU16(Bytes, NodeRecordLayout::RatioType); }
-  uint16_t ScreenLines() const { return ImageU16(Bytes, NodeRecordLayout::ScreenLines); }
-  uint16_t ComputerType() const { return ImageU16(Bytes, NodeRecordLayout::ComputerType); }
-  uint16_t TimePerDay() const { return ImageU16(Bytes, NodeRecordLayout::TimePerDay); }
-  int32_t DailyDownloadLimit() const { return ImageS32(Bytes, NodeRecordLayout::DailyDownloadLimit); }
-  int32_t DownloadedTodayK() const { return ImageS32(Bytes, NodeRecordLayout::DownloadedTodayK); }
-  int32_t UploadKilobytes() const { return ImageS32(Bytes, NodeRecordLayout::UploadKilobytes); }
-  int32_t DownloadKilobytes() const { return ImageS32(Bytes, NodeRecordLayout::DownloadKilobytes); }
-  uint16_t TopUploadCps() const { return ImageU16(Bytes, NodeRecordLayout::TopUploadCps); }
-  uint16_t TopDownloadCps() const { return ImageU16(Bytes, NodeRecordLayout::TopDownloadCps); }
-  bool AltGraphics() const { return Bytes[NodeRecordLayout::AltGraphics] != 0; }
-  uint8_t ComPortNumber() const { return Bytes[NodeRecordLayout::ComPortNumber]; }
-  int32_t BaudRate() const { return ImageS32(Bytes, NodeRecordLayout::BaudRate); }
-  int32_t DteRateTens() const { return ImageS32(Bytes, NodeRecordLayout::DteRateTens); }
-  uint8_t CurrentConference() const { return Bytes[NodeRecordLayout::CurrentConference]; }
-  uint8_t NodeNumber() const { return Bytes[NodeRecordLayout::NodeNumber]; }
-  int16_t TimeLeft() const { return ImageS16(Bytes, NodeRecordLayout::TimeLeft); }
-  bool AnsiEnabled() const { return Bytes[NodeRecordLayout::AnsiEnabled] != 0; }
-  uint16_t UserRecordNumber() const { return ImageU16(Bytes, NodeRecordLayout::UserRecordNumber); }
-  bool LocalSession() const { return Bytes[NodeRecordLayout::LocalSession] != 0; }
+  auto UserName() const { return ImageValue<NodeRecordLayout::UserName>(Bytes); }
+  auto UserLocation() const { return ImageValue<NodeRecordLayout::UserLocation>(Bytes); }
+  auto UserPassword() const { return ImageValue<NodeRecordLayout::UserPassword>(Bytes); }
+  auto PhoneNumber() const { return ImageValue<NodeRecordLayout::PhoneNumber>(Bytes); }
+  auto LastCallTime() const { return ImageValue<NodeRecordLayout::LastCallTime>(Bytes); }
+  auto LastCallDate() const { return ImageValue<NodeRecordLayout::LastCallDate>(Bytes); }
+  auto BirthDate() const { return ImageValue<NodeRecordLayout::BirthDate>(Bytes); }
+  auto ExpirationDate() const { return ImageValue<NodeRecordLayout::ExpirationDate>(Bytes); }
+  auto MessagesPosted() const { return ImageValue<NodeRecordLayout::MessagesPosted>(Bytes); }
+  auto MessagesReceived() const { return ImageValue<NodeRecordLayout::MessagesReceived>(Bytes); }
+  auto SecurityLevel() const { return ImageValue<NodeRecordLayout::SecurityLevel>(Bytes); }
+  auto LastConference() const { return ImageValue<NodeRecordLayout::LastConference>(Bytes); }
+  auto TimesCalled() const { return ImageValue<NodeRecordLayout::TimesCalled>(Bytes); }
+  auto UploadCount() const { return ImageValue<NodeRecordLayout::UploadCount>(Bytes); }
+  auto DownloadCount() const { return ImageValue<NodeRecordLayout::DownloadCount>(Bytes); }
+  auto Ratio() const { return ImageValue<NodeRecordLayout::Ratio>(Bytes); }
+  auto RatioType() const { return ImageValue<NodeRecordLayout::RatioType>(Bytes); }
+  auto ScreenLines() const { return ImageValue<NodeRecordLayout::ScreenLines>(Bytes); }
+  auto ComputerType() const { return ImageValue<NodeRecordLayout::ComputerType>(Bytes); }
+  auto TimePerDay() const { return ImageValue<NodeRecordLayout::TimePerDay>(Bytes); }
+  auto DailyDownloadLimit() const { return ImageValue<NodeRecordLayout::DailyDownloadLimit>(Bytes); }
+  auto DownloadedTodayK() const { return ImageValue<NodeRecordLayout::DownloadedTodayK>(Bytes); }
+  auto UploadKilobytes() const { return ImageValue<NodeRecordLayout::UploadKilobytes>(Bytes); }
+  auto DownloadKilobytes() const { return ImageValue<NodeRecordLayout::DownloadKilobytes>(Bytes); }
+  auto TopUploadCps() const { return ImageValue<NodeRecordLayout::TopUploadCps>(Bytes); }
+  auto TopDownloadCps() const { return ImageValue<NodeRecordLayout::TopDownloadCps>(Bytes); }
+  auto AltGraphics() const { return ImageValue<NodeRecordLayout::AltGraphics>(Bytes); }
+  auto ComPortNumber() const { return ImageValue<NodeRecordLayout::ComPortNumber>(Bytes); }
+  auto BaudRate() const { return ImageValue<NodeRecordLayout::BaudRate>(Bytes); }
+  auto DteRateTens() const { return ImageValue<NodeRecordLayout::DteRateTens>(Bytes); }
+  auto CurrentConference() const { return ImageValue<NodeRecordLayout::CurrentConference>(Bytes); }
+  auto NodeNumber() const { return ImageValue<NodeRecordLayout::NodeNumber>(Bytes); }
+  auto TimeLeft() const { return ImageValue<NodeRecordLayout::TimeLeft>(Bytes); }
+  auto AnsiEnabled() const { return ImageValue<NodeRecordLayout::AnsiEnabled>(Bytes); }
+  auto UserRecordNumber() const { return ImageValue<NodeRecordLayout::UserRecordNumber>(Bytes); }
+  auto LocalSession() const { return ImageValue<NodeRecordLayout::LocalSession>(Bytes); }
 };
 
 struct NodeConfigImage {
   uint8_t Bytes[NodeConfigLayout::kSize];
 
-  uint16_t PortNumber() const { return ImageU16(Bytes, NodeConfigLayout::PortNumber); }
-  uint16_t PortSpeed() const { return ImageU16(Bytes, NodeConfigLayout::PortSpeed); }
-  TextView BoardName() const { return ImageString(Bytes, NodeConfigLayout::BoardName, 30); }
-  TextView SysopName() const { return ImageString(Bytes, NodeConfigLayout::SysopName, 255); }
+  auto PortNumber() const { return ImageValue<NodeConfigLayout::PortNumber>(Bytes); }
+  auto PortSpeed() const { return ImageValue<NodeConfigLayout::PortSpeed>(Bytes); }
+  auto BoardName() const { return ImageValue<NodeConfigLayout::BoardName>(Bytes); }
+  auto SysopName() const { return ImageValue<NodeConfigLayout::SysopName>(Bytes); }
   // Entry `index` (from 0) of the computer-type names; an index past the
-  // names' area gives an empty text instead of a read outside it.
+  // names gives an empty text instead of a read outside them.
   TextView ComputerTypeName(uint16_t index) const {
-    uint32_t offset = NodeConfigLayout::ComputerTypeNames + 16u * index;
-    if (offset + 16u > NodeConfigLayout::ComputerTypeNamesEnd) return TextView{"", 0};
-    return ImageString(Bytes, static_cast<uint16_t>(offset), 15);
+    return ImageEntry<NodeConfigLayout::ComputerTypeNames>(Bytes, index);
   }
-  // Colour strings 1 to 6.
-  TextView ColourString(uint8_t number) const { return ImageString(Bytes, ColourStringOffset(number), 10); }
+  // Colour strings 1 to 6 (any other number reads string 1).
+  TextView ColourString(uint8_t number) const {
+    return ImageString(Bytes, ColourStringOffset(number), NodeConfigLayout::ColourString1.Capacity);
+  }
   static uint16_t ColourStringOffset(uint8_t number) {
-    static const uint16_t kOffsets[6] = {NodeConfigLayout::ColourString1, NodeConfigLayout::ColourString2,
-                                         NodeConfigLayout::ColourString3, NodeConfigLayout::ColourString4,
-                                         NodeConfigLayout::ColourString5, NodeConfigLayout::ColourString6};
+    static const uint16_t kOffsets[6] = {
+        NodeConfigLayout::ColourString1.Offset, NodeConfigLayout::ColourString2.Offset,
+        NodeConfigLayout::ColourString3.Offset, NodeConfigLayout::ColourString4.Offset,
+        NodeConfigLayout::ColourString5.Offset, NodeConfigLayout::ColourString6.Offset};
     return kOffsets[(number >= 1 && number <= 6) ? number - 1 : 0];
   }
-  uint8_t CommDriver() const { return Bytes[NodeConfigLayout::CommDriver]; }
-  TextView BbsLocation() const { return ImageString(Bytes, NodeConfigLayout::BbsLocation, 255); }
+  auto CommDriver() const { return ImageValue<NodeConfigLayout::CommDriver>(Bytes); }
+  auto BbsLocation() const { return ImageValue<NodeConfigLayout::BbsLocation>(Bytes); }
 };
 
 static_assert(sizeof(NodeRecordImage) == 1704, "PCEDOOR.DA record size");

@@ -4,16 +4,19 @@
 #include "kit/base/byte_image.h"
 
 namespace BbsStatsLayout {
-enum : uint16_t {
-  kSize = 131,
-  TotalCalls = 0,   // s32
-  CallsToday = 17,  // u16
-};
+constexpr uint16_t kSize = 131;
+inline constexpr ImageField TotalCalls = NumberField("TotalCalls", 0, FieldType::S32);
+inline constexpr ImageField CallsToday = NumberField("CallsToday", 17, FieldType::U16);
+
+// Every field above, in the order of the record.
+inline constexpr ImageField kFields[] = {TotalCalls, CallsToday};
+static_assert(FieldsInOrder(kFields, kSize), "BBS.DAT fields in order, apart, inside the record");
 }  // namespace BbsStatsLayout
 
+// Each accessor reads its field as the table above describes it.
 struct BbsStatsRecordImage {
   uint8_t Bytes[BbsStatsLayout::kSize];
-  int32_t TotalCalls() const { return ImageS32(Bytes, BbsStatsLayout::TotalCalls); }
-  uint16_t CallsToday() const { return ImageU16(Bytes, BbsStatsLayout::CallsToday); }
+  auto TotalCalls() const { return ImageValue<BbsStatsLayout::TotalCalls>(Bytes); }
+  auto CallsToday() const { return ImageValue<BbsStatsLayout::CallsToday>(Bytes); }
 };
 static_assert(sizeof(BbsStatsRecordImage) == 131, "BBS.DAT record size");

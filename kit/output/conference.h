@@ -3,19 +3,23 @@
 #include "kit/base/byte_image.h"
 
 namespace ConferenceLayout {
-enum : uint16_t {
-  kSize = 718,
-  ConferenceName = 0,    // string, capacity 16
-  ConferencePath = 17,   // string, capacity 255 (bytes to offset 690 not interpreted)
-  HasMessageBase = 691,  // flag
-};
+constexpr uint16_t kSize = 718;
+inline constexpr ImageField ConferenceName = StringField("ConferenceName", 0, 16);
+// Bytes past the path, up to offset 690, are not interpreted.
+inline constexpr ImageField ConferencePath = StringField("ConferencePath", 17, 255);
+inline constexpr ImageField HasMessageBase = NumberField("HasMessageBase", 691, FieldType::Flag);
+
+// Every field above, in the order of the record.
+inline constexpr ImageField kFields[] = {ConferenceName, ConferencePath, HasMessageBase};
+static_assert(FieldsInOrder(kFields, kSize), "CONFER.CFG fields in order, apart, inside the record");
 }  // namespace ConferenceLayout
 
+// Each accessor reads its field as the table above describes it.
 struct ConferenceRecordImage {
   uint8_t Bytes[ConferenceLayout::kSize];
-  TextView ConferenceName() const { return ImageString(Bytes, ConferenceLayout::ConferenceName, 16); }
-  TextView ConferencePath() const { return ImageString(Bytes, ConferenceLayout::ConferencePath, 255); }
-  bool HasMessageBase() const { return Bytes[ConferenceLayout::HasMessageBase] != 0; }
+  auto ConferenceName() const { return ImageValue<ConferenceLayout::ConferenceName>(Bytes); }
+  auto ConferencePath() const { return ImageValue<ConferenceLayout::ConferencePath>(Bytes); }
+  auto HasMessageBase() const { return ImageValue<ConferenceLayout::HasMessageBase>(Bytes); }
 };
 static_assert(sizeof(ConferenceRecordImage) == 718, "CONFER.CFG record size");
 

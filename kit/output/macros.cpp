@@ -43,45 +43,71 @@ struct Macro {
   uint8_t Capacity;  // of a string field
 };
 
+// How a macro shows a field of NodeRecord, by the field's kind.
+constexpr MacroValue RecordValueOf(FieldType type) {
+  return type == FieldType::String || type == FieldType::Date ? MacroValue::RecordText
+         : type == FieldType::U8                              ? MacroValue::RecordU8
+         : type == FieldType::U16                             ? MacroValue::RecordU16
+         : type == FieldType::S16                             ? MacroValue::RecordS16
+                                                              : MacroValue::RecordS32;
+}
+
+// A macro that gives field `F` of NodeRecord as stored.
+template <const ImageField& F>
+constexpr Macro RecordMacro(const char* name) {
+  static_assert(F.Type != FieldType::Flag && F.Count == 1, "a text or a number");
+  return Macro{name, RecordValueOf(F.Type), F.Offset, F.Capacity};
+}
+
+// A macro that gives the text field `F` of NodeConfig as stored.
+template <const ImageField& F>
+constexpr Macro ConfigMacro(const char* name) {
+  static_assert(F.Type == FieldType::String && F.Count == 1, "a text");
+  return Macro{name, MacroValue::ConfigText, F.Offset, F.Capacity};
+}
+
+// A macro whose value is worked out, not read from a field.
+constexpr Macro ValueMacro(const char* name, MacroValue value) { return Macro{name, value, 0, 0}; }
+
 // In the order in which they are compared; the names are the system's own,
 // MRECIVED and TOTALSCALLS included.
-const Macro kMacros[] = {
-    {"USERNAME@", MacroValue::RecordText, NodeRecordLayout::UserName, 30},
-    {"LOCATION@", MacroValue::RecordText, NodeRecordLayout::UserLocation, 30},
-    {"BOARDNAME@", MacroValue::ConfigText, NodeConfigLayout::BoardName, 30},
-    {"SYSOP@", MacroValue::ConfigText, NodeConfigLayout::SysopName, 255},
-    {"BBSLOCATION@", MacroValue::ConfigText, NodeConfigLayout::BbsLocation, 255},
-    {"KITVERSION@", MacroValue::KitVersion, 0, 0},
-    {"SECLEVELS@", MacroValue::RecordU16, NodeRecordLayout::SecurityLevel, 0},
-    {"PHONENR@", MacroValue::RecordText, NodeRecordLayout::PhoneNumber, 15},
-    {"LASTTIME@", MacroValue::RecordText, NodeRecordLayout::LastCallTime, 8},
-    {"LASTDATE@", MacroValue::RecordText, NodeRecordLayout::LastCallDate, 8},
-    {"LASTCONF@", MacroValue::RecordU16, NodeRecordLayout::LastConference, 0},
-    {"MPOSTED@", MacroValue::RecordU16, NodeRecordLayout::MessagesPosted, 0},
-    {"MRECIVED@", MacroValue::RecordU16, NodeRecordLayout::MessagesReceived, 0},
-    {"UPS@", MacroValue::RecordU16, NodeRecordLayout::UploadCount, 0},
-    {"DOWNS@", MacroValue::RecordU16, NodeRecordLayout::DownloadCount, 0},
-    {"RATIO@", MacroValue::RecordU16, NodeRecordLayout::Ratio, 0},
-    {"RATIOTYPE@", MacroValue::RatioType, 0, 0},
-    {"COMPUTERTYPE@", MacroValue::ComputerType, 0, 0},
-    {"TIMEDAY@", MacroValue::RecordU16, NodeRecordLayout::TimePerDay, 0},
-    {"TOPUPCPS@", MacroValue::RecordU16, NodeRecordLayout::TopUploadCps, 0},
-    {"TOPDOWNCPS@", MacroValue::RecordU16, NodeRecordLayout::TopDownloadCps, 0},
-    {"DOWNBDAY@", MacroValue::RecordS32, NodeRecordLayout::DailyDownloadLimit, 0},
-    {"UPK@", MacroValue::RecordS32, NodeRecordLayout::UploadKilobytes, 0},
-    {"DOWNK@", MacroValue::RecordS32, NodeRecordLayout::DownloadKilobytes, 0},
-    {"CONFNAME@", MacroValue::ConferenceName, 0, 0},
-    {"CALLS@", MacroValue::RecordU16, NodeRecordLayout::TimesCalled, 0},
-    {"TIMELEFT@", MacroValue::RecordS16, NodeRecordLayout::TimeLeft, 0},
-    {"DATE@", MacroValue::Date, 0, 0},
-    {"TIME@", MacroValue::Time, 0, 0},
-    {"NODENR@", MacroValue::RecordU8, NodeRecordLayout::NodeNumber, 0},
-    {"TOTALSCALLS@", MacroValue::TotalCalls, 0, 0},
-    {"TODAYCALLS@", MacroValue::TodayCalls, 0, 0},
-    {"BAUD@", MacroValue::Baud, 0, 0},
-    {"MOREOFF@", MacroValue::Nothing, 0, 0},
-    {"MOREON@", MacroValue::Nothing, 0, 0},
-    {"CLS@", MacroValue::ClearScreen, 0, 0},
+constexpr Macro kMacros[] = {
+    RecordMacro<NodeRecordLayout::UserName>("USERNAME@"),
+    RecordMacro<NodeRecordLayout::UserLocation>("LOCATION@"),
+    ConfigMacro<NodeConfigLayout::BoardName>("BOARDNAME@"),
+    ConfigMacro<NodeConfigLayout::SysopName>("SYSOP@"),
+    ConfigMacro<NodeConfigLayout::BbsLocation>("BBSLOCATION@"),
+    ValueMacro("KITVERSION@", MacroValue::KitVersion),
+    RecordMacro<NodeRecordLayout::SecurityLevel>("SECLEVELS@"),
+    RecordMacro<NodeRecordLayout::PhoneNumber>("PHONENR@"),
+    RecordMacro<NodeRecordLayout::LastCallTime>("LASTTIME@"),
+    RecordMacro<NodeRecordLayout::LastCallDate>("LASTDATE@"),
+    RecordMacro<NodeRecordLayout::LastConference>("LASTCONF@"),
+    RecordMacro<NodeRecordLayout::MessagesPosted>("MPOSTED@"),
+    RecordMacro<NodeRecordLayout::MessagesReceived>("MRECIVED@"),
+    RecordMacro<NodeRecordLayout::UploadCount>("UPS@"),
+    RecordMacro<NodeRecordLayout::DownloadCount>("DOWNS@"),
+    RecordMacro<NodeRecordLayout::Ratio>("RATIO@"),
+    ValueMacro("RATIOTYPE@", MacroValue::RatioType),
+    ValueMacro("COMPUTERTYPE@", MacroValue::ComputerType),
+    RecordMacro<NodeRecordLayout::TimePerDay>("TIMEDAY@"),
+    RecordMacro<NodeRecordLayout::TopUploadCps>("TOPUPCPS@"),
+    RecordMacro<NodeRecordLayout::TopDownloadCps>("TOPDOWNCPS@"),
+    RecordMacro<NodeRecordLayout::DailyDownloadLimit>("DOWNBDAY@"),
+    RecordMacro<NodeRecordLayout::UploadKilobytes>("UPK@"),
+    RecordMacro<NodeRecordLayout::DownloadKilobytes>("DOWNK@"),
+    ValueMacro("CONFNAME@", MacroValue::ConferenceName),
+    RecordMacro<NodeRecordLayout::TimesCalled>("CALLS@"),
+    RecordMacro<NodeRecordLayout::TimeLeft>("TIMELEFT@"),
+    ValueMacro("DATE@", MacroValue::Date),
+    ValueMacro("TIME@", MacroValue::Time),
+    RecordMacro<NodeRecordLayout::NodeNumber>("NODENR@"),
+    ValueMacro("TOTALSCALLS@", MacroValue::TotalCalls),
+    ValueMacro("TODAYCALLS@", MacroValue::TodayCalls),
+    ValueMacro("BAUD@", MacroValue::Baud),
+    ValueMacro("MOREOFF@", MacroValue::Nothing),
+    ValueMacro("MOREON@", MacroValue::Nothing),
+    ValueMacro("CLS@", MacroValue::ClearScreen),
 };
 
 // The names of the ratio types 0..3.

@@ -27,14 +27,14 @@ constexpr int64_t kMaxFileSize = 16 * 1024 * 1024;
 bool IsText(FieldType type) { return type == FieldType::String || type == FieldType::Date; }
 
 std::string EntryName(const Field& field, size_t index) {
-  if (field.count == 1) return field.name;
-  return std::string(field.name) + "[" + std::to_string(index) + "]";
+  if (field.Count == 1) return field.Name;
+  return std::string(field.Name) + "[" + std::to_string(index) + "]";
 }
 
 size_t NameColumn(const FieldTable& table) {
   size_t width = 0;
   for (size_t i = 0; i < table.fieldCount; ++i)
-    width = std::max(width, EntryName(table.fields[i], table.fields[i].count - 1u).size());
+    width = std::max(width, EntryName(table.fields[i], table.fields[i].Count - 1u).size());
   return width;
 }
 
@@ -56,22 +56,22 @@ void DescribeRecord(const FieldTable& table, const std::vector<uint8_t>& slice, 
 
   for (size_t f = 0; f < table.fieldCount; ++f) {
     const Field& field = table.fields[f];
-    for (size_t index = 0; index < field.count; ++index) {
+    for (size_t index = 0; index < field.Count; ++index) {
       size_t offset = EntryOffset(field, index);
       std::string name = EntryName(field, index);
       std::string value;
       std::string note;
-      if (IsText(field.type)) {
+      if (IsText(field.Type)) {
         size_t length = bytes[offset];
         // Empty entries of an array are left out; a single field always shows.
-        if (field.count > 1 && length == 0) continue;
-        size_t shown = std::min<size_t>(length, field.capacity);
+        if (field.Count > 1 && length == 0) continue;
+        size_t shown = std::min<size_t>(length, field.Capacity);
         std::string chars(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1),
                           bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1 + shown));
         value = QuoteText(chars);
-        if (length > field.capacity) {
+        if (length > field.Capacity) {
           note = "  # length byte " + std::to_string(length) + " is over the capacity " +
-                 std::to_string(field.capacity) + "; a raw line keeps it";
+                 std::to_string(field.Capacity) + "; a raw line keeps it";
         }
         rebuilt[offset] = static_cast<uint8_t>(shown);
         std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1), shown,
@@ -266,7 +266,7 @@ bool ParseAssignment(Builder& b, const std::string& line, std::string* reason) {
   std::string value;
   if (!SplitValue(line.substr(equals + 1), &value, reason)) return false;
   std::string text = value;
-  if (IsText(field->type)) {
+  if (IsText(field->Type)) {
     if (value[0] != '"') {
       *reason = name + " takes a quoted string";
       return false;

@@ -93,7 +93,7 @@ int64_t ReadFieldNumber(const std::vector<uint8_t>& bytes, const Field& field, s
     uint32_t byte = offset + i < bytes.size() ? bytes[offset + i] : 0;
     bits |= byte << (8 * i);
   }
-  switch (field.type) {
+  switch (field.Type) {
     case FieldType::S16: return static_cast<int16_t>(bits);
     case FieldType::S32: return static_cast<int32_t>(bits);
     default: return bits;

@@ -101,19 +101,6 @@ bool GuessKind(const std::string& path, FileKind* kind) {
   return false;
 }
 
-size_t FieldWidth(const Field& field) {
-  switch (field.type) {
-    case FieldType::U8:
-    case FieldType::Flag: return 1;
-    case FieldType::U16:
-    case FieldType::S16: return 2;
-    case FieldType::S32: return 4;
-    case FieldType::String:
-    case FieldType::Date: return 1u + field.capacity;
-  }
-  return 1;
-}
-
 RecordBytes MakeRecord(const FieldTable& table) {
   RecordBytes record;
   record.bytes.assign(table.recordSize, 0);
@@ -137,16 +124,16 @@ const Field* FindField(const FieldTable& table, const std::string& name, size_t*
   }
   for (size_t i = 0; i < table.fieldCount; ++i) {
     const Field& field = table.fields[i];
-    if (base != field.name) continue;
-    if (entry >= field.count) return nullptr;
-    if (open != std::string::npos && field.count == 1) return nullptr;
+    if (base != field.Name) continue;
+    if (entry >= field.Count) return nullptr;
+    if (open != std::string::npos && field.Count == 1) return nullptr;
     if (index) *index = entry;
     return &field;
   }
   return nullptr;
 }
 
-size_t EntryOffset(const Field& field, size_t index) { return field.offset + index * field.stride; }
+size_t EntryOffset(const Field& field, size_t index) { return field.Offset + index * field.Stride; }
 
 namespace {
 
@@ -165,17 +152,17 @@ bool SetField(RecordBytes& record, const FieldTable& table, const std::string& n
   size_t index = 0;
   const Field* field = FindFieldOrFail(table, name, &index, error);
   if (!field) return false;
-  if (!IsText(field->type)) {
+  if (!IsText(field->Type)) {
     int64_t value = 0;
-    if (!ParseFieldNumber(text, field->type, &value)) {
+    if (!ParseFieldNumber(text, field->Type, &value)) {
       Fail(error, name + ": \"" + text + "\" is not a number");
       return false;
     }
     return SetField(record, table, name, value, error);
   }
-  if (text.size() > field->capacity) {
+  if (text.size() > field->Capacity) {
     Fail(error, name + ": " + std::to_string(text.size()) + " characters, the capacity is " +
-                    std::to_string(field->capacity));
+                    std::to_string(field->Capacity));
     return false;
   }
   size_t offset = EntryOffset(*field, index);
@@ -190,11 +177,11 @@ bool SetField(RecordBytes& record, const FieldTable& table, const std::string& n
   size_t index = 0;
   const Field* field = FindFieldOrFail(table, name, &index, error);
   if (!field) return false;
-  if (IsText(field->type)) {
+  if (IsText(field->Type)) {
     Fail(error, name + " is a string, not a number");
     return false;
   }
-  NumberRange range = RangeOf(field->type);
+  NumberRange range = RangeOf(field->Type);
   if (value < range.low || value > range.high) {
     Fail(error, name + ": " + std::to_string(value) + " is outside " + std::to_string(range.low) + ".." +
                     std::to_string(range.high));
@@ -216,18 +203,18 @@ void SetRaw(RecordBytes& record, size_t offset, const std::vector<uint8_t>& data
 int64_t GetNumber(const RecordBytes& record, const FieldTable& table, const std::string& name) {
   size_t index = 0;
   const Field* field = FindField(table, name, &index);
-  if (!field || IsText(field->type)) return 0;
+  if (!field || IsText(field->Type)) return 0;
   return ReadFieldNumber(record.bytes, *field, EntryOffset(*field, index));
 }
 
 std::string GetText(const RecordBytes& record, const FieldTable& table, const std::string& name) {
   size_t index = 0;
   const Field* field = FindField(table, name, &index);
-  if (!field || !IsText(field->type)) return std::string();
+  if (!field || !IsText(field->Type)) return std::string();
   size_t offset = EntryOffset(*field, index);
   if (offset >= record.bytes.size()) return std::string();
   size_t length = record.bytes[offset];
-  if (length > field->capacity) length = field->capacity;
+  if (length > field->Capacity) length = field->Capacity;
   size_t end = std::min(record.bytes.size(), offset + 1 + length);
   return std::string(record.bytes.begin() + static_cast<std::ptrdiff_t>(offset + 1),
                      record.bytes.begin() + static_cast<std::ptrdiff_t>(end));

@@ -1,8 +1,8 @@
 // The host BBS's binary files as readable text and back: PCEDOOR.DA<n>,
 // EXPRESS.CF<n>, CONFER.CFG and BBS.DAT.
 //
-// Each file kind has one table of the fields the door kit interprets (taken
-// from the kit's layout headers, which hold the offsets). The same table
+// Each file kind has one table of the fields the door kit interprets: the
+// kit's own, from its layout headers. The same table
 // drives Describe, which turns a file's bytes into `Name = value` lines, and
 // Parse, which turns such lines back into bytes. Every byte that no field
 // accounts for, and every byte past a string's length, is written as a
@@ -29,26 +29,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/byte_image.h"
+
 namespace records {
 
-enum class FieldType : uint8_t {
-  U8,
-  U16,
-  S16,
-  S32,
-  Flag,    // one byte, true when non-zero
-  String,  // a length byte and `capacity` characters
-  Date,    // a string of capacity 8 holding MM?DD?YY
-};
-
-struct Field {
-  const char* name;
-  uint16_t offset;
-  FieldType type;
-  uint8_t capacity;    // strings and dates only
-  uint8_t count;       // entries of an array (1 for a single field)
-  uint8_t stride;      // bytes from one entry to the next (arrays only)
-};
+// A field as the kit's layout headers describe it (kit/base/byte_image.h).
+using ::FieldType;
+using Field = ::ImageField;
 
 struct FieldTable {
   const char* title;    // a line about the file, for the description's head
@@ -73,7 +60,7 @@ bool KindFromWord(const std::string& word, FileKind* kind);
 bool GuessKind(const std::string& path, FileKind* kind);
 
 // Width in bytes of one field entry in the file (strings: length byte too).
-size_t FieldWidth(const Field& field);
+using ::FieldWidth;
 
 // The bytes of one record (or of a whole file).
 struct RecordBytes {
