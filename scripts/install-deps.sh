@@ -15,6 +15,8 @@ command -v python3 >/dev/null || need+=(python3)
 command -v objdump >/dev/null || need+=(binutils)
 command -v zip >/dev/null || need+=(zip)
 command -v dosbox >/dev/null || need+=(dosbox)
+# scripts/check-format.sh: the format of the C++ files.
+command -v clang-format-14 >/dev/null || need+=(clang-format-14)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
