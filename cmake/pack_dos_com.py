@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
-"""Packs a .COM program: the unpacking stub, then the program compressed.
+"""Packs a .COM program, when it must: the unpacking stub, then the program
+compressed.
 
-The stub (platform/dos/unpack_stub.S, assembled to a flat binary at 100h)
+A program image under 48 KiB is stored as it is: DOS loads it in one read,
+where unpacking costs more instructions than a local conversion itself
+(about 310,000 for a 47 KiB image, measured in DOSBox at fixed cycles). An
+image of 48 KiB or more, or any image with --always, is packed. The stub (platform/dos/unpack_stub.S, assembled to a flat binary at 100h)
 starts with a jump over two words this script fills in: the size of stub and
 compressed data together, and the offset where the compressed data end.
 
@@ -11,9 +15,13 @@ low 12 bits the distance back less one (1..4096) and the high 4 bits the
 length less three (3..18), copied byte by byte so that a match may overlap
 the bytes it produces.
 
-usage: pack_dos_com.py STUB.BIN PROGRAM.COM PACKED.COM
+usage: pack_dos_com.py [--always] STUB.BIN PROGRAM.COM PACKED.COM
 """
 import sys
+
+# Images from this size on are packed (the goal for a file on disk is under
+# 48 KiB).
+STORED_LIMIT = 48 * 1024
 
 MIN_MATCH, MAX_MATCH, WINDOW = 3, 18, 4096
 CHAIN = 256
@@ -80,9 +88,17 @@ def decompress(packed, size):
 
 
 def main():
-    stub_path, program_path, packed_path = sys.argv[1:4]
+    args = sys.argv[1:]
+    always = args[:1] == ["--always"]
+    if always:
+        args = args[1:]
+    stub_path, program_path, packed_path = args
     stub = bytearray(open(stub_path, "rb").read())
     program = open(program_path, "rb").read()
+    if not always and len(program) < STORED_LIMIT:
+        with open(packed_path, "wb") as f:
+            f.write(program)
+        return
     packed = compress(program)
     # The unpacker relies on this round trip: check it here, not in DOS.
     if decompress(packed, len(program)) != program:

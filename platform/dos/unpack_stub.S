@@ -20,15 +20,17 @@ begin:
         movw    %ax, %bx
         movw    packed_end_size, %cx
         movw    %cx, %dx
-        addw    $0x100 + 15, %dx
+        addw    $0x100 + 3 + 15, %dx
         shrw    $4, %dx
-        addw    %bx, %dx        # the first paragraph past the high copy
+        addw    %bx, %dx        # the first paragraph past the high copy (and 3 bytes over)
         cmpw    %ds:2, %dx      # PSP:2, the first paragraph past the program's memory
         ja      no_memory
         movw    %bx, %es
         movw    $0x100, %si
         movw    %si, %di
-        rep movsb
+        addw    $3, %cx         # four bytes a step, rounded up
+        shrw    $2, %cx
+        rep movsl
         pushw   %bx
         pushw   $high
         lret

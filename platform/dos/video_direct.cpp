@@ -26,21 +26,25 @@ void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
   WriteFarWord(VideoSegment(), CellOffset(column, row), static_cast<uint16_t>((attr << 8) | ch));
 }
 
-// Cells moved and filled with string instructions, one step a cell: a
-// scroll of the whole screen is 1920 steps instead of a call per cell.
+// Cells moved and filled with string instructions two cells a step (then
+// the odd one, the carry of the halving): a scroll of the whole screen is
+// 960 steps instead of a call per cell.
 void MoveCells(uint16_t segment, uint16_t to, uint16_t from, uint16_t count) {
   __asm__ __volatile__(
-      "pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%ds\n\tmovw %w3, %%es\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
+      "pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%ds\n\tmovw %w3, %%es\n\t"
+      "shrw $1, %%cx\n\trep movsl\n\tadcw %%cx, %%cx\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
       : "+D"(to), "+S"(from), "+c"(count)
       : "r"(segment)
-      : "memory");
+      : "memory", "cc");
 }
 
 void FillCells(uint16_t segment, uint16_t offset, uint16_t count, uint16_t cell) {
-  __asm__ __volatile__("pushw %%es\n\tmovw %w2, %%es\n\trep stosw\n\tpopw %%es"
-                       : "+D"(offset), "+c"(count)
-                       : "r"(segment), "a"(cell)
-                       : "memory");
+  uint32_t cells = cell * 0x00010001u;
+  __asm__ __volatile__(
+      "pushw %%es\n\tmovw %w2, %%es\n\tshrw $1, %%cx\n\trep stosl\n\tadcw %%cx, %%cx\n\trep stosw\n\tpopw %%es"
+      : "+D"(offset), "+c"(count)
+      : "r"(segment), "a"(cells)
+      : "memory", "cc");
 }
 
 void FillRow(uint8_t row, uint8_t left, uint8_t right, uint8_t attr) {
