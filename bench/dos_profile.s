@@ -42,7 +42,7 @@ profile_start:
         orw     $0x0100, %ax
         pushw   %ax
         popfw
-        jmp     profiled_program
+        jmp     .Lprogram
 
 count_step:
         pushw   %bp
@@ -108,6 +108,6 @@ old_trap:
         .word   0, 0
 old_dos:
         .word   0, 0
-profiled_program:
+.Lprogram:
 
         .section .note.GNU-stack, "", @progbits
