@@ -37,6 +37,9 @@ class DosPlatform : public ::testing::Test {
       if (std::string(scenario) == "ARGS") command += " one  two   /x-y";
       session->AddCase({scenario, scenario, command, true});
     }
+    // The same program from an image past 48 KiB, packed under it.
+    std::filesystem::copy_file(BuiltDosProgram("BIGPROBE.COM"), drive->Path("BIGPROBE.COM"));
+    session->AddCase({"BIGARGS", "BIGARGS", "C:\\BIGPROBE.COM ARGS one  two   /x-y", true});
     ran = session->Run(&error);
   }
   static void TearDownTestSuite() {
@@ -86,6 +89,15 @@ TEST_F(DosPlatform, CommandTailSplitAtBlanksAndArgumentZeroIsTheFullPath) {
   EXPECT_EQ(One(r, "cut"), "AR");
   EXPECT_EQ(One(r, "past"), "0");
   EXPECT_EQ(session->ExitCode("ARGS"), 3);
+}
+
+TEST_F(DosPlatform, AnImagePast48KiBIsPackedUnderItAndRunsTheSame) {
+  EXPECT_LT(std::filesystem::file_size(drive->Path("BIGPROBE.COM")), 48u * 1024);
+  Results r = Read("BIGARGS");
+  EXPECT_EQ(One(r, "count"), "4");
+  EXPECT_EQ(One(r, "arg0"), "C:\\BIGPROBE.COM");
+  EXPECT_EQ(r["arg"], (std::vector<std::string>{"ARGS", "one", "two", "/x-y"}));
+  EXPECT_EQ(session->ExitCode("BIGARGS"), 3);
 }
 
 TEST_F(DosPlatform, EnvironmentEntriesAsSet) {
