@@ -41,7 +41,8 @@ void MoveCells(uint16_t segment, uint16_t to, uint16_t from, uint16_t count) {
 void FillCells(uint16_t segment, uint16_t offset, uint16_t count, uint16_t cell) {
   uint32_t cells = cell * 0x00010001u;
   __asm__ __volatile__(
-      "pushw %%es\n\tmovw %w2, %%es\n\tshrw $1, %%cx\n\trep stosl\n\tadcw %%cx, %%cx\n\trep stosw\n\tpopw %%es"
+      "pushw %%es\n\tmovw %w2, %%es\n\t"
+      "shrw $1, %%cx\n\trep stosl\n\tadcw %%cx, %%cx\n\trep stosw\n\tpopw %%es"
       : "+D"(offset), "+c"(count)
       : "r"(segment), "a"(cells)
       : "memory", "cc");
@@ -67,8 +68,11 @@ void ScrollUp(const VideoRect& area, uint8_t fill) {
     MoveCells(segment, to, from, static_cast<uint16_t>(width * (area.bottom - area.top)));
   } else {
     uint16_t stride = static_cast<uint16_t>(from - to);
-    for (uint8_t row = area.top; row < area.bottom; ++row, to = from, from = static_cast<uint16_t>(from + stride))
+    for (uint8_t row = area.top; row < area.bottom; ++row) {
       MoveCells(segment, to, from, width);
+      to = from;
+      from = static_cast<uint16_t>(from + stride);
+    }
   }
   FillRow(area.bottom, area.left, area.right, fill);
 }
