@@ -428,7 +428,8 @@ void Memory() {
 uint8_t CellChar(uint8_t column, uint8_t row) {
   uint16_t columns = ReadFarWord(0x40, 0x4A);
   uint16_t segment = ReadFarByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
-  return ReadFarByte(segment, static_cast<uint16_t>(ReadFarWord(0x40, 0x4E) + ((row - 1) * columns + column - 1) * 2));
+  return ReadFarByte(segment,
+                     static_cast<uint16_t>(ReadFarWord(0x40, 0x4E) + ((row - 1) * columns + column - 1) * 2));
 }
 
 // The character the test put at a cell before any scroll.
@@ -444,7 +445,8 @@ void ScrollWith(bool direct, const char* windowName, const char* screenName) {
   ClrScr();
   for (uint8_t row = 1; row <= kPatternRows; ++row) {
     GotoXY(1, row);
-    for (uint8_t column = 1; column <= kPatternColumns; ++column) PutChar(static_cast<uint8_t>(Pattern(column, row)));
+    for (uint8_t column = 1; column <= kPatternColumns; ++column)
+      PutChar(static_cast<uint8_t>(Pattern(column, row)));
   }
   // A line feed on the window's bottom row scrolls the window alone.
   SetWindow(kLeft, kTop, kRight, kBottom);
@@ -454,7 +456,9 @@ void ScrollWith(bool direct, const char* windowName, const char* screenName) {
   for (uint8_t row = 1; row <= kPatternRows; ++row) {
     for (uint8_t column = 1; column <= kPatternColumns; ++column) {
       bool inside = column >= kLeft && column <= kRight && row >= kTop && row <= kBottom;
-      char want = !inside ? Pattern(column, row) : row == kBottom ? ' ' : Pattern(column, static_cast<uint8_t>(row + 1));
+      char want = !inside          ? Pattern(column, row)
+                  : row == kBottom ? ' '
+                                   : Pattern(column, static_cast<uint8_t>(row + 1));
       if (CellChar(column, row) != static_cast<uint8_t>(want)) ++wrong;
     }
   }

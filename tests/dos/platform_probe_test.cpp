@@ -21,7 +21,8 @@ namespace {
 
 using Results = std::map<std::string, std::vector<std::string>>;
 
-const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS", "CLOCK", "DELAY", "MEMORY", "SCROLL"};
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP",  "FILES",  "TICK",
+                                  "IRQ",  "FAR", "BIOS",   "KEYS",  "CLOCK",    "DELAY", "MEMORY", "SCROLL"};
 
 class DosPlatform : public ::testing::Test {
  protected:
@@ -111,7 +112,8 @@ TEST_F(DosPlatform, FillsAndCopiesStoreExactlyTheirBytesAtEveryLengthAndAlignmen
 
 TEST_F(DosPlatform, AWindowScrollsAloneAndTheWholeScreenScrollsWhole) {
   Results r = Read("SCROLL");
-  for (const char* check : {"window-wrong-direct", "screen-wrong-direct", "window-wrong-bios", "screen-wrong-bios"})
+  for (const char* check :
+       {"window-wrong-direct", "screen-wrong-direct", "window-wrong-bios", "screen-wrong-bios"})
     EXPECT_EQ(One(r, check), "0") << check;
 }
 
