@@ -3,11 +3,10 @@
 compressed.
 
 A program image under 48 KiB is stored as it is: DOS loads it in one read,
-and unpacking costs instructions at every start (a packed form of the whole
-image about 300,000 in DOSBox at fixed cycles, more than a local conversion
-itself). An image of 48 KiB or more is packed only as far as it must be to
-come under 48 KiB: the longest matches first, so the stub has the fewest
-runs to make. With --always the image is packed whole (the shortest matches
+and unpacking costs instructions at every start (DROPSHIM packed whole,
+about 57,000 in DOSBox at fixed cycles, near a local conversion's own). An
+image of 48 KiB or more is packed only as far as it must be to come under
+48 KiB: the longest matches first, so the stub has the fewest runs to make. With --always the image is packed whole (the shortest matches
 worth a run).
 
 The stub (platform/dos/unpack_stub.S, assembled to a flat binary at 100h)
