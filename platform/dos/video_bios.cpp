@@ -47,7 +47,8 @@ void BiosReadCursor(uint8_t* column, uint8_t* row) {
 void BiosMoveCursor(uint8_t column, uint8_t row) {
   __asm__ __volatile__("pushal\n\tint $0x10\n\tpopal"
                        :
-                       : "a"(0x0200), "b"(static_cast<uint16_t>(BiosActivePage() << 8)), "d"(Position(column, row))
+                       : "a"(0x0200), "b"(static_cast<uint16_t>(BiosActivePage() << 8)),
+                         "d"(Position(column, row))
                        : "memory", "cc");
 }
 
