@@ -4,8 +4,9 @@
 Disassembles the code section of the ELF image and fails on any instruction
 the chosen processor lacks (the 80386: its integer instructions, no floating
 point, nothing from later processors), then writes the sizes of code, data
-and stack, read from the link's own symbols, to a small report: the packed
-file on disk, the program image it unpacks to, code, data, bss, stack.
+and stack, read from the link's own symbols, to a small report: the
+file on disk (the image as linked, or packed), the image, code, data, bss,
+stack.
 
 usage: check_dos_executable.py ELF IMAGE COM REPORT
        check_dos_executable.py --instructions ELF
@@ -97,7 +98,7 @@ def main():
         for key, value in sizes.items():
             f.write(f"{key} {value}\n")
     name = com.rsplit("/", 1)[-1]
-    print(f"{name}: {file_size} bytes on disk, unpacked {image_size}; code {sizes['code']}, data {data} + bss {bss}, "
+    print(f"{name}: {file_size} bytes on disk, image {image_size}; code {sizes['code']}, data {data} + bss {bss}, "
           f"stack {sizes['stack']}, heap up to {sizes['heap_max']}")
     if file_size >= 48 * 1024:
         print(f"{name}: warning: over 48 KiB on disk", file=sys.stderr)

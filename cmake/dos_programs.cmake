@@ -20,7 +20,7 @@ find_program(GANTRY_OBJCOPY NAMES objcopy REQUIRED)
 set(DOS_PROCESSOR i386)
 set(DOS_CXX_FLAGS -m16 -march=${DOS_PROCESSOR} -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
     -fno-asynchronous-unwind-tables -fno-threadsafe-statics -fno-stack-protector
-    -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3
+    -fomit-frame-pointer -mpreferred-stack-boundary=2 -mregparm=3 -mstringop-strategy=rep_4byte
     -ffunction-sections -fdata-sections -Wall -Wextra -Wno-unused-parameter -Werror)
 
 # Objects for DOS, compiled for link-time optimisation (whole-program -Os
@@ -69,15 +69,35 @@ add_custom_command(OUTPUT ${DOS_STUB}
 # is known only to targets of the folder that makes it.
 add_custom_target(dos_unpack_stub DEPENDS ${DOS_STUB})
 
-# A DOS program NAME from its main source, packed (the file on disk is an
-# unpacking stub and the program compressed; it unpacks itself in memory
-# before it starts, so what runs is the program image), linked by g++ (for link-time
+# A DOS program NAME from its main source, linked by g++ (for link-time
 # optimisation) with no start files or libraries: the linker fails on an
 # undefined symbol, and the linker script's assertions on a segment over
-# 64 KiB.
+# 64 KiB. The file on disk is the program image when the image is under
+# 48 KiB, otherwise (and always with ALWAYS_PACKED) the image packed: an
+# unpacking stub and the program compressed, unpacked in memory before it
+# starts, so what runs is the same image either way. PROFILED links the
+# instruction profiler (object library dos_profiler, bench/dos_profile.s)
+# in front of the start-up code and leaves the program out of the default
+# build.
 function(gantry_dos_program name main_source)
+  cmake_parse_arguments(PARSE_ARGV 2 DOS "ALWAYS_PACKED;PROFILED" "" "")
+  set(pack_options)
+  if(DOS_ALWAYS_PACKED)
+    set(pack_options --always)
+  endif()
+  set(first_objects)
+  set(first_libraries)
+  set(in_all ALL)
+  if(DOS_PROFILED)
+    set(first_objects $<TARGET_OBJECTS:dos_profiler>)
+    set(first_libraries dos_profiler)
+    set(in_all)
+  endif()
   string(TOUPPER ${name} upper)
   gantry_dos_objects(dos_${name}_main ${main_source})
+  if(DOS_PROFILED)
+    set_target_properties(dos_${name}_main PROPERTIES EXCLUDE_FROM_ALL TRUE)
+  endif()
   set(elf ${DOS_OUTPUT_DIR}/${upper}.elf)
   set(image ${DOS_OUTPUT_DIR}/${upper}.IMG)
   set(com ${DOS_OUTPUT_DIR}/${upper}.COM)
@@ -86,18 +106,18 @@ function(gantry_dos_program name main_source)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -flto -nostdlib -static
             -Wl,-m,elf_i386,--no-check-sections,--no-warn-rwx-segments,--build-id=none,--gc-sections
-            -Wl,-T,${DOS_LINKER_SCRIPT},-Map=${DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
+            -Wl,-T,${DOS_LINKER_SCRIPT},-Map=${DOS_OUTPUT_DIR}/${upper}.map -o ${elf} ${first_objects}
             $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
             $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
     COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${image}
-    COMMAND ${Python3_EXECUTABLE} ${DOS_PACK} ${DOS_STUB} ${image} ${com}
+    COMMAND ${Python3_EXECUTABLE} ${DOS_PACK} ${pack_options} ${DOS_STUB} ${image} ${com}
     COMMAND ${Python3_EXECUTABLE} ${DOS_CHECK} ${elf} ${image} ${com} ${report}
-    DEPENDS dos_platform dos_kit dos_converters dos_${name}_main
+    DEPENDS dos_platform dos_kit dos_converters dos_${name}_main ${first_libraries} ${first_objects}
             $<TARGET_OBJECTS:dos_platform> $<TARGET_OBJECTS:dos_kit>
             $<TARGET_OBJECTS:dos_converters> $<TARGET_OBJECTS:dos_${name}_main>
             ${DOS_LINKER_SCRIPT} ${DOS_CHECK} ${DOS_PACK} ${DOS_STUB}
     COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
-  add_custom_target(dos_${name} ALL DEPENDS ${com})
+  add_custom_target(dos_${name} ${in_all} DEPENDS ${com})
   add_dependencies(dos_${name} dos_unpack_stub)
   set(DOS_PROGRAMS ${DOS_PROGRAMS} ${com} PARENT_SCOPE)
 endfunction()

@@ -36,9 +36,9 @@ Text NodeFileName(const char* prefix) {
   return name;
 }
 
-void ClearImage(uint8_t* image, uint16_t size) {
-  for (uint16_t i = 0; i < size; ++i) image[i] = 0;
-}
+// A fill the compiler hands to memset, which on DOS stores four bytes a step
+// (the node configuration's image alone is 15 KB).
+void ClearImage(uint8_t* image, uint16_t size) { __builtin_memset(image, 0, size); }
 
 // Reads one node file into its image; false when the file is missing or
 // stayed locked for every attempt, and the image is then left untouched.

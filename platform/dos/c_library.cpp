@@ -1,14 +1,21 @@
 // The few C library functions the compiler calls on its own for copies,
 // fills and comparisons. DS = ES always, so the string instructions work on
 // the data segment directly. Built without the compiler's own memcpy
-// patterns, so none of these calls itself.
+// patterns, so none of these calls itself. Copies and fills go four bytes a
+// step, then the last one to three bytes: a string step costs the same at
+// any width, so a byte-wide one would take four times as long.
 #include "platform/types.h"
 
 extern "C" {
 
 void* memcpy(void* destination, const void* source, size_t count) {
   void* d = destination;
-  __asm__ __volatile__("rep movsb" : "+D"(d), "+S"(source), "+c"(count) : : "memory");
+  size_t bytes = count & 3;
+  count >>= 2;
+  __asm__ __volatile__("rep movsl\n\tmovw %w3, %%cx\n\trep movsb"
+                       : "+D"(d), "+S"(source), "+c"(count)
+                       : "r"(bytes)
+                       : "memory");
   return destination;
 }
 
@@ -25,7 +32,13 @@ void* memmove(void* destination, const void* source, size_t count) {
 
 void* memset(void* destination, int value, size_t count) {
   void* d = destination;
-  __asm__ __volatile__("rep stosb" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+  size_t bytes = count & 3;
+  count >>= 2;
+  uint32_t pattern = static_cast<uint8_t>(value) * 0x01010101u;
+  __asm__ __volatile__("rep stosl\n\tmovw %w3, %%cx\n\trep stosb"
+                       : "+D"(d), "+c"(count), "+a"(pattern)
+                       : "r"(bytes)
+                       : "memory");
   return destination;
 }
 

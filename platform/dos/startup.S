@@ -29,12 +29,15 @@ _start:
         shll    $4, %esp
         subl    $16, %esp
         sti
-        # Zero .bss, then note where the program came from and where memory ends.
+        # Zero .bss (both ends 16-byte aligned by the linker script) four
+        # bytes a step, then note where the program came from and where
+        # memory ends.
         movw    $__bss_start, %di
         movw    $__bss_end, %cx
         subw    %di, %cx
-        xorb    %al, %al
-        rep stosb
+        shrw    $2, %cx
+        xorl    %eax, %eax
+        rep stosl
         movw    %bx, dos_psp_segment
         movl    %esp, dos_memory_top
         # Global constructors.

@@ -1,8 +1,10 @@
 # The start of a packed .COM program (cmake/pack_dos_com.py). DOS loads the
-# file at 100h: this stub, then the program in LZSS form. The stub copies
-# itself and the packed data 64 KiB higher, continues there, unpacks the
-# program to 100h, over the stub's first copy, and starts it with the
-# registers as DOS gave them (CS = DS = ES = SS = the program segment).
+# file at 100h: this stub, then the program as runs of literal bytes and
+# matches. The stub copies itself and the packed data 64 KiB higher,
+# continues there, unpacks the program to 100h, over the stub's first copy,
+# and starts it with the registers as DOS gave them (CS = DS = ES = SS = the
+# program segment). Each run costs a dozen instructions besides its bytes,
+# and literal bytes move four a step.
         .code16
         .text
         .globl  _start
@@ -10,8 +12,6 @@ _start:
         jmp     begin
 packed_end_size:
         .word   0               # stub and packed data, in bytes (filled in by the packer)
-packed_end:
-        .word   0               # offset where the packed data end (filled in)
 
 begin:
         cld
@@ -20,15 +20,17 @@ begin:
         movw    %ax, %bx
         movw    packed_end_size, %cx
         movw    %cx, %dx
-        addw    $0x100 + 15, %dx
+        addw    $0x100 + 3 + 15, %dx
         shrw    $4, %dx
-        addw    %bx, %dx        # the first paragraph past the high copy
+        addw    %bx, %dx        # the first paragraph past the high copy (and 3 bytes over)
         cmpw    %ds:2, %dx      # PSP:2, the first paragraph past the program's memory
         ja      no_memory
         movw    %bx, %es
         movw    $0x100, %si
         movw    %si, %di
-        rep movsb
+        addw    $3, %cx         # four bytes a step, rounded up
+        shrw    $2, %cx
+        rep movsl
         pushw   %bx
         pushw   $high
         lret
@@ -40,40 +42,31 @@ high:   # CS = DS = the high copy, ES = the program segment
         movw    %ax, %es
         movw    $packed_data, %si
         movw    $0x100, %di
-        movw    packed_end, %dx
-next_flags:
-        cmpw    %dx, %si
-        jae     done
-        lodsb
-        movb    %al, %bl
-        movb    $8, %bh
-next_item:
-        cmpw    %dx, %si
-        jae     done
-        shrb    $1, %bl
-        jnc     match
-        movsb
-        jmp     item_done
-match:
+next_run:
+        # Literals: a count word, then the bytes, four a step after the odd
+        # byte and word.
         lodsw
-        movw    %ax, %cx
-        shrw    $12, %cx
-        addw    $3, %cx
-        andw    $0x0FFF, %ax
-        incw    %ax
-        pushw   %si
+        xchgw   %ax, %cx
+        shrw    $1, %cx
+        jnc     1f
+        movsb
+1:      shrw    $1, %cx
+        jnc     2f
+        movsw
+2:      rep movsl
+        # A match: its length (0 ends the data) and its distance back, each a
+        # word; copied byte by byte from the output (ES), so a match may
+        # overlap the bytes it produces.
+        lodsw
+        xchgw   %ax, %cx
+        jcxz    done
+        lodsw
+        movw    %si, %dx
         movw    %di, %si
         subw    %ax, %si
-        pushw   %ds
-        pushw   %es
-        popw    %ds
-        rep movsb
-        popw    %ds
-        popw    %si
-item_done:
-        decb    %bh
-        jnz     next_item
-        jmp     next_flags
+        rep movsb %es:(%si), %es:(%di)
+        movw    %dx, %si
+        jmp     next_run
 
 done:   # Start the program as DOS would have.
         movw    %es, %ax

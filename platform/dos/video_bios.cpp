@@ -40,8 +40,16 @@ void BiosReadCursor(uint8_t* column, uint8_t* row) {
   *row = static_cast<uint8_t>((r.dx >> 8) + 1);
 }
 
+// Called after every character drawn, so straight into INT 10h rather than
+// through a register record: that way took 76 instructions a call of the
+// program's own. Every register is kept around the call, as the record's
+// way keeps them, whatever the BIOS does with the upper halves.
 void BiosMoveCursor(uint8_t column, uint8_t row) {
-  Video(0x0200, static_cast<uint16_t>(BiosActivePage() << 8), 0, Position(column, row));
+  __asm__ __volatile__("pushal\n\tint $0x10\n\tpopal"
+                       :
+                       : "a"(0x0200), "b"(static_cast<uint16_t>(BiosActivePage() << 8)),
+                         "d"(Position(column, row))
+                       : "memory", "cc");
 }
 
 uint8_t BiosColumns() { return static_cast<uint8_t>(ReadFarWord(kBiosData, 0x4A)); }

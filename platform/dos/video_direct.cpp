@@ -26,27 +26,52 @@ void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
   WriteFarWord(VideoSegment(), CellOffset(column, row), static_cast<uint16_t>((attr << 8) | ch));
 }
 
+// Cells moved and filled with string instructions two cells a step (then
+// the odd one, the carry of the halving): a scroll of the whole screen is
+// 960 steps instead of a call per cell.
+void MoveCells(uint16_t segment, uint16_t to, uint16_t from, uint16_t count) {
+  __asm__ __volatile__(
+      "pushw %%ds\n\tpushw %%es\n\tmovw %w3, %%ds\n\tmovw %w3, %%es\n\t"
+      "shrw $1, %%cx\n\trep movsl\n\tadcw %%cx, %%cx\n\trep movsw\n\tpopw %%es\n\tpopw %%ds"
+      : "+D"(to), "+S"(from), "+c"(count)
+      : "r"(segment)
+      : "memory", "cc");
+}
+
+void FillCells(uint16_t segment, uint16_t offset, uint16_t count, uint16_t cell) {
+  uint32_t cells = cell * 0x00010001u;
+  __asm__ __volatile__(
+      "pushw %%es\n\tmovw %w2, %%es\n\t"
+      "shrw $1, %%cx\n\trep stosl\n\tadcw %%cx, %%cx\n\trep stosw\n\tpopw %%es"
+      : "+D"(offset), "+c"(count)
+      : "r"(segment), "a"(cells)
+      : "memory", "cc");
+}
+
 void FillRow(uint8_t row, uint8_t left, uint8_t right, uint8_t attr) {
-  uint16_t segment = VideoSegment();
-  uint16_t offset = CellOffset(left, row);
-  uint16_t blank = static_cast<uint16_t>((attr << 8) | ' ');
-  for (uint8_t column = left; column <= right; ++column, offset = static_cast<uint16_t>(offset + 2))
-    WriteFarWord(segment, offset, blank);
+  FillCells(VideoSegment(), CellOffset(left, row), static_cast<uint16_t>(right - left + 1),
+            static_cast<uint16_t>((attr << 8) | ' '));
 }
 
 void FillArea(const VideoRect& area, uint8_t attr) {
   for (uint8_t row = area.top; row <= area.bottom; ++row) FillRow(row, area.left, area.right, attr);
 }
 
+// Rows that span the whole width lie back to back in video memory and move
+// in one piece; a narrower window moves row by row.
 void ScrollUp(const VideoRect& area, uint8_t fill) {
   uint16_t segment = VideoSegment();
-  for (uint8_t row = area.top; row < area.bottom; ++row) {
-    uint16_t to = CellOffset(area.left, row);
-    uint16_t from = CellOffset(area.left, static_cast<uint8_t>(row + 1));
-    for (uint8_t column = area.left; column <= area.right; ++column) {
-      WriteFarWord(segment, to, ReadFarWord(segment, from));
-      to = static_cast<uint16_t>(to + 2);
-      from = static_cast<uint16_t>(from + 2);
+  uint16_t width = static_cast<uint16_t>(area.right - area.left + 1);
+  uint16_t to = CellOffset(area.left, area.top);
+  uint16_t from = CellOffset(area.left, static_cast<uint8_t>(area.top + 1));
+  if (width == BiosColumns()) {
+    MoveCells(segment, to, from, static_cast<uint16_t>(width * (area.bottom - area.top)));
+  } else {
+    uint16_t stride = static_cast<uint16_t>(from - to);
+    for (uint8_t row = area.top; row < area.bottom; ++row) {
+      MoveCells(segment, to, from, width);
+      to = from;
+      from = static_cast<uint16_t>(from + stride);
     }
   }
   FillRow(area.bottom, area.left, area.right, fill);

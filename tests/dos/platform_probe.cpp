@@ -380,6 +380,110 @@ void DelayScenario() {
   Line("returned-calibrated", 1);
 }
 
+// --- MEMORY: the run time's fills and copies, every length and alignment ---
+extern "C" void* memset(void* destination, int value, size_t count);
+extern "C" void* memcpy(void* destination, const void* source, size_t count);
+// Called through pointers the compiler cannot see through, so the run
+// time's own functions run, not an inline expansion.
+void* (*volatile fillBytes)(void*, int, size_t) = memset;
+void* (*volatile copyBytes)(void*, const void*, size_t) = memcpy;
+
+constexpr uint16_t kGuarded = 32;
+constexpr uint8_t kGuard = 0x11;
+
+// Bytes of `buffer` that differ from what a byte-by-byte store of `count`
+// bytes at `offset` (from `source`, or the byte `fill`) would leave.
+uint16_t Wrong(const uint8_t* buffer, uint16_t offset, uint16_t count, const uint8_t* source, uint8_t fill) {
+  uint16_t wrong = 0;
+  for (uint16_t i = 0; i < kGuarded; ++i) {
+    bool inside = i >= offset && i < offset + count;
+    uint8_t want = !inside ? kGuard : source != nullptr ? source[i - offset] : fill;
+    if (buffer[i] != want) ++wrong;
+  }
+  return wrong;
+}
+
+void Memory() {
+  uint8_t buffer[kGuarded], source[kGuarded];
+  for (uint16_t i = 0; i < kGuarded; ++i) source[i] = static_cast<uint8_t>(0x40 + i);
+  uint16_t cases = 0, fillWrong = 0, copyWrong = 0;
+  for (uint16_t offset = 0; offset < 4; ++offset) {
+    for (uint16_t count = 0; count < 12; ++count) {
+      for (uint16_t i = 0; i < kGuarded; ++i) buffer[i] = kGuard;
+      // Only the value's low byte is stored.
+      fillBytes(buffer + offset, 0x1A5, count);
+      fillWrong = static_cast<uint16_t>(fillWrong + Wrong(buffer, offset, count, nullptr, 0xA5));
+      for (uint16_t i = 0; i < kGuarded; ++i) buffer[i] = kGuard;
+      copyBytes(buffer + offset, source + 3, count);
+      copyWrong = static_cast<uint16_t>(copyWrong + Wrong(buffer, offset, count, source + 3, 0));
+      ++cases;
+    }
+  }
+  Line("cases", cases);
+  Line("fill-wrong", fillWrong);
+  Line("copy-wrong", copyWrong);
+}
+
+// --- SCROLL: a window's scroll and the whole screen's, on both back ends ---
+uint8_t CellChar(uint8_t column, uint8_t row) {
+  uint16_t columns = ReadFarWord(0x40, 0x4A);
+  uint16_t segment = ReadFarByte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+  return ReadFarByte(segment,
+                     static_cast<uint16_t>(ReadFarWord(0x40, 0x4E) + ((row - 1) * columns + column - 1) * 2));
+}
+
+// The character the test put at a cell before any scroll.
+char Pattern(uint8_t column, uint8_t row) { return static_cast<char>('A' + (row * 7 + column) % 26); }
+
+constexpr uint8_t kPatternColumns = 40, kPatternRows = 10;
+// The window: columns 11..30, rows 3..6.
+constexpr uint8_t kLeft = 11, kTop = 3, kRight = 30, kBottom = 6;
+
+void ScrollWith(bool direct, const char* windowName, const char* screenName) {
+  SetDirectVideo(direct);
+  SetWindow(1, 1, ScreenWidth(), ScreenHeight());
+  ClrScr();
+  for (uint8_t row = 1; row <= kPatternRows; ++row) {
+    GotoXY(1, row);
+    for (uint8_t column = 1; column <= kPatternColumns; ++column)
+      PutChar(static_cast<uint8_t>(Pattern(column, row)));
+  }
+  // A line feed on the window's bottom row scrolls the window alone.
+  SetWindow(kLeft, kTop, kRight, kBottom);
+  GotoXY(1, kBottom - kTop + 1);
+  PutChar(10);
+  uint16_t wrong = 0;
+  for (uint8_t row = 1; row <= kPatternRows; ++row) {
+    for (uint8_t column = 1; column <= kPatternColumns; ++column) {
+      bool inside = column >= kLeft && column <= kRight && row >= kTop && row <= kBottom;
+      char want = !inside          ? Pattern(column, row)
+                  : row == kBottom ? ' '
+                                   : Pattern(column, static_cast<uint8_t>(row + 1));
+      if (CellChar(column, row) != static_cast<uint8_t>(want)) ++wrong;
+    }
+  }
+  Line(windowName, wrong);
+  // Now the whole screen: every row moves up one, the last comes blank.
+  uint8_t before[kPatternRows + 1][kPatternColumns + 1];
+  for (uint8_t row = 1; row <= kPatternRows; ++row)
+    for (uint8_t column = 1; column <= kPatternColumns; ++column) before[row][column] = CellChar(column, row);
+  SetWindow(1, 1, ScreenWidth(), ScreenHeight());
+  GotoXY(1, ScreenHeight());
+  PutChar(10);
+  wrong = 0;
+  for (uint8_t row = 1; row < kPatternRows; ++row)
+    for (uint8_t column = 1; column <= kPatternColumns; ++column)
+      if (CellChar(column, row) != before[row + 1][column]) ++wrong;
+  for (uint8_t column = 1; column <= ScreenWidth(); ++column)
+    if (CellChar(column, ScreenHeight()) != ' ') ++wrong;
+  Line(screenName, wrong);
+}
+
+void Scroll() {
+  ScrollWith(true, "window-wrong-direct", "screen-wrong-direct");
+  ScrollWith(false, "window-wrong-bios", "screen-wrong-bios");
+}
+
 }  // namespace
 
 void ProgramMain() {
@@ -401,5 +505,7 @@ void ProgramMain() {
   if (Same(scenario, length, "KEYS")) Keys();
   if (Same(scenario, length, "CLOCK")) Clock();
   if (Same(scenario, length, "DELAY")) DelayScenario();
+  if (Same(scenario, length, "MEMORY")) Memory();
+  if (Same(scenario, length, "SCROLL")) Scroll();
   Halt(3);
 }

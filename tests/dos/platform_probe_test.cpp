@@ -21,7 +21,8 @@ namespace {
 
 using Results = std::map<std::string, std::vector<std::string>>;
 
-const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP", "FILES", "TICK", "IRQ", "FAR", "BIOS", "KEYS", "CLOCK", "DELAY"};
+const char* const kScenarios[] = {"ARGS", "ENV", "DIVIDE", "CHAIN", "RUNERROR", "HEAP",  "FILES",  "TICK",
+                                  "IRQ",  "FAR", "BIOS",   "KEYS",  "CLOCK",    "DELAY", "MEMORY", "SCROLL"};
 
 class DosPlatform : public ::testing::Test {
  protected:
@@ -37,6 +38,9 @@ class DosPlatform : public ::testing::Test {
       if (std::string(scenario) == "ARGS") command += " one  two   /x-y";
       session->AddCase({scenario, scenario, command, true});
     }
+    // The same program from an image past 48 KiB, packed under it.
+    std::filesystem::copy_file(BuiltDosProgram("BIGPROBE.COM"), drive->Path("BIGPROBE.COM"));
+    session->AddCase({"BIGARGS", "BIGARGS", "C:\\BIGPROBE.COM ARGS one  two   /x-y", true});
     ran = session->Run(&error);
   }
   static void TearDownTestSuite() {
@@ -86,6 +90,31 @@ TEST_F(DosPlatform, CommandTailSplitAtBlanksAndArgumentZeroIsTheFullPath) {
   EXPECT_EQ(One(r, "cut"), "AR");
   EXPECT_EQ(One(r, "past"), "0");
   EXPECT_EQ(session->ExitCode("ARGS"), 3);
+}
+
+TEST_F(DosPlatform, AnImagePast48KiBIsPackedUnderItAndRunsTheSame) {
+  EXPECT_LT(std::filesystem::file_size(drive->Path("BIGPROBE.COM")), 48u * 1024);
+  Results r = Read("BIGARGS");
+  EXPECT_EQ(One(r, "count"), "4");
+  EXPECT_EQ(One(r, "arg0"), "C:\\BIGPROBE.COM");
+  EXPECT_EQ(r["arg"], (std::vector<std::string>{"ARGS", "one", "two", "/x-y"}));
+  EXPECT_EQ(session->ExitCode("BIGARGS"), 3);
+}
+
+TEST_F(DosPlatform, FillsAndCopiesStoreExactlyTheirBytesAtEveryLengthAndAlignment) {
+  // Lengths 0 to 11 at offsets 0 to 3 into a guarded buffer, each checked
+  // against a byte-by-byte store.
+  Results r = Read("MEMORY");
+  EXPECT_EQ(One(r, "cases"), "48");
+  EXPECT_EQ(One(r, "fill-wrong"), "0");
+  EXPECT_EQ(One(r, "copy-wrong"), "0");
+}
+
+TEST_F(DosPlatform, AWindowScrollsAloneAndTheWholeScreenScrollsWhole) {
+  Results r = Read("SCROLL");
+  for (const char* check :
+       {"window-wrong-direct", "screen-wrong-direct", "window-wrong-bios", "screen-wrong-bios"})
+    EXPECT_EQ(One(r, check), "0") << check;
 }
 
 TEST_F(DosPlatform, EnvironmentEntriesAsSet) {
