@@ -403,4 +403,41 @@ TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
   ActiveDriver.ClosePort(port);
 }
 
+// Parity, framing and overrun errors from the line reach GetChar as its
+// reported code, once, and every byte is still handed out.
+TEST_F(UartServiceTest, LineErrorsFromTheLineAreReportedByGetChar) {
+  struct Case {
+    platform::host::LineError error;
+    uint16_t reported;
+  } cases[] = {
+      {platform::host::LineError::Overrun, 12901},
+      {platform::host::LineError::Parity, 12902},
+      {platform::host::LineError::Framing, 12903},
+  };
+  for (UartModel model : {UartModel::Uart16450, UartModel::Uart16550A}) {
+    for (const Case& c : cases) {
+      SetUp();
+      Open(model);
+      if (model == UartModel::Uart16550A) SetFifo(0x3F8, true, 8);
+      platform::host::PeerInject(peer, "ok");
+      platform::host::PeerInjectWithError(peer, '!', c.error);
+      platform::host::PeerInject(peer, "go");
+      RunFor((5 + kSettle) * kCharMicroseconds);
+      ASSERT_EQ(port->InCount, 5) << c.reported;
+      std::string text;
+      std::vector<uint16_t> results;
+      for (int i = 0; i < 5; ++i) {
+        uint8_t ch = 0;
+        ActiveDriver.GetChar(port, ch);
+        text.push_back(static_cast<char>(ch));
+        results.push_back(GetCommResult());
+      }
+      EXPECT_EQ(text, "ok!go") << c.reported;
+      EXPECT_EQ(std::count(results.begin(), results.end(), c.reported), 1) << c.reported;
+      EXPECT_EQ(std::count(results.begin(), results.end(), 0), 4) << c.reported;
+      TearDown();
+    }
+  }
+}
+
 }  // namespace

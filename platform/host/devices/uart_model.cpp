@@ -182,10 +182,12 @@ void FinishArrival(UartState& u, uint64_t at) {
   if (!u.line->PeekIncoming(&byte)) return;
   u.line->DropIncoming();
   u.receiverFreeAt = at;
+  // An overrun on the line's side belongs to no byte in the FIFO.
+  if (byte.errors & kLineOverrun) u.lineErrors |= kLsrOverrun;
   if (byte.isBreak)
     Receive(u, UartFifoEntry{0x00, static_cast<uint8_t>(kLsrBreak | kLsrFraming)});
   else
-    Receive(u, UartFifoEntry{byte.value, 0});
+    Receive(u, UartFifoEntry{byte.value, static_cast<uint8_t>(byte.errors & (kLineParity | kLineFraming))});
 }
 
 uint64_t TimeoutAt(const UartState& u) {
