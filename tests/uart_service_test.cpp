@@ -440,4 +440,17 @@ TEST_F(UartServiceTest, LineErrorsFromTheLineAreReportedByGetChar) {
   }
 }
 
+TEST_F(UartServiceTest, PeekCharAtPositionZeroIsNoCharacter) {
+  for (const char* waiting : {"", "abc"}) {
+    SetUp();
+    Open(UartModel::Uart16550A, 10);
+    Arrive(waiting);
+    uint8_t ch = 0;
+    ActiveDriver.PeekChar(port, ch, 0);
+    EXPECT_EQ(ch, 0xFF) << waiting;
+    EXPECT_EQ(GetCommResult(), 2922) << waiting;
+    TearDown();
+  }
+}
+
 }  // namespace

@@ -82,7 +82,8 @@ void GetChar(PortRecord* port, uint8_t& ch) {
 
 void PeekChar(PortRecord* port, uint8_t& ch, uint16_t position) {
   SetCommResult(kCommOk);
-  if (port->InCount < position) {
+  // Position 0 names no character, as a position past the count does.
+  if (position == 0 || port->InCount < position) {
     ReportNoCharacter(port, ch);
     return;
   }
