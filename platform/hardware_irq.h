@@ -44,6 +44,15 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
 // stub, with interrupts disabled. Nothing happens for a hook not hooked.
 void UnhookIrq(IrqHook* hook);
 
+// The IRQ's bit in its 8259 controller's mask register (21h for IRQ 0-7,
+// A1h for 8-15): a masked IRQ's requests wait at the controller. Each reads
+// or changes that one bit, with interrupts disabled.
+bool IrqMasked(uint8_t irq);
+void MaskIrq(uint8_t irq, bool masked);
+// The first controller's input the second one reaches the processor
+// through: an IRQ of 8 to 15 is taken only while this one is unmasked too.
+constexpr uint8_t kCascadeIrq = 2;
+
 // The vector number of an IRQ on a PC: 08h-0Fh for IRQ 0-7, 70h-77h for 8-15.
 inline uint8_t IrqVector(uint8_t irq) {
   return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8);

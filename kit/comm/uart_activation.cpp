@@ -2,19 +2,10 @@
 // UART's registers and vector that lets a close hand the line back as found.
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
+#include "platform/hardware_irq.h"
 
 namespace uart {
 namespace {
-
-// The controller mask register and bit of the port's IRQ.
-struct IrqMask {
-  uint16_t port;
-  uint8_t bit;
-};
-IrqMask MaskOf(const PortRecord* port) {
-  if (port->Irq < 8) return IrqMask{kFirstControllerMask, static_cast<uint8_t>(1 << port->Irq)};
-  return IrqMask{kSecondControllerMask, static_cast<uint8_t>(1 << ((port->Irq - 8) & 7))};
-}
 
 // Reads away what the UART has pending, keeping the two status bytes.
 void TakeStatus(PortRecord* port) {
@@ -46,13 +37,8 @@ void ActivatePort(PortRecord* port, bool hookVector) {
   else
     port->Options = static_cast<uint16_t>(port->Options | kLayerKeptOption);
   if (hookVector) HookInterruptEntry(port);
-  IrqMask mask = MaskOf(port);
-  platform::OutPort(mask.port, static_cast<uint8_t>(platform::InPort(mask.port) & ~mask.bit));
-  if (port->Irq >= 8) {
-    // The second controller reaches the processor through IRQ 2 of the first.
-    platform::OutPort(kFirstControllerMask,
-                      static_cast<uint8_t>(platform::InPort(kFirstControllerMask) & ~kCascadeBit));
-  }
+  platform::MaskIrq(port->Irq, false);
+  if (port->Irq >= 8) platform::MaskIrq(platform::kCascadeIrq, false);
   port->ModemControl = static_cast<uint8_t>(In(port, kModemControl) | kOut2Bit);
   Out(port, kModemControl, port->ModemControl);
   port->TransmitterIdle = 1;
@@ -66,8 +52,7 @@ void DeactivatePort(PortRecord* port, bool restoreVector) {
   Out(port, kModemControl, port->ModemControl);
   Out(port, kInterruptEnable, 0);
   TakeStatus(port);
-  IrqMask mask = MaskOf(port);
-  platform::OutPort(mask.port, static_cast<uint8_t>(platform::InPort(mask.port) | mask.bit));
+  platform::MaskIrq(port->Irq, true);
   if (restoreVector) {
     UnhookInterruptEntry(port);
     platform::SetVector(port->Vector, port->SavedState.Vector);

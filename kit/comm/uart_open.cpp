@@ -5,6 +5,7 @@
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
 #include "kit/console/utilities.h"
+#include "platform/hardware_irq.h"
 #include "platform/tick.h"
 
 namespace uart {
@@ -93,6 +94,17 @@ bool RegisterPort(PortRecord* port) {
   return true;
 }
 
+// Undoes an open that failed after the port was activated: the UART gets
+// back the registers and vector saved before, and everything taken is
+// released.
+void GiveBackFailedOpen(PortRecord* port) {
+  DeactivatePort(port, true);
+  RestoreUartState(port, port->SavedState);
+  FreeInterruptEntry(port);
+  ReleasePortSlot(port);
+  ReleaseBuffersAndRecord(port);
+}
+
 // Lets the characters still queued go out before the port closes: the last
 // lines a door sends would otherwise be thrown away with the ring. The wait
 // is bounded by the time the line needs for them plus a second, and ends
@@ -157,14 +169,15 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
   bool dtr, rts;
   GetModemControl(port, dtr, rts);
   port->Irq = UartIrq[portNumber];
+  uint8_t irq = port->Irq;
+  bool irqWasMasked = platform::IrqMasked(irq);
   DeactivatePort(port, false);
   ActivatePort(port, true);
   if (!InterruptEntryHooked(port)) {
-    // The platform had no interrupt stub left: the port could never receive.
-    DeactivatePort(port, false);
-    FreeInterruptEntry(port);
-    ReleasePortSlot(port);
-    ReleaseBuffersAndRecord(port);
+    // The platform had no interrupt stub left: the port could never
+    // receive. Without a hook nothing recorded the IRQ's mask bit.
+    GiveBackFailedOpen(port);
+    platform::MaskIrq(irq, irqWasMasked);
     SetCommResult(kCommNoFreeSlot);
     return;
   }
@@ -178,10 +191,7 @@ void OpenPortWith(PortHandle& handle, uint8_t portNumber, uint32_t baud, uint8_t
   PortRecord* port = handle;
   SetLine(port, baud, parity, dataBits, stopBits);
   if (GetCommResult() != kCommOk) {
-    DeactivatePort(port, true);
-    FreeInterruptEntry(port);
-    ReleasePortSlot(port);
-    ReleaseBuffersAndRecord(port);
+    GiveBackFailedOpen(port);
     handle = nullptr;
     return;
   }

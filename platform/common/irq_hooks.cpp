@@ -1,6 +1,6 @@
 // Hooking an IRQ onto a platform entry stub: the vector and the IRQ's mask
 // bit are recorded before the vector is pointed at the stub, and put back
-// when the hook is undone.
+// when the hook is undone. The 8259 mask registers are known here only.
 #include "platform/common/irq_entries.h"
 #include "platform/hardware_irq.h"
 
@@ -14,6 +14,15 @@ uint16_t MaskPort(uint8_t irq) { return irq < 8 ? kMasterMask : kSlaveMask; }
 uint8_t MaskBit(uint8_t irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
 
 }  // namespace
+
+bool IrqMasked(uint8_t irq) { return (InPort(MaskPort(irq)) & MaskBit(irq)) != 0; }
+
+void MaskIrq(uint8_t irq, bool masked) {
+  uint16_t flags = DisableInterrupts();
+  uint8_t mask = InPort(MaskPort(irq));
+  OutPort(MaskPort(irq), masked ? static_cast<uint8_t>(mask | MaskBit(irq)) : static_cast<uint8_t>(mask & ~MaskBit(irq)));
+  RestoreFlags(flags);
+}
 
 bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, IrqHook* hook) {
   hook->hooked = false;
@@ -29,7 +38,7 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
   hook->entry = entry;
   hook->entryAddress = IrqEntryAddress(entry);
   hook->previousVector = GetVector(vector);
-  hook->previouslyMasked = (InPort(MaskPort(irq)) & MaskBit(irq)) != 0;
+  hook->previouslyMasked = IrqMasked(irq);
   SetVector(vector, hook->entryAddress);
   hook->hooked = true;
   RestoreFlags(flags);
@@ -39,11 +48,7 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
 void UnhookIrq(IrqHook* hook) {
   if (!hook->hooked) return;
   uint16_t flags = DisableInterrupts();
-  uint16_t port = MaskPort(hook->irq);
-  uint8_t mask = InPort(port);
-  mask = hook->previouslyMasked ? static_cast<uint8_t>(mask | MaskBit(hook->irq))
-                                : static_cast<uint8_t>(mask & ~MaskBit(hook->irq));
-  OutPort(port, mask);
+  MaskIrq(hook->irq, hook->previouslyMasked);
   SetVector(hook->vector, hook->previousVector);
   if (hook->entry < kIrqEntryCount) ReleaseIrqEntry(hook->entry);
   hook->hooked = false;
