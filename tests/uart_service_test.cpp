@@ -454,3 +454,49 @@ TEST_F(UartServiceTest, PeekCharAtPositionZeroIsNoCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::host::ModemLine;
+using platform::host::UartModel;
+
+// One 8N1 character at `baud`, in microseconds, rounded up.
+uint64_t CharacterMicroseconds(uint32_t baud) { return (10 * 1000000 + baud - 1) / baud; }
+
+class UartTransmitTest : public UartServiceTest {};
+
+// A flow-control change that releases held output starts the idle
+// transmitter; nothing else has to come along first.
+TEST_F(UartTransmitTest, AFlowChangeThatReleasesHeldOutputSendsIt) {
+  struct Case {
+    const char* name;
+    bool byXoff;  // held by a received XOFF, else by CTS low
+    void (*release)(PortRecord* port);
+  } cases[] = {
+      {"software flow set again", true,
+       [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2); }},
+      {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
+      {"flow characters with resume", true, [](PortRecord* p) { ActiveDriver.SetFlowChars(p, 17, 19, true); }},
+      {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
+      {"hardware flow on DSR only", false,
+       [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4 + 64); }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Open(UartModel::Uart16550A);
+    if (c.byXoff) {
+      ActiveDriver.SetSoftwareFlow(port, true, 0, 0, 2);
+      Arrive("\x13");
+    } else {
+      ActiveDriver.SetHardwareFlow(port, true, 0, 0, 8);
+    }
+    Send("held");
+    EXPECT_EQ(Sent(), "") << c.name;
+    c.release(port);
+    EXPECT_EQ(Sent(), "held") << c.name;
+    EXPECT_EQ(port->OutCount, 0) << c.name;
+    TearDown();
+  }
+}
+
+}  // namespace

@@ -43,6 +43,8 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   SetCommResult(kCommOk);
   if (!enable) {
     port->SwFlow = 0;
+    // Output a received XOFF held goes now.
+    StartTransmit(port);
     return;
   }
   if ((options & 1) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
@@ -55,6 +57,8 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   port->SwResumeAt = resumeAt;
   port->XoffReceived = 0;
   port->XoffSent = 0;
+  // Whatever was held by an XOFF received before may go now.
+  StartTransmit(port);
   platform::RestoreFlags(flags);
 }
 
@@ -84,6 +88,8 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     uint16_t flags = platform::DisableInterrupts();
     port->HwInMask = 0;
     port->HwOutMask = 0;
+    // Output the modem lines held goes now.
+    StartTransmit(port);
     platform::RestoreFlags(flags);
     return;
   }
@@ -113,6 +119,8 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   port->HwInMask = inMask;
   port->HwStopAt = stopAt;
   port->HwResumeAt = resumeAt;
+  // New gates may release output the old ones held.
+  StartTransmit(port);
   platform::RestoreFlags(flags);
 }
 
