@@ -230,7 +230,7 @@ TEST_F(UartModelTest, LoopbackSendsTheByteBackAndNothingToTheLine) {
   EXPECT_FALSE(platform::host::PeerOutputs(peer).rts);
   platform::host::PeerInject(peer, std::string("z"));  // the line's input is not connected now
   Out(THR, 0x41);
-  Run(kChar9600 - 1);
+  Run(kChar9600 - 2);  // the line-status read itself takes a microsecond, as on the ISA bus
   EXPECT_EQ(In(LSR) & 0x01, 0x00);
   Run(1);
   EXPECT_EQ(In(LSR) & 0x01, 0x01);
@@ -420,6 +420,32 @@ TEST_F(UartModelTest, TransmitFifoResetSetsTheHoldingRegisterEmpty) {
   EXPECT_EQ(Cause(), 0x02);
   Run(5 * kChar9600);
   EXPECT_EQ(platform::host::PeerTakeSentText(peer), "1");  // only the byte already shifting went out
+}
+
+}  // namespace
+
+namespace {
+
+// Each line-status read takes a microsecond of machine time, as a read on
+// the ISA bus does, so a wait bounded by a number of reads lasts as long as
+// on a PC: 1000 reads see a 9600 bit/s character (1042 us) nearly out.
+TEST(UartBusTimeTest, LineStatusReadsTakeMachineTime) {
+  platform::host::ResetMachine();
+  platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+  ASSERT_NE(platform::host::AddUartWithTestPeer(UartModel::Uart16450, kBase, kIrq), nullptr);
+  platform::OutPort(kBase + LCR, 0x83);
+  platform::OutPort(kBase + 0, 12);
+  platform::OutPort(kBase + 1, 0);
+  platform::OutPort(kBase + LCR, 0x03);
+  uint64_t start = platform::host::MachineMicroseconds();
+  for (int i = 0; i < 1000; ++i) platform::InPort(kBase + LSR);
+  EXPECT_EQ(platform::host::MachineMicroseconds() - start, 1000u);
+  platform::OutPort(kBase + THR, 'a');
+  int reads = 0;
+  while ((platform::InPort(kBase + LSR) & 0x40) == 0 && reads < 5000) ++reads;
+  EXPECT_GE(reads, 1000);
+  EXPECT_LE(reads, 1045);
+  platform::host::ResetMachine();
 }
 
 }  // namespace

@@ -394,10 +394,13 @@ TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
   EXPECT_GE(dead.lineStatusReads, 3);
   EXPECT_TRUE(platform::host::InterruptsEnabled());
 
+  // A holding register that never empties takes no character: it stays
+  // queued for a transmitter-empty interrupt that never comes.
   dead.writes.clear();
   ActiveDriver.PutChar(port, 'x');
-  EXPECT_NE(std::find(dead.writes.begin(), dead.writes.end(), std::make_pair(uint8_t(0), uint8_t('x'))),
+  EXPECT_EQ(std::find(dead.writes.begin(), dead.writes.end(), std::make_pair(uint8_t(0), uint8_t('x'))),
             dead.writes.end());
+  EXPECT_EQ(port->OutCount, 1);
   EXPECT_TRUE(platform::host::InterruptsEnabled());
   // Closed while the dead UART still exists: the close writes its registers.
   ActiveDriver.ClosePort(port);
@@ -496,6 +499,67 @@ TEST_F(UartTransmitTest, AFlowChangeThatReleasesHeldOutputSendsIt) {
     EXPECT_EQ(Sent(), "held") << c.name;
     EXPECT_EQ(port->OutCount, 0) << c.name;
     TearDown();
+  }
+}
+
+// Whatever runs the transmit step while a character is still in the holding
+// register (a modem-status interrupt, here one CTS edge with no flow control
+// on), that character is never written over.
+TEST_F(UartTransmitTest, AModemLineEdgeWhileSendingLosesNoByte) {
+  struct Case {
+    UartModel model;
+    const char* name;
+  } models[] = {
+      {UartModel::Uart8250B, "8250B"},
+      {UartModel::Uart16450, "16450"},
+      {UartModel::Uart16550, "16550"},
+      {UartModel::Uart16550A, "16550A, FIFO off"},
+  };
+  for (const Case& c : models) {
+    for (uint32_t baud : {110u, 300u, 2400u, 38400u}) {
+      SetUp();
+      Open(c.model);
+      ActiveDriver.SetLine(port, baud, 0, 8, 1);
+      RunFor(CharacterMicroseconds(baud));
+      platform::host::PeerTakeSent(peer);
+      Send("ABCDEFGHIJ");
+      // Just after the third character has started: the holding register
+      // is full for nearly a whole character, which at 110 bit/s outlasts
+      // the bounded wait.
+      RunFor(CharacterMicroseconds(baud) * 2 + CharacterMicroseconds(baud) / 20);
+      platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+      RunFor(CharacterMicroseconds(baud) * 12);
+      EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ") << c.name << " at " << baud;
+      EXPECT_EQ(port->OutCount, 0) << c.name << " at " << baud;
+      TearDown();
+    }
+  }
+}
+
+// The XOFF the receive side sends while output is going out takes its turn
+// and costs no byte of the output.
+// At 110 bit/s a character outlasts the bounded wait for the holding
+// register (65535 line-status reads of a microsecond).
+TEST_F(UartTransmitTest, AnXoffSentWhileSendingLosesNoByte) {
+  for (UartModel model : {UartModel::Uart16450, UartModel::Uart16550A}) {
+    for (uint32_t baud : {110u, 9600u}) {
+      SetUp();
+      Open(model, 100);
+      ActiveDriver.SetLine(port, baud, 0, 8, 1);
+      ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
+      RunFor(CharacterMicroseconds(baud));
+      const std::string text = Filler(40);
+      Send(text);
+      RunFor(CharacterMicroseconds(baud) / 20);  // each arrival just after a character started
+      platform::host::PeerInject(peer, Filler(25));
+      RunFor(CharacterMicroseconds(baud) * 50);
+      std::string sent = platform::host::PeerTakeSentText(peer);
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\x13'), 1) << static_cast<int>(model) << " at " << baud;
+      sent.erase(std::remove(sent.begin(), sent.end(), '\x13'), sent.end());
+      EXPECT_EQ(sent, text) << static_cast<int>(model) << " at " << baud;
+      EXPECT_EQ(port->OutCount, 0) << static_cast<int>(model) << " at " << baud;
+      TearDown();
+    }
   }
 }
 

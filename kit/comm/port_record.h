@@ -114,4 +114,8 @@ struct PortRecord {
   PortErrorHandler ErrorHandler;
   uint32_t ErrorHandlerData;
   UartState SavedState;  // the UART as it was before the open
+  // The flow character XoffSent asks for is still to be sent: the holding
+  // register stayed full for the whole wait, and the transmitter-empty
+  // interrupt sends it before the next queued character (UART).
+  volatile uint8_t FlowCharPending;
 };

@@ -75,7 +75,7 @@ void GetChar(PortRecord* port, uint8_t& ch) {
   }
   if (port->SwFlow != 0 && port->XoffSent == 1 && port->InCount < port->SwResumeAt) {
     port->XoffSent = 0;
-    SendNow(port, port->XonChar);
+    SendFlowChar(port);
   }
   platform::RestoreFlags(flags);
 }

@@ -27,9 +27,16 @@ uint8_t LineControlFor(uint8_t parity, uint8_t dataBits, uint8_t stopBits) {
 
 }  // namespace
 
-bool WaitForLineStatus(const PortRecord* port, uint8_t bits) {
+uint8_t TakeLineStatus(PortRecord* port) {
+  uint8_t status = In(port, kLineStatus);
+  port->LineStatus = static_cast<uint8_t>(port->LineStatus | status);
+  if ((status & kBreakSeenBit) != 0) port->BreakSeen = 1;
+  return status;
+}
+
+bool WaitForLineStatus(PortRecord* port, uint8_t bits) {
   for (uint16_t polls = 0; polls < kTransmitterPolls; ++polls) {
-    if ((In(port, kLineStatus) & bits) == bits) return true;
+    if ((TakeLineStatus(port) & bits) == bits) return true;
   }
   return false;
 }
@@ -127,8 +134,9 @@ void SendBreak(PortRecord* port) {
   // the program with interrupts off.
   uint16_t flags = platform::DisableInterrupts();
   uint8_t lineControl = In(port, kLineControl);
-  WaitForLineStatus(port, kHoldingEmpty);
-  Out(port, kTransmitHolding, 0);
+  // The zero character goes only into an empty holding register: one
+  // still full keeps its character, and the break then lasts the wait.
+  if (WaitForLineStatus(port, kHoldingEmpty)) Out(port, kTransmitHolding, 0);
   WaitForLineStatus(port, kHoldingEmpty);
   Out(port, kLineControl, static_cast<uint8_t>(lineControl | kBreakBit));
   // The break lasts while the zero character shifts out.

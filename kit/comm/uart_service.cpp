@@ -67,7 +67,7 @@ void ReceiveStep(PortRecord* port, uint8_t passId) {
           static_cast<int16_t>(port->InCount) >= static_cast<int16_t>(port->SwStopAt) &&
           port->XoffSent == 0) {
         port->XoffSent = 1;
-        SendNow(port, port->XoffChar);
+        SendFlowChar(port);
       }
       if ((port->HwInMask & (kDtrBit | kRtsBit)) != 0 && port->InCount >= port->HwStopAt &&
           port->HwInHeld == 0) {
@@ -129,12 +129,36 @@ void FreeInterruptEntry(PortRecord* port) {
   *entry = InterruptEntry{};
 }
 
-void SendNow(PortRecord* port, uint8_t ch) {
+namespace {
+
+// The transmitter-empty interrupt on: the next time the holding register
+// empties, the service carries on with the output.
+void ArmTransmitInterrupt(PortRecord* port) {
+  Out(port, kInterruptEnable, kAllInterrupts);
+  port->TxInterruptOn = 1;
+  port->TransmitterIdle = 0;
+}
+
+}  // namespace
+
+bool SendNow(PortRecord* port, uint8_t ch) {
+  // Bounded: a transmitter that never empties costs one bound, and the
+  // character in the register is never written over.
+  if (!WaitForLineStatus(port, kHoldingEmpty)) return false;
   if (port->TxInterruptOn == 1) port->TransmitterIdle = 0;
-  // Bounded: a transmitter that never empties costs one bound and the
-  // character goes to the register anyway.
-  WaitForLineStatus(port, kHoldingEmpty);
   Out(port, kTransmitHolding, ch);
+  return true;
+}
+
+void SendFlowChar(PortRecord* port) {
+  if (port->FlowCharPending == 1) {
+    port->FlowCharPending = 0;
+    return;
+  }
+  uint8_t ch = port->XoffSent == 1 ? port->XoffChar : port->XonChar;
+  if (SendNow(port, ch)) return;
+  port->FlowCharPending = 1;
+  ArmTransmitInterrupt(port);
 }
 
 void TransmitStep(PortRecord* port) {
@@ -146,9 +170,12 @@ void TransmitStep(PortRecord* port) {
     port->TxHold = 2;
     if (port->XoffReceived == 1) return;
   }
-  Out(port, kInterruptEnable, kAllInterrupts);
-  port->TxInterruptOn = 1;
-  SendNow(port, *port->OutTail);
+  ArmTransmitInterrupt(port);
+  // The step may run while the register still holds a character (from a
+  // modem-status interrupt, a received XON, a flow character just sent):
+  // then this one waits for the interrupt.
+  if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
+  Out(port, kTransmitHolding, *port->OutTail);
   port->TxHold = 0;
   port->OutCount = static_cast<uint16_t>(port->OutCount - 1);
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
@@ -158,19 +185,21 @@ void ServePort(PortRecord* port) {
   uint8_t id = In(port, kInterruptId);
   while ((id & kNothingPending) == 0) {
     switch ((id >> 1) & 3) {
-      case kLineStatusCause: {
-        uint8_t lineStatus = In(port, kLineStatus);
-        port->LineStatus = static_cast<uint8_t>(port->LineStatus | lineStatus);
-        if ((lineStatus & kBreakSeenBit) != 0) port->BreakSeen = 1;
+      case kLineStatusCause:
+        TakeLineStatus(port);
         break;
-      }
       case kReceivedDataCause:  // also the FIFO's character timeout
         ReceiveStep(port, id);
         break;
       case kTransmitterCause:
         port->TransmitterIdle = 1;
         port->LineStatus = static_cast<uint8_t>(port->LineStatus | In(port, kLineStatus));
-        if (port->OutCount > 0 && port->TxHold == 0) {
+        if (port->FlowCharPending == 1) {
+          // The flow character goes before the queued output.
+          port->FlowCharPending = 0;
+          Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);
+          port->TransmitterIdle = 0;
+        } else if (port->OutCount > 0 && port->TxHold == 0) {
           TransmitStep(port);
         } else {
           Out(port, kInterruptEnable, kReceiveInterrupts);

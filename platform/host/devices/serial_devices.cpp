@@ -27,13 +27,19 @@ struct EmulatedUart {
 namespace {
 
 constexpr uint16_t kUartPorts = 8;
+// A read of the line status takes machine time, as it does on the ISA bus,
+// so a wait bounded by a number of reads lasts as long as on a PC.
+constexpr uint8_t kLineStatusOffset = 5;
+constexpr uint64_t kBusReadNanoseconds = 1000;
 
 std::vector<std::unique_ptr<EmulatedUart>> uarts;
 
 uint8_t ReadUart(void* ctx, uint16_t port) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
+  uint8_t offset = static_cast<uint8_t>(port - uart->base);
+  if (offset == kLineStatusOffset) SpendMachineTime(kBusReadNanoseconds);
   SyncMachine();
-  return UartRead(uart->state, static_cast<uint8_t>(port - uart->base), MachineNanoseconds());
+  return UartRead(uart->state, offset, MachineNanoseconds());
 }
 
 void WriteUart(void* ctx, uint16_t port, uint8_t value) {
