@@ -563,4 +563,41 @@ TEST_F(UartTransmitTest, AnXoffSentWhileSendingLosesNoByte) {
   }
 }
 
+// With output held the drain before close stops once no byte has left for
+// a second, not after the line time of the whole ring.
+TEST_F(UartTransmitTest, CloseWithHeldOutputWaitsASecondForNothing) {
+  struct Case {
+    const char* name;
+    void (*hold)(PortRecord* port, platform::host::TestPeer* peer);
+  } cases[] = {
+      {"CTS low",
+       [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 8); }},
+      {"DSR low",
+       [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4); }},
+      {"XOFF received",
+       [](PortRecord* p, platform::host::TestPeer* peer) {
+         ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2);
+         platform::host::PeerInject(peer, "\x13");
+         platform::host::RunMachineFor(20000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Open(UartModel::Uart16550A);
+    platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
+    ActiveDriver.SetLine(port, 2400, 0, 8, 1);
+    RunFor(20000);
+    c.hold(port, peer);
+    Send(Filler(5000));
+    ASSERT_EQ(port->OutCount, 5000) << c.name;
+    uint64_t start = platform::host::MachineMicroseconds();
+    ActiveDriver.ClosePort(port);
+    uint64_t took = platform::host::MachineMicroseconds() - start;
+    EXPECT_GE(took, 900000u) << c.name;
+    EXPECT_LE(took, 1300000u) << c.name;
+    EXPECT_EQ(platform::host::PeerTakeSentText(peer), "") << c.name;
+    TearDown();
+  }
+}
+
 }  // namespace

@@ -57,6 +57,7 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   port->SwResumeAt = resumeAt;
   port->XoffReceived = 0;
   port->XoffSent = 0;
+  port->FlowCharPending = 0;
   // Whatever was held by an XOFF received before may go now.
   StartTransmit(port);
   platform::RestoreFlags(flags);
