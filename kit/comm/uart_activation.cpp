@@ -33,9 +33,9 @@ void ActivatePort(PortRecord* port, bool hookVector) {
   TakeStatus(port);
   port->Irq = UartIrq[port->PortNumber];
   if (port->Irq < 8)
-    port->Options = static_cast<uint16_t>(port->Options & ~kLayerKeptOption);
+    port->Options = static_cast<uint16_t>(port->Options & ~kSecondControllerOption);
   else
-    port->Options = static_cast<uint16_t>(port->Options | kLayerKeptOption);
+    port->Options = static_cast<uint16_t>(port->Options | kSecondControllerOption);
   if (hookVector) HookInterruptEntry(port);
   platform::MaskIrq(port->Irq, false);
   if (port->Irq >= 8) platform::MaskIrq(platform::kCascadeIrq, false);

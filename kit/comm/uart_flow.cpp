@@ -20,8 +20,8 @@ struct FlowOption {
   uint16_t inverted;
   uint8_t line;
 };
-const FlowOption kOutputGates[] = {{4, 64, kDsrStatus}, {8, 128, kCtsStatus}};
-const FlowOption kInputHolds[] = {{1, 16, kDtrBit}, {2, 32, kRtsBit}};
+const FlowOption kOutputGates[] = {{kGateOnDsr, kDsrInverted, kDsrStatus}, {kGateOnCts, kCtsInverted, kCtsStatus}};
+const FlowOption kInputHolds[] = {{kHoldWithDtr, kDtrInverted, kDtrBit}, {kHoldWithRts, kRtsInverted, kRtsBit}};
 
 bool ThresholdsValid(PortRecord* port, uint16_t stopAt, uint16_t resumeAt) {
   return InRange(stopAt, kLowestThreshold, port->InSize) && InRange(resumeAt, kLowestThreshold, stopAt);
@@ -47,7 +47,7 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     StartTransmit(port);
     return;
   }
-  if ((options & 1) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
+  if ((options & kHoldRemoteFlow) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
     ActiveDriver.ReportError(kCommBadFlowThresholds, port);
     return;
   }
@@ -98,7 +98,7 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     ActiveDriver.ReportError(kCommBadArgument, port);
     return;
   }
-  if ((options & 3) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
+  if ((options & kInputHoldOptions) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
     ActiveDriver.ReportError(kCommBadFlowThresholds, port);
     return;
   }
@@ -126,7 +126,7 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
 }
 
 uint8_t HardwareFlowState(PortRecord* port) {
-  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1, port->TxHold == 1, 3, 2);
+  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1, port->TxHold == kHeldByModemLines, 3, 2);
 }
 
 }  // namespace uart

@@ -36,7 +36,7 @@ void InitialiseRecord(PortRecord* port) {
   port->XoffChar = kDefaultXoffChar;
   port->XoffReceived = 0;
   port->XoffSent = 0;
-  port->TxHold = 0;
+  port->TxHold = kNotHeld;
   port->FlowCharPending = 0;
   port->HwInMask = 0;
   port->HwOutMask = 0;

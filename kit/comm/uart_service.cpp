@@ -50,7 +50,7 @@ void ReceiveStep(PortRecord* port, uint8_t passId) {
   do {
     uint8_t ch = In(port, kReceiveBuffer);
     bool store = true;
-    if ((port->SwFlow & 2) != 0) {
+    if ((port->SwFlow & kObeyRemoteFlow) != 0) {
       // The remote's flow characters steer this side's output and are not
       // data.
       if (ch == port->XoffChar) {
@@ -63,7 +63,7 @@ void ReceiveStep(PortRecord* port, uint8_t passId) {
       }
     }
     if (store) {
-      if ((port->SwFlow & 1) != 0 &&
+      if ((port->SwFlow & kHoldRemoteFlow) != 0 &&
           static_cast<int16_t>(port->InCount) >= static_cast<int16_t>(port->SwStopAt) &&
           port->XoffSent == 0) {
         port->XoffSent = 1;
@@ -163,11 +163,11 @@ void SendFlowChar(PortRecord* port) {
 
 void TransmitStep(PortRecord* port) {
   if (((port->ModemStatus ^ port->HwOutMatch) & port->HwOutMask) != 0) {
-    port->TxHold = 1;
+    port->TxHold = kHeldByModemLines;
     return;
   }
-  if ((port->SwFlow & 2) != 0) {
-    port->TxHold = 2;
+  if ((port->SwFlow & kObeyRemoteFlow) != 0) {
+    port->TxHold = kHeldByXoff;
     if (port->XoffReceived == 1) return;
   }
   ArmTransmitInterrupt(port);
@@ -176,7 +176,7 @@ void TransmitStep(PortRecord* port) {
   // then this one waits for the interrupt.
   if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
   Out(port, kTransmitHolding, *port->OutTail);
-  port->TxHold = 0;
+  port->TxHold = kNotHeld;
   port->OutCount = static_cast<uint16_t>(port->OutCount - 1);
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
 }
@@ -199,7 +199,7 @@ void ServePort(PortRecord* port) {
           port->FlowCharPending = 0;
           Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);
           port->TransmitterIdle = 0;
-        } else if (port->OutCount > 0 && port->TxHold == 0) {
+        } else if (port->OutCount > 0 && port->TxHold == kNotHeld) {
           TransmitStep(port);
         } else {
           Out(port, kInterruptEnable, kReceiveInterrupts);
