@@ -18,14 +18,15 @@ namespace platform {
 
 typedef void (*IrqHandler)(void* context);
 
-// How many IRQs may be hooked at once.
-constexpr uint8_t kIrqEntryCount = 8;
+// How many IRQs may be hooked at once: the platform's entry stubs, numbered
+// 1..kIrqStubCount as the kit numbers its interrupt entries.
+constexpr uint8_t kIrqStubCount = 8;
 
 // What HookIrq took over, so that UnhookIrq can put it back.
 struct IrqHook {
   uint8_t irq;                // 0..15
   uint8_t vector;             // the vector the stub was put in
-  uint8_t entry;              // the stub in use, 0..kIrqEntryCount - 1
+  uint8_t stub;               // the stub in use, 1..kIrqStubCount
   bool hooked;
   FarPointer entryAddress;    // the stub's far address, now in the vector
   FarPointer previousVector;  // the vector as it was before the hook

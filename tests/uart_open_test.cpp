@@ -361,9 +361,9 @@ TEST_F(UartOpenTest, AFailedOpenPutsBackTheRegistersItSaved) {
     platform::OutPort(0x3FB, 0x1A);
     platform::OutPort(0x3FC, 0x0B);
     platform::OutPort(0x3F9, 0x01);
-    platform::IrqHook others[platform::kIrqEntryCount] = {};
+    platform::IrqHook others[platform::kIrqStubCount] = {};
     if (c.stubsTaken) {
-      for (uint8_t n = 0; n < platform::kIrqEntryCount; ++n)
+      for (uint8_t n = 0; n < platform::kIrqStubCount; ++n)
         ASSERT_TRUE(platform::HookIrq(static_cast<uint8_t>(8 + n), static_cast<uint8_t>(0x70 + n), IgnoreIrq,
                                       nullptr, &others[n]));
     }

@@ -28,15 +28,15 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
   hook->hooked = false;
   if (irq > 15) return false;
   uint16_t flags = DisableInterrupts();
-  uint8_t entry = ClaimIrqEntry(irq, handler, context);
-  if (entry >= kIrqEntryCount) {
+  uint8_t stub = ClaimIrqStub(irq, handler, context);
+  if (stub == kNoIrqStub) {
     RestoreFlags(flags);
     return false;
   }
   hook->irq = irq;
   hook->vector = vector;
-  hook->entry = entry;
-  hook->entryAddress = IrqEntryAddress(entry);
+  hook->stub = stub;
+  hook->entryAddress = IrqStubAddress(stub);
   hook->previousVector = GetVector(vector);
   hook->previouslyMasked = IrqMasked(irq);
   SetVector(vector, hook->entryAddress);
@@ -50,7 +50,7 @@ void UnhookIrq(IrqHook* hook) {
   uint16_t flags = DisableInterrupts();
   MaskIrq(hook->irq, hook->previouslyMasked);
   SetVector(hook->vector, hook->previousVector);
-  if (hook->entry < kIrqEntryCount) ReleaseIrqEntry(hook->entry);
+  if (hook->stub != kNoIrqStub) ReleaseIrqStub(hook->stub);
   hook->hooked = false;
   RestoreFlags(flags);
 }
