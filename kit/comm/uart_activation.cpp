@@ -3,6 +3,7 @@
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
 #include "platform/hardware_irq.h"
+#include "platform/interrupt_lock.h"
 
 namespace uart {
 namespace {
@@ -16,18 +17,17 @@ void TakeStatus(PortRecord* port) {
 }
 
 void ReadDivisor(const PortRecord* port, uint8_t lineControl, uint8_t& low, uint8_t& high) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   Out(port, kLineControl, static_cast<uint8_t>(lineControl | kDivisorLatch));
   low = In(port, kDivisorLow);
   high = In(port, kDivisorHigh);
   Out(port, kLineControl, lineControl);
-  platform::RestoreFlags(flags);
 }
 
 }  // namespace
 
 void ActivatePort(PortRecord* port, bool hookVector) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   Out(port, kInterruptEnable, 0);
   Out(port, kInterruptEnable, kReceiveInterrupts);
   TakeStatus(port);
@@ -43,11 +43,10 @@ void ActivatePort(PortRecord* port, bool hookVector) {
   Out(port, kModemControl, port->ModemControl);
   port->TransmitterIdle = 1;
   port->TxInterruptOn = 0;
-  platform::RestoreFlags(flags);
 }
 
 void DeactivatePort(PortRecord* port, bool restoreVector) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   port->ModemControl = static_cast<uint8_t>(port->ModemControl & ~kOut2Bit);
   Out(port, kModemControl, port->ModemControl);
   Out(port, kInterruptEnable, 0);
@@ -57,7 +56,6 @@ void DeactivatePort(PortRecord* port, bool restoreVector) {
     UnhookInterruptEntry(port);
     platform::SetVector(port->Vector, port->SavedState.Vector);
   }
-  platform::RestoreFlags(flags);
 }
 
 void SaveUartState(PortRecord* port, UartState& state) {
@@ -77,12 +75,13 @@ void SaveUartState(PortRecord* port, UartState& state) {
 void RestoreUartState(PortRecord* port, UartState& state) {
   Out(port, kInterruptEnable, state.InterruptEnable);
   Out(port, kModemControl, state.ModemControl);
-  uint16_t flags = platform::DisableInterrupts();
-  Out(port, kLineControl, static_cast<uint8_t>(state.LineControl | kDivisorLatch));
-  Out(port, kDivisorLow, state.DivisorLow);
-  Out(port, kDivisorHigh, state.DivisorHigh);
-  Out(port, kLineControl, state.LineControl);
-  platform::RestoreFlags(flags);
+  {
+    platform::InterruptLock lock;
+    Out(port, kLineControl, static_cast<uint8_t>(state.LineControl | kDivisorLatch));
+    Out(port, kDivisorLow, state.DivisorLow);
+    Out(port, kDivisorHigh, state.DivisorHigh);
+    Out(port, kLineControl, state.LineControl);
+  }
   if (UartType(port->BaseAddress, false) == kUart16550A) {
     const uint8_t kTriggerLevel = 8;
     if ((state.FifoState & kFifoBits) == kFifoBits)
@@ -90,12 +89,11 @@ void RestoreUartState(PortRecord* port, UartState& state) {
     else
       SetFifo(port->BaseAddress, false, 0);
   }
-  flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   for (uint8_t n = 0; n < kUartPortCount; ++n) {
     if (UartBaseAddress[n] == port->BaseAddress) platform::SetVector(UartVector[n], state.Vector);
   }
   TakeStatus(port);
-  platform::RestoreFlags(flags);
 }
 
 }  // namespace uart

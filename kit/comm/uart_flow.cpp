@@ -2,6 +2,7 @@
 // (DTR/RTS to hold the remote, CTS/DSR to hold this side).
 #include "kit/comm/uart_internal.h"
 #include "kit/console/utilities.h"
+#include "platform/interrupt_lock.h"
 
 namespace uart {
 namespace {
@@ -51,7 +52,7 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     ActiveDriver.ReportError(kCommBadFlowThresholds, port);
     return;
   }
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   port->SwFlow = static_cast<uint8_t>(options);
   port->SwStopAt = stopAt;
   port->SwResumeAt = resumeAt;
@@ -60,7 +61,6 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   port->FlowCharPending = 0;
   // Whatever was held by an XOFF received before may go now.
   StartTransmit(port);
-  platform::RestoreFlags(flags);
 }
 
 uint8_t SoftwareFlowState(PortRecord* port) {
@@ -68,30 +68,26 @@ uint8_t SoftwareFlowState(PortRecord* port) {
 }
 
 void SetFlowChars(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume) {
+  platform::InterruptLock lock;
   if (resume && port->XoffReceived == 1) {
-    uint16_t flags = platform::DisableInterrupts();
     port->XoffReceived = 0;
     if (port->OutCount > 0) StartTransmit(port);
-    platform::RestoreFlags(flags);
   }
   // One character cannot both stop and restart the line.
   if (xon != xoff) {
-    uint16_t flags = platform::DisableInterrupts();
     port->XonChar = xon;
     port->XoffChar = xoff;
-    platform::RestoreFlags(flags);
   }
 }
 
 void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options) {
   SetCommResult(kCommOk);
   if (!enable) {
-    uint16_t flags = platform::DisableInterrupts();
+    platform::InterruptLock lock;
     port->HwInMask = 0;
     port->HwOutMask = 0;
     // Output the modem lines held goes now.
     StartTransmit(port);
-    platform::RestoreFlags(flags);
     return;
   }
   if (options == 0) {
@@ -113,7 +109,7 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     inMask = static_cast<uint8_t>(inMask | hold.line);
     if ((options & hold.inverted) == 0) inLevels = static_cast<uint8_t>(inLevels | hold.line);
   }
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   port->HwOutMatch = outMatch;
   port->HwOutMask = outMask;
   port->HwInLevels = inLevels;
@@ -122,7 +118,6 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   port->HwResumeAt = resumeAt;
   // New gates may release output the old ones held.
   StartTransmit(port);
-  platform::RestoreFlags(flags);
 }
 
 uint8_t HardwareFlowState(PortRecord* port) {

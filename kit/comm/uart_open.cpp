@@ -6,6 +6,7 @@
 #include "kit/comm/uart_internal.h"
 #include "kit/console/utilities.h"
 #include "platform/hardware_irq.h"
+#include "platform/interrupt_lock.h"
 #include "platform/tick.h"
 
 namespace uart {
@@ -114,8 +115,7 @@ void GiveBackFailedOpen(PortRecord* port) {
 // are off (the service cannot run, and the BIOS tick stands still).
 void DrainTransmitRing(PortRecord* port) {
   const uint16_t kInterruptFlag = 0x0200;
-  uint16_t flags = platform::DisableInterrupts();
-  platform::RestoreFlags(flags);
+  uint16_t flags = platform::InterruptLock().SavedFlags();
   if ((flags & kInterruptFlag) == 0 || port->Baud == 0) return;
   const uint32_t kBitsPerCharacter = 11;  // start, 8 data, parity, stop at most
   const uint32_t kSecond = 1000;
