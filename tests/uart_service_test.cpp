@@ -600,4 +600,33 @@ TEST_F(UartTransmitTest, CloseWithHeldOutputWaitsASecondForNothing) {
   }
 }
 
+// The status queries leave the result word as the last failing call left it.
+TEST_F(UartServiceTest, StatusQueriesLeaveTheResultWord) {
+  Open(UartModel::Uart16550A);
+  Arrive("x");
+  struct Query {
+    const char* name;
+    void (*run)(PortRecord* port);
+  } queries[] = {
+      {"CharReady", [](PortRecord* p) { ActiveDriver.CharReady(p); }},
+      {"TransmitReady", [](PortRecord* p) { ActiveDriver.TransmitReady(p); }},
+      {"GetLineStatus", [](PortRecord* p) { ActiveDriver.GetLineStatus(p); }},
+      {"GetModemStatus", [](PortRecord* p) { ActiveDriver.GetModemStatus(p); }},
+      {"HardwareFlowState", [](PortRecord* p) { ActiveDriver.HardwareFlowState(p); }},
+      {"SoftwareFlowState", [](PortRecord* p) { ActiveDriver.SoftwareFlowState(p); }},
+      {"BufferStatus",
+       [](PortRecord* p) {
+         uint16_t a, b, c, d;
+         ActiveDriver.BufferStatus(p, a, b, c, d);
+       }},
+  };
+  for (const Query& q : queries) {
+    uint8_t ch = 0;
+    ActiveDriver.PeekChar(port, ch, 2);
+    ASSERT_EQ(GetCommResult(), 2922);
+    q.run(port);
+    EXPECT_EQ(GetCommResult(), 2922) << q.name;
+  }
+}
+
 }  // namespace
