@@ -21,8 +21,14 @@ struct FlowOption {
   uint16_t inverted;
   uint8_t line;
 };
-const FlowOption kOutputGates[] = {{kGateOnDsr, kDsrInverted, kDsrStatus}, {kGateOnCts, kCtsInverted, kCtsStatus}};
-const FlowOption kInputHolds[] = {{kHoldWithDtr, kDtrInverted, kDtrBit}, {kHoldWithRts, kRtsInverted, kRtsBit}};
+const FlowOption kOutputGates[] = {
+    {kGateOnDsr, kDsrInverted, kDsrStatus},
+    {kGateOnCts, kCtsInverted, kCtsStatus},
+};
+const FlowOption kInputHolds[] = {
+    {kHoldWithDtr, kDtrInverted, kDtrBit},
+    {kHoldWithRts, kRtsInverted, kRtsBit},
+};
 
 bool ThresholdsValid(PortRecord* port, uint16_t stopAt, uint16_t resumeAt) {
   return InRange(stopAt, kLowestThreshold, port->InSize) && InRange(resumeAt, kLowestThreshold, stopAt);
@@ -121,7 +127,8 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
 }
 
 uint8_t HardwareFlowState(PortRecord* port) {
-  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1, port->TxHold == kHeldByModemLines, 3, 2);
+  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1,
+                   port->TxHold == kHeldByModemLines, 3, 2);
 }
 
 }  // namespace uart

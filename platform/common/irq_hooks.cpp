@@ -20,7 +20,8 @@ bool IrqMasked(uint8_t irq) { return (InPort(MaskPort(irq)) & MaskBit(irq)) != 0
 void MaskIrq(uint8_t irq, bool masked) {
   uint16_t flags = DisableInterrupts();
   uint8_t mask = InPort(MaskPort(irq));
-  OutPort(MaskPort(irq), masked ? static_cast<uint8_t>(mask | MaskBit(irq)) : static_cast<uint8_t>(mask & ~MaskBit(irq)));
+  mask = masked ? static_cast<uint8_t>(mask | MaskBit(irq)) : static_cast<uint8_t>(mask & ~MaskBit(irq));
+  OutPort(MaskPort(irq), mask);
   RestoreFlags(flags);
 }
 

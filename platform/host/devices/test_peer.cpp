@@ -46,7 +46,8 @@ void PeerInjectBreak(TestPeer* peer) { peer->incoming.push_back(IncomingByte{0, 
 
 void PeerInjectWithError(TestPeer* peer, uint8_t value, LineError error) {
   static const uint8_t kErrors[] = {kLineOverrun, kLineParity, kLineFraming};
-  peer->incoming.push_back(IncomingByte{value, false, MachineNanoseconds(), kErrors[static_cast<int>(error)]});
+  uint8_t errors = kErrors[static_cast<int>(error)];
+  peer->incoming.push_back(IncomingByte{value, false, MachineNanoseconds(), errors});
 }
 
 size_t PeerPendingBytes(const TestPeer* peer) { return peer->incoming.size(); }

@@ -58,7 +58,6 @@ constexpr uint8_t kFcrResetReceive = 0x02;
 constexpr uint8_t kFcrResetTransmit = 0x04;
 constexpr uint8_t kReceiveTriggers[4] = {1, 4, 8, 14};
 
-constexpr uint32_t kClockHalfBitsPerSecond = 2 * 115200;
 constexpr uint8_t kTimeoutCharacters = 4;
 
 bool FifoWorking(const UartChip& u) { return u.model == UartModel::Uart16550A && u.fifoEnabled; }
@@ -101,12 +100,12 @@ void TellLineFormat(UartChip& u) {
 }
 
 bool ReceivedDataPending(const UartChip& u) {
-  return FifoWorking(u) ? u.receiveCount >= u.receiveTrigger : u.receiveCount > 0;
+  return FifoWorking(u) ? u.receive.Count() >= u.receiveTrigger : !u.receive.Empty();
 }
 
 bool FifoHoldsError(const UartChip& u) {
-  for (uint8_t n = 0; n < u.receiveCount; ++n)
-    if (u.receive[(u.receiveHead + n) % kUartFifoSize].errors) return true;
+  for (uint16_t n = 0; n < u.receive.Count(); ++n)
+    if (u.receive.At(n).errors) return true;
   return false;
 }
 
@@ -128,12 +127,12 @@ void UpdateInterrupt(UartChip& u) {
 }
 
 void ClearReceiver(UartChip& u) {
-  u.receiveHead = u.receiveCount = 0;
+  u.receive.Clear();
   u.timeoutPending = false;
 }
 
 void ClearTransmitter(UartChip& u) {
-  u.transmitHead = u.transmitCount = 0;
+  u.transmit.Clear();
   u.transmitterInterruptPending = true;  // THRE is set again
 }
 
@@ -141,23 +140,20 @@ void Receive(UartChip& u, UartFifoEntry entry) {
   u.receiveActivityAt = u.now;
   u.timeoutPending = false;
   u.lineErrors |= entry.errors;
-  if (u.receiveCount >= Depth(u)) {  // the new byte is lost
+  if (u.receive.Count() >= Depth(u)) {  // the new byte is lost
     u.lineErrors |= kLsrOverrun;
     return;
   }
-  u.receive[(u.receiveHead + u.receiveCount) % kUartFifoSize] = entry;
-  ++u.receiveCount;
+  u.receive.Push(entry);
 }
 
 // The holding register (or the FIFO's oldest byte) moves into the shift
 // register, which is free.
 void StartShift(UartChip& u) {
-  u.shiftValue = u.transmit[u.transmitHead];
-  u.transmitHead = static_cast<uint8_t>((u.transmitHead + 1) % kUartFifoSize);
-  --u.transmitCount;
+  u.shiftValue = u.transmit.Pop();
   u.shifting = true;
   u.shiftDoneAt = u.now + UartCharacterNanoseconds(u);
-  if (u.transmitCount == 0) u.transmitterInterruptPending = true;
+  if (u.transmit.Empty()) u.transmitterInterruptPending = true;
 }
 
 void FinishShift(UartChip& u) {
@@ -166,22 +162,18 @@ void FinishShift(UartChip& u) {
     Receive(u, UartFifoEntry{u.shiftValue, 0});
   else if (u.line)
     u.line->Outgoing(u.shiftValue);
-  if (u.transmitCount > 0) StartShift(u);
+  if (!u.transmit.Empty()) StartShift(u);
 }
 
 // When the next byte waiting on the line will have arrived whole.
 uint64_t NextArrivalAt(UartChip& u) {
-  IncomingByte byte;
-  if (Loopback(u) || !u.line || !u.line->PeekIncoming(&byte)) return kNever;
-  uint64_t start = byte.readyAt > u.receiverFreeAt ? byte.readyAt : u.receiverFreeAt;
-  return start + UartCharacterNanoseconds(u);
+  if (Loopback(u)) return kNever;
+  return u.receiver.NextArrivalAt(u.line, UartCharacterNanoseconds(u));
 }
 
 void FinishArrival(UartChip& u, uint64_t at) {
   IncomingByte byte;
-  if (!u.line->PeekIncoming(&byte)) return;
-  u.line->DropIncoming();
-  u.receiverFreeAt = at;
+  if (!u.receiver.TakeArrival(u.line, at, &byte)) return;
   // An overrun on the line's side belongs to no byte in the FIFO.
   if (byte.errors & kLineOverrun) u.lineErrors |= kLsrOverrun;
   if (byte.isBreak)
@@ -191,16 +183,12 @@ void FinishArrival(UartChip& u, uint64_t at) {
 }
 
 uint64_t TimeoutAt(const UartChip& u) {
-  if (!FifoWorking(u) || u.receiveCount == 0 || u.timeoutPending) return kNever;
+  if (!FifoWorking(u) || u.receive.Empty() || u.timeoutPending) return kNever;
   return u.receiveActivityAt + kTimeoutCharacters * UartCharacterNanoseconds(u);
 }
 
 uint8_t ReadReceiver(UartChip& u) {
-  if (u.receiveCount > 0) {
-    u.lastReceived = u.receive[u.receiveHead].value;
-    u.receiveHead = static_cast<uint8_t>((u.receiveHead + 1) % kUartFifoSize);
-    --u.receiveCount;
-  }
+  if (!u.receive.Empty()) u.lastReceived = u.receive.Pop().value;
   u.receiveActivityAt = u.now;
   u.timeoutPending = false;
   return u.lastReceived;
@@ -208,19 +196,18 @@ uint8_t ReadReceiver(UartChip& u) {
 
 void WriteTransmitter(UartChip& u, uint8_t value) {
   u.transmitterInterruptPending = false;
-  if (u.transmitCount >= Depth(u)) {
+  if (u.transmit.Count() >= Depth(u)) {
     if (Depth(u) > 1) return;  // a full FIFO drops the byte
-    u.transmitCount = 0;       // the holding register is overwritten
+    u.transmit.Clear();        // the holding register is overwritten
   }
-  u.transmit[(u.transmitHead + u.transmitCount) % kUartFifoSize] = value;
-  ++u.transmitCount;
+  u.transmit.Push(value);
   if (!u.shifting) StartShift(u);
 }
 
 void WriteInterruptEnable(UartChip& u, uint8_t value) {
   uint8_t previous = u.ier;
   u.ier = value & 0x0F;
-  bool holdingEmpty = u.transmitCount == 0;
+  bool holdingEmpty = u.transmit.Empty();
   if ((u.ier & kIerTransmitter) && !(previous & kIerTransmitter) && holdingEmpty)
     u.transmitterInterruptPending = true;
   if (!(u.ier & kIerTransmitter)) u.transmitterInterruptPending = false;
@@ -242,9 +229,9 @@ void WriteFifoControl(UartChip& u, uint8_t value) {
 
 uint8_t LineStatus(const UartChip& u) {
   uint8_t status = u.lineErrors;
-  if (u.receiveCount > 0) status |= kLsrDataReady;
-  if (u.transmitCount == 0) status |= kLsrHoldingEmpty;
-  if (u.transmitCount == 0 && !u.shifting) status |= kLsrTransmitterEmpty;
+  if (!u.receive.Empty()) status |= kLsrDataReady;
+  if (u.transmit.Empty()) status |= kLsrHoldingEmpty;
+  if (u.transmit.Empty() && !u.shifting) status |= kLsrTransmitterEmpty;
   if (FifoWorking(u) && FifoHoldsError(u)) status |= kLsrFifoError;
   return status;
 }
@@ -270,12 +257,9 @@ void ResetUart(UartChip& uart, UartModel model) {
 }
 
 uint64_t UartCharacterNanoseconds(const UartChip& u) {
-  uint32_t dataBits = 5 + (u.lcr & 0x03);
-  uint32_t parityBits = (u.lcr & 0x08) ? 1 : 0;
-  uint32_t stopHalves = (u.lcr & 0x04) ? (dataBits == 5 ? 3 : 4) : 2;
-  uint32_t halfBits = 2 * (1 + dataBits + parityBits) + stopHalves;
-  uint64_t divisor = u.divisor == 0 ? 0x10000 : u.divisor;  // a divisor of 0 counts as 65536
-  return halfBits * 1000000000ull * divisor / kClockHalfBitsPerSecond;
+  uint8_t dataBits = static_cast<uint8_t>(5 + (u.lcr & 0x03));
+  uint8_t stopHalves = (u.lcr & 0x04) ? (dataBits == 5 ? 3 : 4) : 2;
+  return CharacterNanoseconds(CharacterFrame{dataBits, (u.lcr & 0x08) != 0, stopHalves}, u.divisor);
 }
 
 LineFormat UartLineFormat(const UartChip& u) {
@@ -306,8 +290,8 @@ uint64_t NextStepAt(UartChip& u) {
 // change nothing visible, so a wait need not wake for each of them.
 uint64_t VisibleTransmitterEventAt(const UartChip& u) {
   if (!u.shifting) return kNever;
-  if (Loopback(u) || u.transmitCount <= 1) return u.shiftDoneAt;
-  return u.shiftDoneAt + (u.transmitCount - 1) * UartCharacterNanoseconds(u);
+  if (Loopback(u) || u.transmit.Count() <= 1) return u.shiftDoneAt;
+  return u.shiftDoneAt + (u.transmit.Count() - 1) * UartCharacterNanoseconds(u);
 }
 
 uint64_t UartNextEventAt(UartChip& u) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "platform/host/devices/line_backend.h"
+#include "platform/host/devices/line_timing.h"
+#include "platform/host/devices/ring.h"
 #include "platform/host/host_serial.h"
 
 namespace platform {
@@ -39,17 +41,13 @@ struct UartChip {
   uint8_t lastReceived = 0;  // what RBR reads when the receiver is empty
 
   // Receiver: the FIFO (one entry deep without a working FIFO).
-  UartFifoEntry receive[kUartFifoSize] = {};
-  uint8_t receiveHead = 0;
-  uint8_t receiveCount = 0;
-  uint64_t receiverFreeAt = 0;   // when the last character finished arriving
+  Ring<UartFifoEntry, kUartFifoSize> receive;
+  LineReceiver receiver;
   uint64_t receiveActivityAt = 0;  // last byte in or out of the receive FIFO
   bool timeoutPending = false;
 
   // Transmitter: the FIFO (or holding register) and the shift register.
-  uint8_t transmit[kUartFifoSize] = {};
-  uint8_t transmitHead = 0;
-  uint8_t transmitCount = 0;
+  Ring<uint8_t, kUartFifoSize> transmit;
   bool shifting = false;
   uint8_t shiftValue = 0;
   uint64_t shiftDoneAt = 0;
