@@ -518,21 +518,25 @@ TEST_F(UartTransmitTest, AModemLineEdgeWhileSendingLosesNoByte) {
   };
   for (const Case& c : models) {
     for (uint32_t baud : {110u, 300u, 2400u, 38400u}) {
-      SetUp();
-      Open(c.model);
-      ActiveDriver.SetLine(port, baud, 0, 8, 1);
-      RunFor(CharacterMicroseconds(baud));
-      platform::host::PeerTakeSent(peer);
-      Send("ABCDEFGHIJ");
-      // Just after the third character has started: the holding register
-      // is full for nearly a whole character, which at 110 bit/s outlasts
-      // the bounded wait.
-      RunFor(CharacterMicroseconds(baud) * 2 + CharacterMicroseconds(baud) / 20);
-      platform::host::PeerSetLine(peer, ModemLine::Cts, true);
-      RunFor(CharacterMicroseconds(baud) * 12);
-      EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ") << c.name << " at " << baud;
-      EXPECT_EQ(port->OutCount, 0) << c.name << " at " << baud;
-      TearDown();
+      for (bool obeyXoff : {false, true}) {
+        SetUp();
+        Open(c.model);
+        ActiveDriver.SetLine(port, baud, 0, 8, 1);
+        if (obeyXoff) ActiveDriver.SetSoftwareFlow(port, true, 0, 0, kObeyRemoteFlow);
+        RunFor(CharacterMicroseconds(baud));
+        platform::host::PeerTakeSent(peer);
+        Send("ABCDEFGHIJ");
+        // Just after the third character has started: the holding register
+        // is full for nearly a whole character, which at 110 bit/s outlasts
+        // the bounded wait.
+        RunFor(CharacterMicroseconds(baud) * 2 + CharacterMicroseconds(baud) / 20);
+        platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+        RunFor(CharacterMicroseconds(baud) * 12);
+        SCOPED_TRACE(testing::Message() << c.name << " at " << baud << (obeyXoff ? ", XON/XOFF obeyed" : ""));
+        EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ");
+        EXPECT_EQ(port->OutCount, 0);
+        TearDown();
+      }
     }
   }
 }

@@ -170,13 +170,13 @@ void TransmitStep(PortRecord* port) {
     port->TxHold = kHeldByXoff;
     if (port->XoffReceived == 1) return;
   }
+  port->TxHold = kNotHeld;
   ArmTransmitInterrupt(port);
   // The step may run while the register still holds a character (from a
   // modem-status interrupt, a received XON, a flow character just sent):
   // then this one waits for the interrupt.
   if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
   Out(port, kTransmitHolding, *port->OutTail);
-  port->TxHold = kNotHeld;
   port->OutCount = static_cast<uint16_t>(port->OutCount - 1);
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
 }
@@ -193,7 +193,7 @@ void ServePort(PortRecord* port) {
         break;
       case kTransmitterCause:
         port->TransmitterIdle = 1;
-        port->LineStatus = static_cast<uint8_t>(port->LineStatus | In(port, kLineStatus));
+        TakeLineStatus(port);
         if (port->FlowCharPending == 1) {
           // The flow character goes before the queued output.
           port->FlowCharPending = 0;
