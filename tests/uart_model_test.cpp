@@ -449,3 +449,41 @@ TEST(UartBusTimeTest, LineStatusReadsTakeMachineTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A byte written into a full holding register (or a full transmit FIFO) is
+// lost, and the model counts it.
+TEST(UartOverwriteTest, BytesWrittenIntoAFullTransmitterAreCountedAndLost) {
+  struct Row {
+    UartModel model;
+    bool fifo;
+    int written;  // 'a', 'b', ... in one go
+    const char* sent;
+    uint32_t overwritten;
+  } rows[] = {
+      {UartModel::Uart16450, false, 2, "ab", 0},
+      {UartModel::Uart16450, false, 3, "ac", 1},
+      {UartModel::Uart16550A, true, 17, "abcdefghijklmnopq", 0},
+      {UartModel::Uart16550A, true, 18, "abcdefghijklmnopq", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    platform::host::ResetMachine();
+    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+    TestPeer* peer = platform::host::AddUartWithTestPeer(row.model, kBase, kIrq);
+    ASSERT_NE(peer, nullptr);
+    platform::OutPort(kBase + LCR, 0x83);
+    platform::OutPort(kBase + 0, 1);
+    platform::OutPort(kBase + 1, 0);
+    platform::OutPort(kBase + LCR, 0x03);
+    if (row.fifo) platform::OutPort(kBase + FCR, 0x01);
+    for (int n = 0; n < row.written; ++n) platform::OutPort(kBase + THR, static_cast<uint8_t>('a' + n));
+    platform::host::RunMachineFor(20 * 87);
+    EXPECT_EQ(platform::host::PeerTakeSentText(peer), row.sent);
+    EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(kBase)), row.overwritten);
+  }
+  platform::host::ResetMachine();
+}
+
+}  // namespace

@@ -535,6 +535,7 @@ TEST_F(UartTransmitTest, AModemLineEdgeWhileSendingLosesNoByte) {
         SCOPED_TRACE(testing::Message() << c.name << " at " << baud << (obeyXoff ? ", XON/XOFF obeyed" : ""));
         EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ");
         EXPECT_EQ(port->OutCount, 0);
+        EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u);
         TearDown();
       }
     }
@@ -563,6 +564,8 @@ TEST_F(UartTransmitTest, AnXoffSentWhileSendingLosesNoByte) {
       sent.erase(std::remove(sent.begin(), sent.end(), '\x13'), sent.end());
       EXPECT_EQ(sent, text) << static_cast<int>(model) << " at " << baud;
       EXPECT_EQ(port->OutCount, 0) << static_cast<int>(model) << " at " << baud;
+      EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u)
+          << static_cast<int>(model) << " at " << baud;
       TearDown();
     }
   }

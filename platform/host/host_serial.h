@@ -37,6 +37,9 @@ struct TestPeer;      // a test's end of a line; owned by what it is attached to
 // onto the bus with it. Its line is idle (no carrier, nothing arrives) until
 // a back end is attached. Null when a port in the range is taken.
 EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq);
+// How many bytes a program has written into the UART's full holding
+// register (or full transmit FIFO) since it was added: each one was lost.
+uint32_t UartBytesOverwritten(const EmulatedUart* uart);
 // Takes the UART off the bus and closes its line.
 void RemoveUart(EmulatedUart* uart);
 // The UART at `base`, or null.

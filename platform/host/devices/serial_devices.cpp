@@ -118,6 +118,8 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 
 LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
 
+uint32_t UartBytesOverwritten(const EmulatedUart* uart) { return uart->chip.bytesOverwritten; }
+
 void RunMachineFor(uint64_t microseconds) { RunMachineUntil(MachineNanoseconds() + microseconds * 1000); }
 
 uint64_t MachineMicroseconds() { return MachineNanoseconds() / 1000; }

@@ -197,6 +197,7 @@ uint8_t ReadReceiver(UartChip& u) {
 void WriteTransmitter(UartChip& u, uint8_t value) {
   u.transmitterInterruptPending = false;
   if (u.transmit.Count() >= Depth(u)) {
+    ++u.bytesOverwritten;
     if (Depth(u) > 1) return;  // a full FIFO drops the byte
     u.transmit.Clear();        // the holding register is overwritten
   }

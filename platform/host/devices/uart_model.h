@@ -52,6 +52,7 @@ struct UartChip {
   uint8_t shiftValue = 0;
   uint64_t shiftDoneAt = 0;
   bool transmitterInterruptPending = false;
+  uint32_t bytesOverwritten = 0;  // written into a full holding register or FIFO, and lost
 
   bool irqLine = false;  // the interrupt output after the OUT2 gate
   uint64_t now = 0;      // the moment the model has been brought up to
