@@ -637,4 +637,46 @@ TEST_F(UartServiceTest, StatusQueriesLeaveTheResultWord) {
   }
 }
 
+// A flow-control change never leaves the remote stopped by a setting that is
+// gone: the XON follows the XOFF it was sent, or the holding line goes back up.
+TEST_F(UartServiceTest, AFlowChangeReleasesTheRemoteThisSideHolds) {
+  struct Case {
+    const char* name;
+    bool software;  // held by an XOFF sent, else by RTS dropped
+    void (*change)(PortRecord* port);
+  } cases[] = {
+      {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
+      {"software flow set anew", true,
+       [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 90, 50, kHoldRemoteFlow); }},
+      {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
+      {"hardware flow set anew", false,
+       [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 90, 50, kHoldWithRts); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Open(UartModel::Uart16550A, 100);
+    ActiveDriver.SetModemControl(port, true, true);
+    if (c.software)
+      ActiveDriver.SetSoftwareFlow(port, true, 20, 10, kHoldRemoteFlow);
+    else
+      ActiveDriver.SetHardwareFlow(port, true, 20, 10, kHoldWithRts);
+    Arrive(Filler(25));
+    if (c.software) {
+      ASSERT_EQ(Sent(), "\x13");
+    } else {
+      ASSERT_FALSE(platform::host::PeerOutputs(peer).rts);
+    }
+    c.change(port);
+    if (c.software) {
+      EXPECT_EQ(Sent(), "\x11");
+    } else {
+      EXPECT_TRUE(platform::host::PeerOutputs(peer).rts);
+      EXPECT_TRUE(platform::host::PeerOutputs(peer).dtr);
+    }
+    EXPECT_EQ(port->InCount, 25);  // nothing read, nothing lost
+    TearDown();
+  }
+}
+
 }  // namespace

@@ -141,16 +141,7 @@ void FlushBuffers(PortRecord* port, bool input, bool output) {
   if (input) {
     port->InTail = port->InHead;
     port->InCount = 0;
-    if (port->HwInHeld == 1) {
-      // The remote may send again: the holding lines go back to their
-      // levels for sending.
-      bool dtr = (port->ModemControl & kDtrBit) != 0;
-      bool rts = (port->ModemControl & kRtsBit) != 0;
-      if ((port->HwInMask & kDtrBit) != 0) dtr = (port->HwInLevels & kDtrBit) != 0;
-      if ((port->HwInMask & kRtsBit) != 0) rts = (port->HwInLevels & kRtsBit) != 0;
-      uart::SetModemControl(port, dtr, rts);
-      port->HwInHeld = 0;
-    }
+    ReleaseHeldLines(port);
     if (port->SwFlow != 0 && port->XoffSent == 1) {
       port->XoffSent = 0;
       uart::PutChar(port, port->XonChar);

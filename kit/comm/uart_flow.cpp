@@ -46,11 +46,32 @@ uint8_t FlowState(bool on, bool first, bool second, uint8_t firstOnly, uint8_t s
 
 }  // namespace
 
+void ReleaseHeldLines(PortRecord* port) {
+  platform::InterruptLock lock;
+  if (port->HwInHeld != 1) return;
+  bool dtr = (port->ModemControl & kDtrBit) != 0;
+  bool rts = (port->ModemControl & kRtsBit) != 0;
+  if ((port->HwInMask & kDtrBit) != 0) dtr = (port->HwInLevels & kDtrBit) != 0;
+  if ((port->HwInMask & kRtsBit) != 0) rts = (port->HwInLevels & kRtsBit) != 0;
+  uart::SetModemControl(port, dtr, rts);
+  port->HwInHeld = 0;
+}
+
+void ReleaseRemoteXoff(PortRecord* port) {
+  platform::InterruptLock lock;
+  if (port->XoffSent != 1) return;
+  port->XoffSent = 0;
+  SendFlowChar(port);
+}
+
 void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options) {
   SetCommResult(kCommOk);
   if (!enable) {
+    platform::InterruptLock lock;
+    // Neither side stays stopped by a flow control that is gone: the
+    // remote gets its XON, and output a received XOFF held goes now.
+    ReleaseRemoteXoff(port);
     port->SwFlow = 0;
-    // Output a received XOFF held goes now.
     StartTransmit(port);
     return;
   }
@@ -59,13 +80,12 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     return;
   }
   platform::InterruptLock lock;
+  // The new setting starts with both sides free to send.
+  ReleaseRemoteXoff(port);
   port->SwFlow = static_cast<uint8_t>(options);
   port->SwStopAt = stopAt;
   port->SwResumeAt = resumeAt;
   port->XoffReceived = 0;
-  port->XoffSent = 0;
-  port->FlowCharPending = 0;
-  // Whatever was held by an XOFF received before may go now.
   StartTransmit(port);
 }
 
@@ -90,9 +110,11 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
   SetCommResult(kCommOk);
   if (!enable) {
     platform::InterruptLock lock;
+    // Neither side stays stopped by a flow control that is gone: the
+    // holding lines go back up, and output the modem lines held goes now.
+    ReleaseHeldLines(port);
     port->HwInMask = 0;
     port->HwOutMask = 0;
-    // Output the modem lines held goes now.
     StartTransmit(port);
     return;
   }
@@ -116,6 +138,7 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     if ((options & hold.inverted) == 0) inLevels = static_cast<uint8_t>(inLevels | hold.line);
   }
   platform::InterruptLock lock;
+  ReleaseHeldLines(port);  // the new setting starts with the remote free to send
   port->HwOutMatch = outMatch;
   port->HwOutMask = outMask;
   port->HwInLevels = inLevels;

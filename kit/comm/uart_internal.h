@@ -65,6 +65,11 @@ bool SendNow(PortRecord* port, uint8_t ch);
 // transmitter-empty interrupt. A character still waiting when the opposite
 // one is asked for is dropped instead: the remote never saw it.
 void SendFlowChar(PortRecord* port);
+// Lets a remote this side holds send again: the lines in HwInMask go back
+// to their levels for sending (HwInHeld), XON follows an XOFF sent
+// (XoffSent). Each does nothing when the remote is not held that way.
+void ReleaseHeldLines(PortRecord* port);
+void ReleaseRemoteXoff(PortRecord* port);
 
 void OpenPortWith(PortHandle& handle, uint8_t portNumber, uint32_t baud, uint8_t parity, uint8_t dataBits,
                   uint8_t stopBits, uint16_t inSize, uint16_t outSize, uint16_t options);
