@@ -16,6 +16,7 @@ struct InterruptEntry {
   platform::IrqHook hook;
 };
 InterruptEntry Entries[kInterruptEntryCount];
+static_assert(kInterruptEntryCount <= platform::kIrqStubCount, "each entry can have a platform stub");
 
 template <uint8_t Slot>
 void ServeSlot(void*) {

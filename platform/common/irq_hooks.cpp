@@ -1,7 +1,7 @@
 // Hooking an IRQ onto a platform entry stub: the vector and the IRQ's mask
 // bit are recorded before the vector is pointed at the stub, and put back
 // when the hook is undone. The 8259 mask registers are known here only.
-#include "platform/common/irq_entries.h"
+#include "platform/common/irq_stubs.h"
 #include "platform/hardware_irq.h"
 
 namespace platform {

@@ -1,5 +1,5 @@
 // The entry stubs of irq_entries.S under the common hardware-interrupt hookup.
-#include "platform/common/irq_entries.h"
+#include "platform/common/irq_stubs.h"
 
 #include "platform/dos/dos_platform.h"
 

@@ -3,7 +3,7 @@
 // interrupt controllers deliver an IRQ whose vector holds a stub's address,
 // the stub runs here on the program's thread: the handler with interrupts
 // off, then the end-of-interrupt the stub on DOS would send.
-#include "platform/common/irq_entries.h"
+#include "platform/common/irq_stubs.h"
 
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/host_serial.h"
