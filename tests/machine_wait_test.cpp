@@ -10,6 +10,7 @@
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
 #include "platform/tick.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -34,14 +35,8 @@ void IdleByInt2F() {
   platform::CallInterrupt(0x2F, r);
 }
 
-class MachineWaitTest : public ::testing::Test {
+class MachineWaitTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
-  void TearDown() override { platform::host::ResetMachine(); }
-
   struct Way {
     const char* name;
     void (*idle)();

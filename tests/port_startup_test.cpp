@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
+#include "support/machine_fixture.h"
 #include "support/session_reset.h"
 
 namespace {
@@ -48,8 +49,7 @@ void Program() {
 class PortStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+    machine_fixture::FreshMachine(machine_fixture::kJanuary1997Noon);
     std::filesystem::create_directory(bbs.Path("BBS"));
     setenv("GANTRY_DRIVE_C", bbs.dir.c_str(), 1);
     session_reset::ResetSessionState();

@@ -17,6 +17,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "support/kit_run.h"
+#include "support/machine_fixture.h"
 #include "support/session_reset.h"
 
 namespace {
@@ -70,8 +71,7 @@ void OneByteUnchecked() {
 class RemoteOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+    machine_fixture::FreshMachine(machine_fixture::kJanuary1997Noon);
     platform::host::ScreenReset();
     session_reset::ResetSessionState();
     AnsiReset();

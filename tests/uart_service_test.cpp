@@ -11,6 +11,7 @@
 #include "kit/comm/uart_driver.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
+#include "support/line_timing.h"
 #include "support/serial_fixture.h"
 
 namespace {
@@ -18,8 +19,8 @@ namespace {
 using platform::host::ModemLine;
 using platform::host::UartModel;
 
-// One character at 115200 bit/s, 8N1: ten bits of 8.68 us.
-const uint64_t kCharMicroseconds = 87;
+// One character at 115200 bit/s, 8N1.
+const uint64_t kCharMicroseconds = kChar115200;
 // Characters of time after the last one arrives: a FIFO below its trigger
 // level hands its last characters over after four character times.
 const uint64_t kSettle = 6;
