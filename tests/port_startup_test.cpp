@@ -16,7 +16,6 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
-#include "support/case_names.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
 #include "support/machine_fixture.h"
@@ -95,6 +94,7 @@ struct FifoCase {
   uint8_t fifoBits;
   const char* name;
 };
+void PrintTo(const FifoCase& c, std::ostream* out) { *out << c.name; }
 const FifoCase kFifoCases[] = {
     {UartModel::Uart16550A, 1, 0xC0, "16550A, driver 1"},
     {UartModel::Uart16550A, 0, 0x00, "16550A, the driver of the initialisation"},
@@ -111,7 +111,7 @@ TEST_P(TheFifo, IsSwitchedOnOnlyForA16550AWhenStartUpInstalledTheUartDriver) {
   EXPECT_TRUE(seen.started);
   EXPECT_EQ(seen.fifoBits, c.fifoBits);
 }
-INSTANTIATE_TEST_SUITE_P(PortStartupTest, TheFifo, ::testing::ValuesIn(kFifoCases), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(PortStartupTest, TheFifo, ::testing::ValuesIn(kFifoCases));
 
 TEST_F(PortStartupTest, TheLinesGoUpAndStayUpAfterTheEnd) {
   WriteRemoteNode(1);

@@ -35,11 +35,11 @@ const std::pair<const char*, const char*> kCallerTexts[] = {
     {"BirthDate", "12/31/96"},       {"ExpirationDate", "06.30.99"},
 };
 const std::pair<const char*, int64_t> kCallerNumbers[] = {
-    {"MessagesPosted", 52},   {"SecurityLevel", 110},        {"TimesCalled", 16},
-    {"UploadCount", 28},      {"DownloadCount", 29},         {"ScreenLines", 21},
+    {"MessagesPosted", 52},        {"SecurityLevel", 110},   {"TimesCalled", 16},
+    {"UploadCount", 28},           {"DownloadCount", 29},    {"ScreenLines", 21},
     {"DailyDownloadLimit", 31000}, {"DownloadedTodayK", 30}, {"UploadKilobytes", 48000},
     {"DownloadKilobytes", 49000},  {"ComPortNumber", 2},     {"BaudRate", 28800},
-    {"DteRateTens", 3840},    {"TimeLeft", -5},              {"AnsiEnabled", 1},
+    {"DteRateTens", 3840},         {"TimeLeft", -5},         {"AnsiEnabled", 1},
     {"UserRecordNumber", 26},
 };
 

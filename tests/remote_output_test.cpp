@@ -16,7 +16,6 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
-#include "support/case_names.h"
 #include "support/kit_run.h"
 #include "support/machine_fixture.h"
 #include "support/session_reset.h"
@@ -100,6 +99,7 @@ struct HangUp {
   size_t hangUpAfter;
   size_t bytesSent;
 };
+void PrintTo(const HangUp& c, std::ostream* out) { *out << "hang-up after " << c.hangUpAfter << " bytes"; }
 const HangUp kHangUps[] = {
     {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
     {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
@@ -112,10 +112,7 @@ TEST_P(ACarrierLost, AtAnyByteOfTheProbeEndsTheSessionAtTheNextText) {
   EXPECT_EQ(line.sent, kWholeProbe.substr(0, GetParam().bytesSent));
   EXPECT_TRUE(ScreenShows("No carrier..."));
 }
-INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, ACarrierLost, ::testing::ValuesIn(kHangUps),
-                         [](const ::testing::TestParamInfo<HangUp>& info) {
-                           return "After" + std::to_string(info.param.hangUpAfter) + "Bytes";
-                         });
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, ACarrierLost, ::testing::ValuesIn(kHangUps));
 
 TEST_F(RemoteOutputTest, WithTheCallerThereAllAlongTheLineAfterTheProbeGoesOut) {
   EXPECT_EQ(RunKit(ProbeThenALine, {}), 0);
@@ -126,9 +123,11 @@ struct OneByteProgram {
   const char* name;
   void (*program)();
 };
+void PrintTo(const OneByteProgram& c, std::ostream* out) { *out << c.name; }
 const OneByteProgram kOneByteSenders[] = {{"carrier checked", OneByteChecked},
                                           {"carrier unchecked", OneByteUnchecked}};
-class APortThatTakesNothing : public RemoteOutputTest, public ::testing::WithParamInterface<OneByteProgram> {};
+class APortThatTakesNothing : public RemoteOutputTest,
+                              public ::testing::WithParamInterface<OneByteProgram> {};
 
 TEST_P(APortThatTakesNothing, ForAMinuteIsALostCaller) {
   line.stalled = true;
@@ -139,8 +138,7 @@ TEST_P(APortThatTakesNothing, ForAMinuteIsALostCaller) {
   EXPECT_GE(platform::host::VirtualMilliseconds(), 60000u);
   EXPECT_LT(platform::host::VirtualMilliseconds(), 61000u);
 }
-INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, APortThatTakesNothing, ::testing::ValuesIn(kOneByteSenders),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, APortThatTakesNothing, ::testing::ValuesIn(kOneByteSenders));
 
 bool RoomAfter59Seconds(PortRecord*) { return platform::host::VirtualMilliseconds() >= 59000; }
 void OneByteToASlowPort() {
@@ -174,6 +172,7 @@ struct CallerOnTheUart {
   const char* reply;
   const char* verdict;
 };
+void PrintTo(const CallerOnTheUart& c, std::ostream* out) { *out << c.name; }
 const CallerOnTheUart kCallersOnTheUart[] = {{"cursor report", "\x1b[12;40R", "GR"}, {"silence", "", "NG"}};
 class TheProbeOnTheUart : public RemoteOutputTest, public ::testing::WithParamInterface<CallerOnTheUart> {};
 
@@ -188,6 +187,6 @@ TEST_P(TheProbeOnTheUart, HearsACursorReport) {
   std::string sent = platform::host::PeerTakeSentText(peer);
   EXPECT_EQ(sent, kWholeProbe + c.verdict + "\r\n");
 }
-INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, TheProbeOnTheUart, ::testing::ValuesIn(kCallersOnTheUart), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, TheProbeOnTheUart, ::testing::ValuesIn(kCallersOnTheUart));
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "support/case_names.h"
 #include "support/fixtures.h"
 #include "support/program_run.h"
 #include "tools/records/records.h"
@@ -143,6 +142,7 @@ struct CallerKind {
   TestCaller::Kind kind;
   const char* graphicsLine;
 };
+void PrintTo(const CallerKind& c, std::ostream* out) { *out << c.name; }
 const CallerKind kCallerKinds[] = {
     {"terminal answers on the UART", 1, "GANTRY_COM1", TestCaller::Kind::AnswersTheProbe, "GR"},
     {"silent caller on the UART", 1, "GANTRY_COM1", TestCaller::Kind::Silent, "NG"},
@@ -160,7 +160,7 @@ TEST_P(ACallerOnLine, GetsTheGraphicsLineOfWhatTheTerminalAnswers) {
   EXPECT_EQ(line.Received(), kProbe + kProbe);
   ExpectNodeFilesWrittenBack();
 }
-INSTANTIATE_TEST_SUITE_P(RemoteSessionsTest, ACallerOnLine, ::testing::ValuesIn(kCallerKinds), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(RemoteSessionsTest, ACallerOnLine, ::testing::ValuesIn(kCallerKinds));
 
 TEST_F(RemoteSessionsTest, ACallerWhoHangsUpDuringTheProbeEndsTheRunWith99) {
   WriteRemoteNode(1);

@@ -26,7 +26,6 @@ constexpr uint8_t kIrq = 4;
 // Register offsets and bits as the 8250 family defines them.
 constexpr uint8_t RBR = 0, THR = 0, IER = 1, IIR = 2, FCR = 2, LCR = 3, MCR = 4, LSR = 5, MSR = 6, SCR = 7;
 
-
 class UartModelTest : public FixedClockMachineTest {
  protected:
   TestPeer* Make(UartModel model, uint16_t divisor = 12, uint8_t lcr = 0x03) {

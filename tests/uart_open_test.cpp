@@ -13,7 +13,6 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_serial.h"
-#include "support/case_names.h"
 #include "support/serial_fixture.h"
 
 namespace {
@@ -48,6 +47,7 @@ struct FailedOpen {
   long heap;  // the limit for the open
   uint16_t expected;
 };
+void PrintTo(const FailedOpen& c, std::ostream* out) { *out << c.name; }
 const FailedOpen kFailedOpens[] = {
     {"no UART at the base", false, 20000, 8906},
     {"no room for the record", true, 10, 8},
@@ -67,7 +67,7 @@ TEST_P(AFailedOpen, GivesBackEverythingItTook) {
   EXPECT_EQ(PortInSlot(1), nullptr);
   EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C));
 }
-INSTANTIATE_TEST_SUITE_P(UartOpenTest, AFailedOpen, ::testing::ValuesIn(kFailedOpens), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, AFailedOpen, ::testing::ValuesIn(kFailedOpens));
 
 TEST_F(UartOpenTest, APortNumberPastTheTablesOpensNothing) {
   platform::host::SetHeapLimit(20000);
@@ -88,6 +88,7 @@ struct PortTwoMachine {
   uint16_t base;
   uint8_t irq, vector;
 };
+void PrintTo(const PortTwoMachine& c, std::ostream* out) { *out << c.name; }
 const PortTwoMachine kPortTwoMachines[] = {
     {"PS/2 model FCh submodel 4", 0xFC, 0xFC, 4, true, 2, 0x3220, 3, 0x0B},
     {"AT, model byte FEh", 0xFE, -1, -1, false, 2, 0x3E8, 4, 0x0C},
@@ -117,7 +118,7 @@ TEST_P(PortNumberTwo, TakesThePs2OrTheAtResources) {
   EXPECT_EQ(UartBaseAddress[2], c.base);
   EXPECT_NE(platform::GetVector(c.vector), platform::host::DefaultVector(c.vector));
 }
-INSTANTIATE_TEST_SUITE_P(UartOpenTest, PortNumberTwo, ::testing::ValuesIn(kPortTwoMachines), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, PortNumberTwo, ::testing::ValuesIn(kPortTwoMachines));
 
 TEST_F(UartOpenTest, SetPortResourcesFixesPortTwoAgainstTheAutomaticChoice) {
   ActiveDriver.SetPortResources(2, 0x3E8, 5, 0);
@@ -236,6 +237,7 @@ struct UartKind {
   uint8_t type;
   const char* name;
 };
+void PrintTo(const UartKind& c, std::ostream* out) { *out << c.name; }
 const UartKind kUartKinds[] = {
     {UartModel::Uart8250B, 1, "8250B"},
     {UartModel::Uart16450, 2, "8250A/16450"},
@@ -256,7 +258,7 @@ TEST_P(UartTypeOf, ModelAndTheScratchFlag) {
   ASSERT_NE(port, nullptr);
   EXPECT_EQ(port->NoScratch, c.type == 1 ? 1 : 0);
 }
-INSTANTIATE_TEST_SUITE_P(UartOpenTest, UartTypeOf, ::testing::ValuesIn(kUartKinds), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, UartTypeOf, ::testing::ValuesIn(kUartKinds));
 
 TEST_F(UartOpenTest, UartTypeWithoutAUartAndTheNames) {
   EXPECT_EQ(UartType(0x2F8, true), 0);
@@ -283,6 +285,7 @@ struct CloseOptions {
   uint8_t mcrAfterClose;
   bool dtrAfterClose;
 };
+void PrintTo(const CloseOptions& c, std::ostream* out) { *out << c.name; }
 const CloseOptions kCloseOptions[] = {
     // The port start-up's options: the UART as the BBS left it (DTR up, no OUT2).
     {"restore, keep the lines", 0x0057, 0x01, true},
@@ -309,7 +312,7 @@ TEST_P(Close, RestoresTheUartOrDropsTheLinesAsTheOptionsSay) {
   EXPECT_EQ(platform::InPort(0x21) & 0x10, maskBefore & 0x10);
   EXPECT_EQ(PortInSlot(1), nullptr);
 }
-INSTANTIATE_TEST_SUITE_P(UartOpenTest, Close, ::testing::ValuesIn(kCloseOptions), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, Close, ::testing::ValuesIn(kCloseOptions));
 
 TEST_F(UartOpenTest, OpenPortWithSetsTheLineAndTheLinesOrGivesEverythingBack) {
   platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x3F8, 4);

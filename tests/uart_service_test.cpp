@@ -11,7 +11,6 @@
 #include "kit/comm/uart_driver.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
-#include "support/case_names.h"
 #include "support/line_timing.h"
 #include "support/serial_fixture.h"
 
@@ -75,6 +74,7 @@ struct UartOnTheLine {
   bool fifo;
   const char* name;
 };
+void PrintTo(const UartOnTheLine& c, std::ostream* out) { *out << c.name; }
 const UartOnTheLine kEveryModel[] = {
     {UartModel::Uart8250B, false, "8250B"},
     {UartModel::Uart16450, false, "16450"},
@@ -99,7 +99,7 @@ TEST_P(EveryModel, MovesCharactersBothWays) {
   EXPECT_EQ(port->OutCount, 0);
   EXPECT_EQ(port->Overflows, 0);
 }
-INSTANTIATE_TEST_SUITE_P(UartServiceTest, EveryModel, ::testing::ValuesIn(kEveryModel), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, EveryModel, ::testing::ValuesIn(kEveryModel));
 
 TEST_F(UartServiceTest, AnEmptyRingGivesFFAnd2922) {
   Open(UartModel::Uart16550A);
@@ -222,7 +222,9 @@ struct CtsGate {
   uint16_t options;
   bool ctsThatHolds;
 };
-const CtsGate kCtsGates[] = {{"options 8, CTS low holds", 8, false}, {"options 136, CTS high holds", 8 + 128, true}};
+void PrintTo(const CtsGate& c, std::ostream* out) { *out << c.name; }
+const CtsGate kCtsGates[] = {{"options 8, CTS low holds", 8, false},
+                             {"options 136, CTS high holds", 8 + 128, true}};
 class Cts : public UartServiceTest, public ::testing::WithParamInterface<CtsGate> {};
 
 TEST_P(Cts, GatesOutputAtTheLevelTheOptionsName) {
@@ -239,7 +241,7 @@ TEST_P(Cts, GatesOutputAtTheLevelTheOptionsName) {
   EXPECT_EQ(Sent(), "gated");
   EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 1);
 }
-INSTANTIATE_TEST_SUITE_P(UartServiceTest, Cts, ::testing::ValuesIn(kCtsGates), NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, Cts, ::testing::ValuesIn(kCtsGates));
 
 TEST_F(UartServiceTest, RtsHoldsTheRemoteAtTheStopLevel) {
   Open(UartModel::Uart16550A, 100);
@@ -351,8 +353,10 @@ struct CloseWithOutput {
   bool carrier;
   bool allArrive;
 };
+void PrintTo(const CloseWithOutput& c, std::ostream* out) { *out << c.name; }
 const CloseWithOutput kClosesWithOutput[] = {{"caller there", true, true}, {"caller gone", false, false}};
-class CloseWithQueuedOutput : public UartServiceTest, public ::testing::WithParamInterface<CloseWithOutput> {};
+class CloseWithQueuedOutput : public UartServiceTest,
+                              public ::testing::WithParamInterface<CloseWithOutput> {};
 
 TEST_P(CloseWithQueuedOutput, LetsItGoOutWhileTheCallerIsThere) {
   const CloseWithOutput& c = GetParam();
@@ -367,8 +371,7 @@ TEST_P(CloseWithQueuedOutput, LetsItGoOutWhileTheCallerIsThere) {
   std::string sent = platform::host::PeerTakeSentText(peer);
   EXPECT_EQ(sent == text, c.allArrive) << sent.size();
 }
-INSTANTIATE_TEST_SUITE_P(UartServiceTest, CloseWithQueuedOutput, ::testing::ValuesIn(kClosesWithOutput),
-                         NameOfCase());
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, CloseWithQueuedOutput, ::testing::ValuesIn(kClosesWithOutput));
 
 // A UART whose transmitter never becomes ready: every register reads 0.
 struct DeadUart {

@@ -132,7 +132,7 @@ TEST_F(DosPlatform, HeapHookAnswersAndFreedBlocksMerge) {
 
 TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
   Results r = Read("FILES");
-  ExpectValues(r, {
+  const Expected expected = {
       {"create", "0"},          {"write", "0"},        {"written", "8"},
       {"seek", "0"},            {"read", "0"},         {"read-count", "6"},
       {"read-text", "CDEFGH"},  {"close", "0"},        {"close-again", "6"},   // invalid handle
@@ -143,7 +143,8 @@ TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
       {"erase", "0"},           {"erase-again", "2"},
       {"rewrite", "0"},         {"blockwrite", "0"},   {"record", "4444"},
       {"past-end", "100"},      {"not-open", "103"},
-  });
+  };
+  ExpectValues(r, expected);
   EXPECT_FALSE(drive->Exists("FILES/DATA.BIN"));
   EXPECT_EQ(drive->ReadFile("FILES/RECORDS.BIN"),
             (std::vector<uint8_t>{'1', '1', '1', '1', '2', '2', '2', '2', '3', '3', '3', '3', '4', '4', '4', '4'}));
