@@ -242,7 +242,7 @@ TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
   platform::InPort(kCom1 + 5);
   EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xyz");
   ASSERT_EQ(seen.at.size(), 3u);
-  for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * 10 * 1e6 / 9600, 1.0);
+  for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * kExactChar9600, 1.0);
   platform::UnhookIrq(&hook);
 }
 

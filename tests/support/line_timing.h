@@ -14,3 +14,7 @@ constexpr uint64_t CharacterMicros(unsigned bits, unsigned baud, unsigned count 
 constexpr uint64_t kChar9600 = CharacterMicros(kBits8N1, 9600);      // 1041.7 us
 constexpr uint64_t kChar115200 = CharacterMicros(kBits8N1, 115200);  // 86.8 us
 static_assert(kChar9600 == 1042 && kChar115200 == 87, "10 bits at 9600 and 115200 bit/s, rounded up");
+
+// The same time unrounded, for checks of the models' timing to within a
+// microsecond.
+constexpr double kExactChar9600 = kBits8N1 * 1e6 / 9600;
