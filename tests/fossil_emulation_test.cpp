@@ -9,6 +9,8 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/line_timing.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -17,16 +19,9 @@ using platform::host::ModemLine;
 using platform::host::TestPeer;
 
 constexpr uint8_t k9600Line = 0xE3;  // 9600 baud, no parity, 1 stop bit, 8 data bits
-const uint64_t kChar9600 = (10 * 1000000ull + 9599) / 9600;
 
-class FossilTest : public ::testing::Test {
+class FossilTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
-  void TearDown() override { platform::host::ResetMachine(); }
-
   static Registers Call(uint8_t function, uint8_t al = 0, uint16_t port = 0, uint16_t cx = 0) {
     Registers r{};
     r.ax = static_cast<uint16_t>((function << 8) | al);

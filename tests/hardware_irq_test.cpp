@@ -14,6 +14,8 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/line_timing.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -21,7 +23,6 @@ using platform::IrqHook;
 using platform::host::SetIrqLine;
 
 constexpr uint16_t kCom1 = 0x3F8;
-const uint64_t kChar9600 = (10 * 1000000ull + 9599) / 9600;  // 8N1, rounded up
 
 struct Seen {
   int calls = 0;
@@ -44,14 +45,8 @@ void Record(void* context) {
   }
 }
 
-class HardwareIrqTest : public ::testing::Test {
+class HardwareIrqTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
-  void TearDown() override { platform::host::ResetMachine(); }
-
   static uint16_t MaskPort(uint8_t irq) { return irq < 8 ? 0x21 : 0xA1; }
   static uint8_t MaskBit(uint8_t irq) { return static_cast<uint8_t>(1 << (irq & 7)); }
   static void Unmask(uint8_t irq) {
@@ -274,7 +269,7 @@ TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
   platform::InPort(kCom1 + 5);
   EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xyz");
   ASSERT_EQ(seen.at.size(), 3u);
-  for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * 10 * 1e6 / 9600, 1.0);
+  for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * kExactChar9600, 1.0);
   platform::UnhookIrq(&hook);
 }
 

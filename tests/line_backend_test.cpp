@@ -19,13 +19,14 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/line_timing.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
 using platform::host::UartModel;
 
 constexpr uint16_t kCom1 = 0x3F8;
-const uint64_t kChar115200 = (10 * 1000000ull + 115199) / 115200;
 
 // A socket of the test's own, with a receive timeout so a fault fails the
 // test instead of hanging it.
@@ -67,14 +68,10 @@ std::string ReceiveExactly(int fd, size_t count) {
   return got;
 }
 
-class LineBackendTest : public ::testing::Test {
+class LineBackendTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
   void TearDown() override {
-    platform::host::ResetMachine();
+    FixedClockMachineTest::TearDown();
     for (const char* name : {"GANTRY_COM1", "GANTRY_COM2", "GANTRY_COM2_UART", "GANTRY_FOSSIL", "GANTRY_FOSSIL_COM1"})
       unsetenv(name);
   }

@@ -10,6 +10,8 @@
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
 #include "platform/tick.h"
+#include "support/line_timing.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -20,8 +22,6 @@ uint64_t FirstMillisecondOfTick(uint64_t tick) {
   while (ms * 1193182 / 65536000 < tick) ++ms;
   return ms;
 }
-// 9600 baud, 8N1: 10 bits.
-const double kCharMicros = 10 * 1e6 / 9600;
 
 void IdleByInt15() {
   platform::Registers r{};
@@ -34,14 +34,8 @@ void IdleByInt2F() {
   platform::CallInterrupt(0x2F, r);
 }
 
-class MachineWaitTest : public ::testing::Test {
+class MachineWaitTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
-  void TearDown() override { platform::host::ResetMachine(); }
-
   struct Way {
     const char* name;
     void (*idle)();
@@ -79,10 +73,10 @@ TEST_F(MachineWaitTest, TheWaitEndsWhenTheNextCharacterHasGone) {
     uint64_t start = platform::host::MachineMicroseconds();
     way.idle();
     EXPECT_EQ(platform::host::PeerTakeSentText(peer), "a");
-    EXPECT_NEAR(double(platform::host::MachineMicroseconds() - start), kCharMicros, 1.0);
+    EXPECT_NEAR(double(platform::host::MachineMicroseconds() - start), kExactChar9600, 1.0);
     way.idle();
     EXPECT_EQ(platform::host::PeerTakeSentText(peer), "b");
-    EXPECT_NEAR(double(platform::host::MachineMicroseconds() - start), 2 * kCharMicros, 1.0);
+    EXPECT_NEAR(double(platform::host::MachineMicroseconds() - start), 2 * kExactChar9600, 1.0);
   }
 }
 
@@ -94,7 +88,7 @@ TEST_F(MachineWaitTest, TheWaitEndsWhenTheNextCharacterHasCome) {
   platform::host::PeerInject(peer, std::string("z"));
   uint64_t start = platform::host::MachineMicroseconds();
   IdleByInt15();
-  EXPECT_NEAR(double(platform::host::MachineMicroseconds() - start), kCharMicros, 1.0);
+  EXPECT_NEAR(double(platform::host::MachineMicroseconds() - start), kExactChar9600, 1.0);
   r = platform::Registers{};
   r.ax = 0x0C00;  // peek
   platform::CallInterrupt(0x14, r);

@@ -9,6 +9,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -18,15 +19,13 @@ using platform::host::SetIrqLine;
 // A handler somewhere in memory that never sends an end-of-interrupt.
 const platform::FarPointer kHandlerWithoutEoi = platform::MakeFarPointer(0x2000, 0x0100);
 
-class PicModelTest : public ::testing::Test {
+class PicModelTest : public FixedClockMachineTest {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+    FixedClockMachineTest::SetUp();
     platform::host::AttachInterruptControllers();
     platform::host::ClearDeliveredVectors();
   }
-  void TearDown() override { platform::host::ResetMachine(); }
 
   static void Unmask(uint8_t irq) {
     uint16_t port = irq < 8 ? 0x21 : 0xA1;

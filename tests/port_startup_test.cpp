@@ -18,6 +18,7 @@
 #include "platform/machine.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
+#include "support/machine_fixture.h"
 #include "support/session_reset.h"
 
 namespace {
@@ -48,8 +49,7 @@ void Program() {
 class PortStartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+    machine_fixture::FreshMachine(machine_fixture::kJanuary1997Noon);
     std::filesystem::create_directory(bbs.Path("BBS"));
     setenv("GANTRY_DRIVE_C", bbs.dir.c_str(), 1);
     session_reset::ResetSessionState();
@@ -88,28 +88,30 @@ class PortStartupTest : public ::testing::Test {
   fixtures::TempBbs bbs;
 };
 
-TEST_F(PortStartupTest, TheFifoIsSwitchedOnOnlyForA16550AWhenStartUpInstalledTheUartDriver) {
-  struct Case {
-    UartModel model;
-    uint8_t commDriver;
-    uint8_t fifoBits;
-    const char* name;
-  } cases[] = {
-      {UartModel::Uart16550A, 1, 0xC0, "16550A, driver 1"},
-      {UartModel::Uart16550A, 0, 0x00, "16550A, the driver of the initialisation"},
-      {UartModel::Uart16550, 1, 0x00, "16550, driver 1"},
-      {UartModel::Uart16450, 1, 0x00, "16450, driver 1"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    WriteRemoteNode(c.commDriver);
-    CallerOnCom1(c.model);
-    EXPECT_EQ(Run(), 0) << c.name;
-    EXPECT_TRUE(seen.started) << c.name;
-    EXPECT_EQ(seen.fifoBits, c.fifoBits) << c.name;
-    TearDown();
-  }
+struct FifoCase {
+  UartModel model;
+  uint8_t commDriver;
+  uint8_t fifoBits;
+  const char* name;
+};
+void PrintTo(const FifoCase& c, std::ostream* out) { *out << c.name; }
+const FifoCase kFifoCases[] = {
+    {UartModel::Uart16550A, 1, 0xC0, "16550A, driver 1"},
+    {UartModel::Uart16550A, 0, 0x00, "16550A, the driver of the initialisation"},
+    {UartModel::Uart16550, 1, 0x00, "16550, driver 1"},
+    {UartModel::Uart16450, 1, 0x00, "16450, driver 1"},
+};
+class TheFifo : public PortStartupTest, public ::testing::WithParamInterface<FifoCase> {};
+
+TEST_P(TheFifo, IsSwitchedOnOnlyForA16550AWhenStartUpInstalledTheUartDriver) {
+  const FifoCase& c = GetParam();
+  WriteRemoteNode(c.commDriver);
+  CallerOnCom1(c.model);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(seen.started);
+  EXPECT_EQ(seen.fifoBits, c.fifoBits);
 }
+INSTANTIATE_TEST_SUITE_P(PortStartupTest, TheFifo, ::testing::ValuesIn(kFifoCases));
 
 TEST_F(PortStartupTest, TheLinesGoUpAndStayUpAfterTheEnd) {
   WriteRemoteNode(1);
@@ -136,21 +138,22 @@ TEST_F(PortStartupTest, PortNumberNineOpensPortZero) {
   EXPECT_TRUE(seen.started);
 }
 
-TEST_F(PortStartupTest, NoCarrierEndsWith99UnlessTheCheckIsOff) {
+TEST_F(PortStartupTest, NoCarrierEndsWith99) {
   WriteRemoteNode(1);
   CallerOnCom1(UartModel::Uart16550A, false);
   EXPECT_EQ(Run(), 99);
   EXPECT_FALSE(seen.started);
   EXPECT_TRUE(ScreenShows("No carrier..."));
+}
 
-  SetUp();
+TEST_F(PortStartupTest, NoCarrierWithTheCheckOffStartsTheSession) {
   WriteRemoteNode(1);
   CallerOnCom1(UartModel::Uart16550A, false);
   EXPECT_EQ(Run({"-C"}), 0);
   EXPECT_TRUE(seen.started);
 }
 
-TEST_F(PortStartupTest, AFossilNodeWithAndWithoutTheFossil) {
+TEST_F(PortStartupTest, AFossilNodeWithTheFossil) {
   WriteRemoteNode(3);
   platform::host::TestPeer* peer = platform::host::AttachFossilTestPeer(0);
   platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
@@ -158,8 +161,9 @@ TEST_F(PortStartupTest, AFossilNodeWithAndWithoutTheFossil) {
   EXPECT_TRUE(seen.started);
   EXPECT_TRUE(seen.modemRecord);
   EXPECT_EQ(seen.options & 0xF000, 0xA000);
+}
 
-  SetUp();
+TEST_F(PortStartupTest, AFossilNodeWithoutTheFossil) {
   WriteRemoteNode(3);
   EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(seen.started);

@@ -27,37 +27,27 @@ void Set(RecordBytes& r, const records::FieldTable& t, const char* name, int64_t
   fixtures::SetNumber(r, t, name, v);
 }
 
-// A caller whose every DOOR.SYS field has a value of its own, so each line
-// shows which field it came from.
+// The default caller with a value of its own in every field DOOR.SYS
+// carries, so each line shows which field it came from.
+const std::pair<const char*, const char*> kCallerTexts[] = {
+    {"UserName", "Ann Example"},     {"UserLocation", "Springfield, IL"}, {"UserPassword", "SECRET"},
+    {"PhoneNumber", "217-555-0142"}, {"LastCallTime", "21:14:05"},        {"LastCallDate", "01/05/97"},
+    {"BirthDate", "12/31/96"},       {"ExpirationDate", "06.30.99"},
+};
+const std::pair<const char*, int64_t> kCallerNumbers[] = {
+    {"MessagesPosted", 52},        {"SecurityLevel", 110},   {"TimesCalled", 16},
+    {"UploadCount", 28},           {"DownloadCount", 29},    {"ScreenLines", 21},
+    {"DailyDownloadLimit", 31000}, {"DownloadedTodayK", 30}, {"UploadKilobytes", 48000},
+    {"DownloadKilobytes", 49000},  {"ComPortNumber", 2},     {"BaudRate", 28800},
+    {"DteRateTens", 3840},         {"TimeLeft", -5},         {"AnsiEnabled", 1},
+    {"UserRecordNumber", 26},
+};
+
 RecordBytes Caller(int node, bool local) {
-  RecordBytes r = records::MakeNodeRecord();
-  const records::FieldTable& t = kNodeRecordFields;
-  Set(r, t, "UserName", "Ann Example");
-  Set(r, t, "UserLocation", "Springfield, IL");
-  Set(r, t, "UserPassword", "SECRET");
-  Set(r, t, "PhoneNumber", "217-555-0142");
-  Set(r, t, "LastCallTime", "21:14:05");
-  Set(r, t, "LastCallDate", "01/05/97");
-  Set(r, t, "BirthDate", "12/31/96");
-  Set(r, t, "ExpirationDate", "06.30.99");
-  Set(r, t, "MessagesPosted", 52);
-  Set(r, t, "SecurityLevel", 110);
-  Set(r, t, "TimesCalled", 16);
-  Set(r, t, "UploadCount", 28);
-  Set(r, t, "DownloadCount", 29);
-  Set(r, t, "ScreenLines", 21);
-  Set(r, t, "DailyDownloadLimit", 31000);
-  Set(r, t, "DownloadedTodayK", 30);
-  Set(r, t, "UploadKilobytes", 48000);
-  Set(r, t, "DownloadKilobytes", 49000);
-  Set(r, t, "ComPortNumber", 2);
-  Set(r, t, "BaudRate", 28800);
-  Set(r, t, "DteRateTens", 3840);
-  Set(r, t, "NodeNumber", node);
-  Set(r, t, "TimeLeft", -5);
-  Set(r, t, "AnsiEnabled", 1);
-  Set(r, t, "UserRecordNumber", 26);
-  Set(r, t, "LocalSession", local ? 1 : 0);
+  RecordBytes r = fixtures::DefaultNodeRecord(node);
+  for (const auto& [name, text] : kCallerTexts) Set(r, kNodeRecordFields, name, text);
+  for (const auto& [name, number] : kCallerNumbers) Set(r, kNodeRecordFields, name, number);
+  Set(r, kNodeRecordFields, "LocalSession", local ? 1 : 0);
   // Bytes the kit does not interpret must come back as they were.
   records::SetRaw(r, 0x08B, {0xDE, 0xAD, 0xBE, 0xEF});
   records::SetRaw(r, 0x6A7, {0x55});
@@ -95,14 +85,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return fixtures::DropfileLines(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-// A node record longer than its record, so that the write-back shows as the
-// cut to 1704 bytes.
-bool WriteLongNodeRecord(const fixtures::TempBbs& bbs, int node, const RecordBytes& caller) {
-  std::vector<uint8_t> bytes = caller.bytes;
-  bytes.resize(1800, 0x77);
-  return bbs.WriteFile(fixtures::NodeRecordName(node), bytes);
-}
-
 class ProgramsTest : public ::testing::Test {
  protected:
   fixtures::TempBbs bbs;
@@ -129,11 +111,9 @@ TEST_F(ProgramsTest, LocalNodeGivesByteExactDoorSysAndWritesBothNodeFilesBack) {
   RecordBytes config = Config();
   // Longer files than their records: PCEDOOR is cut to its record by the
   // write-back, EXPRESS.CF keeps its tail.
-  std::vector<uint8_t> longRecord = caller.bytes;
-  longRecord.resize(1800, 0x77);
   std::vector<uint8_t> longConfig = config.bytes;
   longConfig.resize(15300, 0x66);
-  ASSERT_TRUE(bbs.WriteFile("PCEDOOR.DA1", longRecord));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(1, caller));
   ASSERT_TRUE(bbs.WriteFile("EXPRESS.CF1", longConfig));
 
   ProgramRun run = Run("dropshim", {"-N1"});
@@ -190,7 +170,7 @@ TEST_F(ProgramsTest, OverlongLengthByteIsCutAtTheFieldAndTheImageGoesBackUnchang
   RecordBytes caller = Caller(1, true);
   Set(caller, kNodeRecordFields, "UserName", std::string(30, 'N'));
   records::SetRaw(caller, 0, {200});  // length byte far past the capacity of 30
-  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(1, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   ASSERT_EQ(Run("dropshim", {"-N1"}).exitCode, 0);
   std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
@@ -227,9 +207,7 @@ TEST_F(ProgramsTest, MissingNodeRecordShowsBannerReasonAndUsage) {
 
 TEST_F(ProgramsTest, MissingNodeConfigShowsItsReasonAndTheNodeRecordIsStillWrittenBack) {
   RecordBytes caller = Caller(3, true);
-  std::vector<uint8_t> longRecord = caller.bytes;
-  longRecord.resize(1750, 0x11);
-  ASSERT_TRUE(bbs.WriteFile("PCEDOOR.DA3", longRecord));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(3, caller));
   for (const char* program : {"dropshim", "dropinfo"}) {
     ProgramRun run = Run(program, {"-N3"});
     EXPECT_EQ(run.exitCode, 0);
@@ -244,7 +222,7 @@ TEST_F(ProgramsTest, MissingNodeConfigShowsItsReasonAndTheNodeRecordIsStillWritt
 }
 
 TEST_F(ProgramsTest, DoorSysThatCannotBeCreatedEndsInTheErrorReport) {
-  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, Caller(1, true)));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(1, Caller(1, true)));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   ASSERT_EQ(mkdir(door.Path("DOOR.SYS").c_str(), 0755), 0);
   ProgramRun run = Run("dropshim", {"-N1"});
@@ -270,7 +248,7 @@ TEST_F(ProgramsTest, FailedWriteLeavesNoPartialDropfile) {
 
 TEST_F(ProgramsTest, RemoteNodeWithoutSerialHardwareFailsToOpenThePort) {
   RecordBytes caller = Caller(2, false);
-  ASSERT_TRUE(WriteLongNodeRecord(bbs, 2, caller));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(2, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(2, Config()));
   ProgramRun run = Run("dropshim", {"-N2"});
   EXPECT_EQ(run.exitCode, 0);
@@ -290,7 +268,7 @@ TEST_F(ProgramsTest, RemoteNodeWithoutSerialHardwareFailsToOpenThePort) {
 TEST_F(ProgramsTest, DorinfoDefForALocalNode) {
   RecordBytes caller = Caller(1, true);
   Set(caller, kNodeRecordFields, "AltGraphics", 1);
-  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(1, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   ASSERT_EQ(Run("dropinfo", {"-N1"}).exitCode, 0);
   EXPECT_EQ(AsText(door.ReadFile("DORINFO.DEF")),

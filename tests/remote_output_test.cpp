@@ -17,6 +17,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "support/kit_run.h"
+#include "support/machine_fixture.h"
 #include "support/session_reset.h"
 
 namespace {
@@ -70,8 +71,7 @@ void OneByteUnchecked() {
 class RemoteOutputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+    machine_fixture::FreshMachine(machine_fixture::kJanuary1997Noon);
     platform::host::ScreenReset();
     session_reset::ResetSessionState();
     AnsiReset();
@@ -89,44 +89,56 @@ class RemoteOutputTest : public ::testing::Test {
   }
 };
 
-TEST_F(RemoteOutputTest, ACarrierLostAtAnyByteOfTheProbeEndsTheSessionAtTheNextText) {
-  // The probe is four texts: space and 254, ESC[6n, and both again. The
-  // carrier is tested before each text, so a hang-up shows at the start of
-  // the text after it; one during the last text, at the line after the probe.
-  const std::string probe = std::string(" \xFE") + "\x1b[6n";
-  const std::string whole = probe + probe;
-  struct Case {
-    size_t hangUpAfter;
-    size_t bytesSent;
-  } cases[] = {
-      {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
-      {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    line.hangUpAfter = c.hangUpAfter;
-    EXPECT_EQ(RunKit(ProbeThenALine, {}), 99) << c.hangUpAfter;
-    EXPECT_EQ(line.sent, whole.substr(0, c.bytesSent)) << c.hangUpAfter;
-    EXPECT_TRUE(ScreenShows("No carrier...")) << c.hangUpAfter;
-  }
-  // With the caller there all along, the line after the probe goes out.
-  SetUp();
+// The probe is four texts: space and 254, ESC[6n, and both again.
+const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
+const std::string kWholeProbe = kProbe + kProbe;
+
+// The carrier is tested before each text, so a hang-up shows at the start of
+// the text after it; one during the last text, at the line after the probe.
+struct HangUp {
+  size_t hangUpAfter;
+  size_t bytesSent;
+};
+void PrintTo(const HangUp& c, std::ostream* out) { *out << "hang-up after " << c.hangUpAfter << " bytes"; }
+const HangUp kHangUps[] = {
+    {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
+    {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
+};
+class ACarrierLost : public RemoteOutputTest, public ::testing::WithParamInterface<HangUp> {};
+
+TEST_P(ACarrierLost, AtAnyByteOfTheProbeEndsTheSessionAtTheNextText) {
+  line.hangUpAfter = GetParam().hangUpAfter;
+  EXPECT_EQ(RunKit(ProbeThenALine, {}), 99);
+  EXPECT_EQ(line.sent, kWholeProbe.substr(0, GetParam().bytesSent));
+  EXPECT_TRUE(ScreenShows("No carrier..."));
+}
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, ACarrierLost, ::testing::ValuesIn(kHangUps));
+
+TEST_F(RemoteOutputTest, WithTheCallerThereAllAlongTheLineAfterTheProbeGoesOut) {
   EXPECT_EQ(RunKit(ProbeThenALine, {}), 0);
-  EXPECT_EQ(line.sent, whole + "after\r\n");
+  EXPECT_EQ(line.sent, kWholeProbe + "after\r\n");
 }
 
-TEST_F(RemoteOutputTest, APortThatTakesNothingForAMinuteIsALostCaller) {
-  for (auto program : {OneByteChecked, OneByteUnchecked}) {
-    SetUp();
-    line.stalled = true;
-    EXPECT_EQ(RunKit(program, {}), 99);
-    EXPECT_TRUE(ScreenShows("No carrier..."));
-    EXPECT_EQ(line.sent, "");
-    // A minute of the fixed clock passed, not much more.
-    EXPECT_GE(platform::host::VirtualMilliseconds(), 60000u);
-    EXPECT_LT(platform::host::VirtualMilliseconds(), 61000u);
-  }
+struct OneByteProgram {
+  const char* name;
+  void (*program)();
+};
+void PrintTo(const OneByteProgram& c, std::ostream* out) { *out << c.name; }
+const OneByteProgram kOneByteSenders[] = {{"carrier checked", OneByteChecked},
+                                          {"carrier unchecked", OneByteUnchecked}};
+class APortThatTakesNothing : public RemoteOutputTest,
+                              public ::testing::WithParamInterface<OneByteProgram> {};
+
+TEST_P(APortThatTakesNothing, ForAMinuteIsALostCaller) {
+  line.stalled = true;
+  EXPECT_EQ(RunKit(GetParam().program, {}), 99);
+  EXPECT_TRUE(ScreenShows("No carrier..."));
+  EXPECT_EQ(line.sent, "");
+  // A minute of the fixed clock passed, not much more.
+  EXPECT_GE(platform::host::VirtualMilliseconds(), 60000u);
+  EXPECT_LT(platform::host::VirtualMilliseconds(), 61000u);
 }
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, APortThatTakesNothing, ::testing::ValuesIn(kOneByteSenders));
 
 bool RoomAfter59Seconds(PortRecord*) { return platform::host::VirtualMilliseconds() >= 59000; }
 void OneByteToASlowPort() {
@@ -155,23 +167,26 @@ void ProbeOnTheUart() {
   ActiveDriver.ClosePort(KitPort);
 }
 
-TEST_F(RemoteOutputTest, TheProbeHearsACursorReportOnTheUart) {
-  struct Case {
-    const char* reply;
-    const char* verdict;
-  } cases[] = {{"\x1b[12;40R", "GR"}, {"", "NG"}};
-  for (const Case& c : cases) {
-    SetUp();
-    EmptyPortSlots();
-    platform::host::TestPeer* peer =
-        platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, 0x3F8, 4);
-    platform::host::PeerSetLine(peer, platform::host::ModemLine::Dcd, true);
-    platform::host::PeerInject(peer, std::string(c.reply));
-    EXPECT_EQ(RunKit(ProbeOnTheUart, {}), 0) << c.verdict;
-    std::string sent = platform::host::PeerTakeSentText(peer);
-    const std::string probe = std::string(" \xFE") + "\x1b[6n";
-    EXPECT_EQ(sent, probe + probe + c.verdict + "\r\n") << c.verdict;
-  }
+struct CallerOnTheUart {
+  const char* name;
+  const char* reply;
+  const char* verdict;
+};
+void PrintTo(const CallerOnTheUart& c, std::ostream* out) { *out << c.name; }
+const CallerOnTheUart kCallersOnTheUart[] = {{"cursor report", "\x1b[12;40R", "GR"}, {"silence", "", "NG"}};
+class TheProbeOnTheUart : public RemoteOutputTest, public ::testing::WithParamInterface<CallerOnTheUart> {};
+
+TEST_P(TheProbeOnTheUart, HearsACursorReport) {
+  const CallerOnTheUart& c = GetParam();
+  EmptyPortSlots();
+  platform::host::TestPeer* peer =
+      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, 0x3F8, 4);
+  platform::host::PeerSetLine(peer, platform::host::ModemLine::Dcd, true);
+  platform::host::PeerInject(peer, std::string(c.reply));
+  EXPECT_EQ(RunKit(ProbeOnTheUart, {}), 0);
+  std::string sent = platform::host::PeerTakeSentText(peer);
+  EXPECT_EQ(sent, kWholeProbe + c.verdict + "\r\n");
 }
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, TheProbeOnTheUart, ::testing::ValuesIn(kCallersOnTheUart));
 
 }  // namespace

@@ -102,14 +102,11 @@ const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
 
 class RemoteSessionsTest : public ::testing::Test {
  protected:
-  // Node 2: a caller on line, on port 0, through driver `commDriver`. The
-  // node record is longer than its image, so its write-back shows as the
-  // cut to 1704 bytes.
+  // Node 2: a caller on line, on port 0, through driver `commDriver`, in a
+  // node record file longer than its record.
   void WriteRemoteNode(uint8_t commDriver) {
     caller = fixtures::DefaultRemoteNodeRecord(2);
-    std::vector<uint8_t> longer = caller.bytes;
-    longer.resize(1800, 0x77);
-    ASSERT_TRUE(bbs.WriteFile(fixtures::NodeRecordName(2), longer));
+    ASSERT_TRUE(bbs.WriteLongNodeRecord(2, caller));
     RecordBytes config = fixtures::DefaultNodeConfig();
     ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
     ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", commDriver));
@@ -136,24 +133,34 @@ class RemoteSessionsTest : public ::testing::Test {
   std::vector<uint8_t> configBytes;
 };
 
-TEST_F(RemoteSessionsTest, ACallerWhoseTerminalAnswersGetsGraphics) {
-  WriteRemoteNode(1);
-  TestCaller line(TestCaller::Kind::AnswersTheProbe);
-  ProgramRun run = Run("dropshim", {"GANTRY_COM1=" + line.Setting()});
+// The graphics line of DOOR.SYS is what the caller's terminal makes of the
+// probe, whichever driver carries the line.
+struct CallerKind {
+  const char* name;
+  uint8_t commDriver;
+  const char* lineSetting;  // the variable that binds the driver's port to the caller
+  TestCaller::Kind kind;
+  const char* graphicsLine;
+};
+void PrintTo(const CallerKind& c, std::ostream* out) { *out << c.name; }
+const CallerKind kCallerKinds[] = {
+    {"terminal answers on the UART", 1, "GANTRY_COM1", TestCaller::Kind::AnswersTheProbe, "GR"},
+    {"silent caller on the UART", 1, "GANTRY_COM1", TestCaller::Kind::Silent, "NG"},
+    {"terminal answers on the FOSSIL", 3, "GANTRY_FOSSIL_COM1", TestCaller::Kind::AnswersTheProbe, "GR"},
+};
+class ACallerOnLine : public RemoteSessionsTest, public ::testing::WithParamInterface<CallerKind> {};
+
+TEST_P(ACallerOnLine, GetsTheGraphicsLineOfWhatTheTerminalAnswers) {
+  const CallerKind& c = GetParam();
+  WriteRemoteNode(c.commDriver);
+  TestCaller line(c.kind);
+  ProgramRun run = Run("dropshim", {std::string(c.lineSetting) + "=" + line.Setting()});
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(GraphicsLine(), "GR");
+  EXPECT_EQ(GraphicsLine(), c.graphicsLine);
   EXPECT_EQ(line.Received(), kProbe + kProbe);
   ExpectNodeFilesWrittenBack();
 }
-
-TEST_F(RemoteSessionsTest, ASilentCallerGetsNoGraphics) {
-  WriteRemoteNode(1);
-  TestCaller line(TestCaller::Kind::Silent);
-  ProgramRun run = Run("dropshim", {"GANTRY_COM1=" + line.Setting()});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(GraphicsLine(), "NG");
-  EXPECT_EQ(line.Received(), kProbe + kProbe);
-}
+INSTANTIATE_TEST_SUITE_P(RemoteSessionsTest, ACallerOnLine, ::testing::ValuesIn(kCallerKinds));
 
 TEST_F(RemoteSessionsTest, ACallerWhoHangsUpDuringTheProbeEndsTheRunWith99) {
   WriteRemoteNode(1);
@@ -176,16 +183,6 @@ TEST_F(RemoteSessionsTest, DropinfoForACallerOnLine) {
   ASSERT_EQ(lines.size(), 12u);
   EXPECT_EQ(lines[3], "COM1");
   EXPECT_EQ(line.Received(), "");  // DORINFO.DEF needs nothing of the caller
-  ExpectNodeFilesWrittenBack();
-}
-
-TEST_F(RemoteSessionsTest, AFossilNodeOverTheSameLine) {
-  WriteRemoteNode(3);
-  TestCaller line(TestCaller::Kind::AnswersTheProbe);
-  ProgramRun run = Run("dropshim", {"GANTRY_FOSSIL_COM1=" + line.Setting()});
-  EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_EQ(GraphicsLine(), "GR");
-  EXPECT_EQ(line.Received(), kProbe + kProbe);
   ExpectNodeFilesWrittenBack();
 }
 

@@ -1,105 +1,241 @@
-// The kit's reset functions give exactly the values a fresh program starts
-// with, so tests that run many programs in one process see no drift between
-// the two. The start values are taken in a fresh process (a child that runs
-// the test executable anew), everything is changed, reset, and compared.
+// ResetKit gives exactly the state a fresh program starts with, so tests that
+// run many programs in one process see no drift between them. Each check runs
+// in a fresh process (a child that runs the test executable anew), where the
+// kit's objects still hold their start values. The objects are every variable
+// the kit library defines, read from the symbols the linker has (see
+// support/kit_objects.h): a variable added to the kit is checked from the
+// moment it exists.
+#include "support/session_reset.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 #include <vector>
 
+#include "kit/comm/driver_table.h"
 #include "kit/console/local_console.h"
-#include "kit/session/command_line.h"
-#include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
+#include "kit/output/byte_output.h"
+#include "kit/output/output_path.h"
+#include "kit/session/kit_reset.h"
 #include "kit/session/startup.h"
 #include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
+#include "platform/runtime.h"
 #include "platform/screen.h"
+#include "programs/common/dropfile_writer.h"
+#include "programs/common/missing_node_file.h"
+#include "programs/dropshim/door_sys.h"
+#include "support/fixtures.h"
+#include "support/kit_objects.h"
+#include "support/kit_run.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-struct Snapshot {
-  uint8_t node;
-  std::vector<char> homeDir;
-  bool flags[9];
-  int16_t minutesLeft;
-  platform::DosTime sessionStart;
-  uint8_t savedTextAttr, savedVideoMode;
-  std::vector<uint8_t> record, config;
-  std::vector<char> argument;
-  uint8_t colours[3];
-  ConsoleSettingsRecord console;
+using platform::host::ModemLine;
 
-  static Snapshot Take() {
-    Snapshot s;
-    s.node = Node;
-    s.homeDir.assign(HomeDir.chars, HomeDir.chars + HomeDir.length);
-    bool flags[9] = {NodeRecordRead, NodeConfigRead, AnsiOn,    LocalMode,     CarrierCheck,
-                     QuietMode,      TimeLimitOn,    MonoScreen, HomeDirTooLong};
-    std::memcpy(s.flags, flags, sizeof flags);
-    s.minutesLeft = MinutesLeft;
-    s.sessionStart = SessionStart;
-    s.savedTextAttr = SavedTextAttr;
-    s.savedVideoMode = SavedVideoMode;
-    s.record.assign(NodeRecord.Bytes, NodeRecord.Bytes + sizeof NodeRecord.Bytes);
-    s.config.assign(NodeConfig.Bytes, NodeConfig.Bytes + sizeof NodeConfig.Bytes);
-    s.argument.assign(ArgumentBuffer.chars, ArgumentBuffer.chars + ArgumentBuffer.length);
-    s.colours[0] = DisplayColour1;
-    s.colours[1] = DisplayColour2;
-    s.colours[2] = DisplayColour3;
-    s.console = ConsoleSettings;
-    return s;
+// Reports what went wrong to the parent test and ends the child.
+[[noreturn]] void EndChild(const std::string& failures) {
+  if (!failures.empty()) std::fprintf(stderr, "%s", failures.c_str());
+  std::fflush(stderr);
+  std::_Exit(failures.empty() ? 0 : 1);
+}
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += "  " + name + "\n";
+  return text;
+}
+
+// --- the runs ----------------------------------------------------------------
+
+// DROPSHIM's main logic.
+void Dropshim() {
+  ClaimDropfile("DOOR.SYS");
+  KitInit();
+  KitStartup();
+  StopUnlessNodeFilesRead("PcEdoor.Da0 to Door.Sys ver 1.0");
+  WriteDoorSys();
+  platform::Halt(0);
+}
+
+// A door that changes what a door may change: a macro that reads the
+// conference file, its own code mode and clear-screen sequence, console
+// settings, port resources, the terminal interpreter left inside a sequence
+// with reverse video on, and an end by a run-time error.
+void ADoorOfItsOwn() {
+  KitInit();
+  KitStartup();
+  SendLine(View("@CONFNAME@ |14in yellow"));
+  CodeMode = 0;
+  ClearScreenSequence.Assign(View("\x1b[H\x1b[J"));
+  ConsoleSettings.EdgeHold = !ConsoleSettings.EdgeHold;
+  ConsoleSettings.ScreenColumns = 40;
+  ActiveDriver.SetPortResources(2, 0x3E8, 5, 0);
+  LocalWrite(View("\x1b[7mreversed\x1b[1;"));
+  platform::RunError(201);
+}
+
+// What a run leaves for the caller and the sysop to see.
+struct Outcome {
+  int exitCode = -1;
+  std::vector<uint8_t> screen;  // character and attribute of every cell
+  std::vector<uint8_t> doorSys, nodeRecord, nodeConfig;
+  bool operator==(const Outcome& o) const {
+    return exitCode == o.exitCode && screen == o.screen && doorSys == o.doorSys &&
+           nodeRecord == o.nodeRecord && nodeConfig == o.nodeConfig;
   }
 };
 
-bool Same(const Snapshot& a, const Snapshot& b) {
-  return a.node == b.node && a.homeDir == b.homeDir && std::memcmp(a.flags, b.flags, sizeof a.flags) == 0 &&
-         a.minutesLeft == b.minutesLeft && a.sessionStart.hour == b.sessionStart.hour &&
-         a.sessionStart.minute == b.sessionStart.minute && a.sessionStart.second == b.sessionStart.second &&
-         a.sessionStart.hundredths == b.sessionStart.hundredths && a.savedTextAttr == b.savedTextAttr &&
-         a.savedVideoMode == b.savedVideoMode && a.record == b.record && a.config == b.config &&
-         a.argument == b.argument && std::memcmp(a.colours, b.colours, sizeof a.colours) == 0 &&
-         std::memcmp(&a.console, &b.console, sizeof a.console) == 0;
-}
-
-void ChangeEverything() {
-  Node = 7;
-  HomeDir.Assign("C:\\BBS\\");
-  NodeRecordRead = NodeConfigRead = AnsiOn = QuietMode = MonoScreen = HomeDirTooLong = true;
-  LocalMode = CarrierCheck = TimeLimitOn = false;
-  MinutesLeft = -5;
-  SessionStart = platform::DosTime{21, 14, 5, 37};
-  SavedTextAttr = 0x1E;
-  SavedVideoMode = 7;
-  std::memset(NodeRecord.Bytes, 0xAA, sizeof NodeRecord.Bytes);
-  std::memset(NodeConfig.Bytes, 0x55, sizeof NodeConfig.Bytes);
-  ArgumentBuffer.Assign("-N3");
-  DisplayColour1 = DisplayColour2 = DisplayColour3 = 9;
-  ConsoleSettings = ConsoleSettingsRecord{false, true, true, true, 40, 10};
-}
-
-void CheckResetsGiveTheStartValues() {
-  Snapshot start = Snapshot::Take();
-  ChangeEverything();
-  if (Same(start, Snapshot::Take())) {
-    std::fprintf(stderr, "the change changed nothing\n");
-    std::_Exit(2);
+class Board {
+ public:
+  Board() {
+    home.WriteNodeRecord(1, fixtures::DefaultNodeRecord(1));
+    home.WriteNodeConfig(1, fixtures::DefaultNodeConfig());
+    home.WriteNodeRecord(4, fixtures::DefaultNodeRecord(4));  // no configuration: the banner
+    for (int node : {2, 3}) {
+      home.WriteNodeRecord(node, fixtures::DefaultRemoteNodeRecord(node));
+      records::RecordBytes config = fixtures::DefaultNodeConfig();
+      fixtures::SetNumber(config, records::kNodeConfigFields, "CommDriver", node == 2 ? 1 : 3);
+      home.WriteNodeConfig(node, config);
+    }
+    home.WriteConferences(fixtures::DefaultConferences());
+    started = chdir(door.dir.c_str()) == 0;
   }
-  ResetSessionState();
-  ResetNodeFiles();
-  ResetCommandLine();
-  ResetDisplayColours();
-  ConsoleReset();
-  bool same = Same(start, Snapshot::Take());
-  if (!same) std::fprintf(stderr, "a reset value differs from the start value\n");
-  std::fflush(stderr);
-  std::_Exit(same ? 0 : 1);
+  ~Board() { (void)chdir("/"); }
+
+  // A run on a machine at power-on; the kit is not reset here.
+  Outcome Run(void (*program)(), const std::vector<std::string>& args, void (*machine)() = nullptr) {
+    machine_fixture::FreshMachine(machine_fixture::kJanuary1997Noon);
+    platform::host::ScreenReset();
+    if (machine != nullptr) machine();
+    door.Remove("DOOR.SYS");
+    Outcome outcome;
+    outcome.exitCode = RunKit(program, args, {"PCEXPRESS=" + home.dir});
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) {
+        platform::host::Cell cell = platform::host::ScreenCell(column, row);
+        outcome.screen.push_back(cell.ch);
+        outcome.screen.push_back(cell.attr);
+      }
+    outcome.doorSys = door.ReadFile("DOOR.SYS");
+    std::string node = args.empty() ? "1" : args[0].substr(2);
+    outcome.nodeRecord = home.ReadFile("PCEDOOR.DA" + node);
+    outcome.nodeConfig = home.ReadFile("EXPRESS.CF" + node);
+    return outcome;
+  }
+  // The runs whose outcome a fresh program decides: a local conversion, and
+  // a node without its configuration, whose banner carries colour codes.
+  std::vector<Outcome> FirstRuns() { return {Run(Dropshim, {"-N1"}), Run(Dropshim, {"-N4"})}; }
+
+  fixtures::TempBbs home;
+  fixtures::TempBbs door;
+  bool started = false;
+};
+
+void CallerOnTheUart() {
+  platform::host::TestPeer* peer =
+      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, 0x3F8, 4);
+  platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
+  platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+  platform::host::PeerSetLine(peer, ModemLine::Dsr, true);
+}
+void CallerOnTheFossil() {
+  platform::host::PeerSetLine(platform::host::AttachFossilTestPeer(0), ModemLine::Dcd, true);
+}
+void MonochromeScreen() { platform::SetTextMode(7); }
+
+// Sessions one after another, as a host runs them, each leaving its state.
+void RunSessions(Board& board) {
+  board.Run(Dropshim, {"-N2"}, CallerOnTheUart);
+  board.Run(Dropshim, {"-N3"}, CallerOnTheFossil);
+  board.Run(ADoorOfItsOwn, {"-N1", "-Q"});
+  board.Run(Dropshim, {"-N1", "-A", "-C", "-L", "-T", "-D"}, MonochromeScreen);
+  board.Run(Dropshim, {"-N1", "-?"});
 }
 
-TEST(KitResets, GiveTheValuesOfAFreshProgram) {
+void CheckARunAfterTheResetIsAFirstRun() {
+  std::string error;
+  std::vector<kit_objects::Object> objects = kit_objects::Find(&error);
+  if (objects.empty()) EndChild("the kit's objects: " + error + "\n");
+  const kit_objects::Bytes start = kit_objects::Take(objects);
+  std::string failures;
+  {
+    Board board;
+    if (!board.started) EndChild("cannot enter the door directory\n");
+    const std::vector<Outcome> first = board.FirstRuns();
+
+    RunSessions(board);
+    std::vector<std::string> changed = kit_objects::Changed(objects, start, kit_objects::Take(objects));
+    // Without the reset the sessions show: what they left changes the runs.
+    if (board.FirstRuns() == first) failures += "the sessions left nothing that changes a later run\n";
+
+    machine_fixture::FreshMachine();
+    session_reset::ResetSessionState();
+    std::vector<std::string> kept = kit_objects::Changed(objects, start, kit_objects::Take(objects));
+    if (!kept.empty())
+      failures += "the sessions changed " + std::to_string(changed.size()) +
+                  " of the kit's objects; after the reset these still differ from the start:\n" +
+                  Listed(kept);
+    if (board.FirstRuns() != first) failures += "a run after the reset differs from the first run\n";
+  }
+  EndChild(failures);
+}
+
+TEST(KitReset, ARunAfterTheResetIsAFirstRun) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(CheckResetsGiveTheStartValues(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(CheckARunAfterTheResetIsAFirstRun(), ::testing::ExitedWithCode(0), "");
+}
+
+// Every byte of every writable kit object changed, then the reset, twice
+// with two different changes. A byte the reset writes comes out the same both
+// times and must be its start value; an object none of whose bytes the reset
+// writes is state the reset forgets. (A byte left alone inside an object is
+// the compiler's padding or a member its reset misses; the test above finds
+// the latter by the full comparison after real sessions.)
+void CheckTheResetCoversEveryObject() {
+  std::string error;
+  std::vector<kit_objects::Object> objects = kit_objects::Find(&error);
+  if (objects.empty()) EndChild("the kit's objects: " + error + "\n");
+  const kit_objects::Bytes start = kit_objects::Take(objects);
+  kit_objects::Bytes after[2];
+  const uint8_t kChanges[2] = {0xFF, 0x5A};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (size_t n = 0; n < objects.size(); ++n)
+      if (objects[n].writable)
+        for (size_t i = 0; i < objects[n].size; ++i)
+          objects[n].address[i] = static_cast<uint8_t>(start[n][i] ^ kChanges[pass]);
+    ResetKit();
+    after[pass] = kit_objects::Take(objects);
+  }
+  std::vector<std::string> forgotten, wrong;
+  size_t writable = 0;
+  for (size_t n = 0; n < objects.size(); ++n) {
+    if (!objects[n].writable) continue;
+    ++writable;
+    size_t written = 0;
+    bool startValues = true;
+    for (size_t i = 0; i < objects[n].size; ++i) {
+      if (after[0][n][i] != after[1][n][i]) continue;
+      ++written;
+      startValues = startValues && after[0][n][i] == start[n][i];
+    }
+    if (written == 0) forgotten.push_back(objects[n].name);
+    if (!startValues) wrong.push_back(objects[n].name);
+  }
+  std::string failures;
+  if (writable == 0) failures += "no writable kit object found\n";
+  if (!forgotten.empty()) failures += "ResetKit does not reset:\n" + Listed(forgotten);
+  if (!wrong.empty()) failures += "ResetKit gives other values than a fresh program's to:\n" + Listed(wrong);
+  EndChild(failures);
+}
+
+TEST(KitReset, CoversEveryObjectOfTheKit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CheckTheResetCoversEveryObject(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

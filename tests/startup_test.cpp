@@ -14,7 +14,6 @@
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
-#include "kit/output/colour_codes.h"
 #include "kit/session/node_files.h"
 #include "kit/base/session_state.h"
 #include "kit/session/startup.h"
@@ -289,14 +288,12 @@ TEST_F(StartupTest, MissingConfigurationGetsTheDefaultColourStrings) {
   ASSERT_TRUE(bbs.WriteFile("BBS/PCEDOOR.DA0", caller.bytes));
   EXPECT_EQ(Run({}), 0);
   EXPECT_FALSE(NodeConfigRead);
-  EXPECT_EQ(ImageText(NodeConfig.ColourString(1)), "\x1b[0;37");
-  EXPECT_EQ(ImageText(NodeConfig.ColourString(2)), "\x1b[0;1;34");
-  const uint8_t colours[6] = {7, 9, 15, 1, 14, 11};
-  for (uint8_t number = 1; number <= 6; ++number) {
-    Text sequence = AnsiForeground(colours[number - 1]);
-    std::string expected(sequence.chars, sequence.length);
-    EXPECT_EQ(ImageText(NodeConfig.ColourString(number)), expected.substr(0, 10)) << int(number);
-  }
+  // The foreground sequences of the colours 7, 9, 15, 1, 14 and 11, each
+  // without its closing "m".
+  const char* const kDefaults[6] = {"\x1b[0;37", "\x1b[0;1;34", "\x1b[0;1;37",
+                                    "\x1b[0;34", "\x1b[0;1;33", "\x1b[0;1;36"};
+  for (uint8_t number = 1; number <= 6; ++number)
+    EXPECT_EQ(ImageText(NodeConfig.ColourString(number)), kDefaults[number - 1]) << int(number);
   // The filled image is never written anywhere.
   EXPECT_FALSE(bbs.Exists("BBS/EXPRESS.CF0"));
 

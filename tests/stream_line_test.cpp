@@ -19,11 +19,12 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/line_timing.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
 constexpr uint16_t kCom1 = 0x3F8;
-constexpr uint64_t kChar9600 = 1042;  // microseconds: 10 bits at 9600 bit/s
 
 // The read system calls this process has made so far, as the kernel counts
 // them (every read, whether or not it found anything). Taking the count is
@@ -60,14 +61,10 @@ void SetUart9600() {
   Out(3, 0x03);
 }
 
-class StreamLineTest : public ::testing::Test {
+class StreamLineTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
   void TearDown() override {
-    platform::host::ResetMachine();
+    FixedClockMachineTest::TearDown();
     if (peer_ >= 0) close(peer_);
   }
 

@@ -11,6 +11,8 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/line_timing.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -24,21 +26,8 @@ constexpr uint8_t kIrq = 4;
 // Register offsets and bits as the 8250 family defines them.
 constexpr uint8_t RBR = 0, THR = 0, IER = 1, IIR = 2, FCR = 2, LCR = 3, MCR = 4, LSR = 5, MSR = 6, SCR = 7;
 
-// Microseconds one character takes, rounded up: start bit, data bits,
-// parity bit and stop bits over the rate.
-uint64_t CharacterMicros(unsigned bits, unsigned baud, unsigned count = 1) {
-  return (count * bits * 1000000ull + baud - 1) / baud;
-}
-const uint64_t kChar9600 = CharacterMicros(1 + 8 + 1, 9600);  // 8N1
-
-class UartModelTest : public ::testing::Test {
+class UartModelTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
-  void TearDown() override { platform::host::ResetMachine(); }
-
   TestPeer* Make(UartModel model, uint16_t divisor = 12, uint8_t lcr = 0x03) {
     peer = platform::host::AddUartWithTestPeer(model, kBase, kIrq);
     EXPECT_NE(peer, nullptr);

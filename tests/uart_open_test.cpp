@@ -42,32 +42,33 @@ TEST_F(UartOpenTest, BufferSizesFrom10To65521AreAccepted) {
   }
 }
 
-TEST_F(UartOpenTest, AFailedOpenGivesBackEverythingItTook) {
-  const long kLimit = 20000;
-  struct Case {
-    const char* name;
-    bool uart;
-    long heap;  // the limit for the open
-    uint16_t expected;
-  } cases[] = {
-      {"no UART at the base", false, kLimit, 8906},
-      {"no room for the record", true, 10, 8},
-      {"no room for the receive ring", true, static_cast<long>(sizeof(PortRecord)) + 4000, 8},
-      {"no room for the transmit ring", true, static_cast<long>(sizeof(PortRecord)) + 5000 + 4000, 8},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    if (c.uart) platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x3F8, 4);
-    platform::host::SetHeapLimit(c.heap);
-    OpenPort(port, 0, 5000, 5000);
-    EXPECT_EQ(GetCommResult(), c.expected) << c.name;
-    EXPECT_EQ(port, nullptr) << c.name;
-    EXPECT_TRUE(HeapHas(static_cast<uint16_t>(c.heap))) << c.name;
-    EXPECT_EQ(PortInSlot(1), nullptr) << c.name;
-    EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C)) << c.name;
-    TearDown();
-  }
+struct FailedOpen {
+  const char* name;
+  bool uart;
+  long heap;  // the limit for the open
+  uint16_t expected;
+};
+void PrintTo(const FailedOpen& c, std::ostream* out) { *out << c.name; }
+const FailedOpen kFailedOpens[] = {
+    {"no UART at the base", false, 20000, 8906},
+    {"no room for the record", true, 10, 8},
+    {"no room for the receive ring", true, static_cast<long>(sizeof(PortRecord)) + 4000, 8},
+    {"no room for the transmit ring", true, static_cast<long>(sizeof(PortRecord)) + 5000 + 4000, 8},
+};
+class AFailedOpen : public UartOpenTest, public ::testing::WithParamInterface<FailedOpen> {};
+
+TEST_P(AFailedOpen, GivesBackEverythingItTook) {
+  const FailedOpen& c = GetParam();
+  if (c.uart) platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x3F8, 4);
+  platform::host::SetHeapLimit(c.heap);
+  OpenPort(port, 0, 5000, 5000);
+  EXPECT_EQ(GetCommResult(), c.expected);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_TRUE(HeapHas(static_cast<uint16_t>(c.heap)));
+  EXPECT_EQ(PortInSlot(1), nullptr);
+  EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C));
 }
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, AFailedOpen, ::testing::ValuesIn(kFailedOpens));
 
 TEST_F(UartOpenTest, APortNumberPastTheTablesOpensNothing) {
   platform::host::SetHeapLimit(20000);
@@ -79,44 +80,46 @@ TEST_F(UartOpenTest, APortNumberPastTheTablesOpensNothing) {
   EXPECT_TRUE(HeapHas(20000));
 }
 
-TEST_F(UartOpenTest, PortNumberTwoTakesThePs2OrTheAtResources) {
-  struct Case {
-    const char* name;
-    uint8_t modelByte;
-    int configModel, configSubmodel;  // -1: the BIOS has no configuration table
-    bool ps2;
-    uint8_t com34Mode;
-    uint16_t base;
-    uint8_t irq, vector;
-  } cases[] = {
-      {"PS/2 model FCh submodel 4", 0xFC, 0xFC, 4, true, 2, 0x3220, 3, 0x0B},
-      {"AT, model byte FEh", 0xFE, -1, -1, false, 2, 0x3E8, 4, 0x0C},
-      {"model FCh submodel 3 is an AT", 0xFC, 0xFC, 3, false, 2, 0x3E8, 4, 0x0C},
-      {"model below FCh is a PS/2", 0xF8, 0xF8, 0, true, 2, 0x3220, 3, 0x0B},
-      {"submodel with bit 7 is no PS/2", 0xFC, 0xFC, 0x84, false, 2, 0x3E8, 4, 0x0C},
-      {"model byte FCh without a table", 0xFC, -1, -1, false, 2, 0x3E8, 4, 0x0C},
-      {"mode 0 on an AT", 0xFE, -1, -1, false, 0, 0x3220, 3, 0x0B},
-      {"mode 1 on a PS/2", 0xFC, 0xFC, 4, true, 1, 0x3E8, 4, 0x0C},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    platform::host::SetBiosModelByte(c.modelByte);
-    if (c.configModel >= 0)
-      platform::host::SetSystemConfiguration(static_cast<uint8_t>(c.configModel),
-                                             static_cast<uint8_t>(c.configSubmodel));
-    Com34Mode = c.com34Mode;
-    EXPECT_EQ(IsPs2Machine(), c.ps2) << c.name;
-    ASSERT_NE(platform::host::AddUartWithTestPeer(UartModel::Uart16550A, c.base, c.irq), nullptr) << c.name;
-    OpenPort(port, 2, 5000, 5000);
-    ASSERT_NE(port, nullptr) << c.name << ": " << GetCommResult();
-    EXPECT_EQ(port->BaseAddress, c.base) << c.name;
-    EXPECT_EQ(port->Irq, c.irq) << c.name;
-    EXPECT_EQ(port->Vector, c.vector) << c.name;
-    EXPECT_EQ(UartBaseAddress[2], c.base) << c.name;
-    EXPECT_NE(platform::GetVector(c.vector), platform::host::DefaultVector(c.vector)) << c.name;
-    TearDown();
-  }
+struct PortTwoMachine {
+  const char* name;
+  uint8_t modelByte;
+  int configModel, configSubmodel;  // -1: the BIOS has no configuration table
+  bool ps2;
+  uint8_t com34Mode;
+  uint16_t base;
+  uint8_t irq, vector;
+};
+void PrintTo(const PortTwoMachine& c, std::ostream* out) { *out << c.name; }
+const PortTwoMachine kPortTwoMachines[] = {
+    {"PS/2 model FCh submodel 4", 0xFC, 0xFC, 4, true, 2, 0x3220, 3, 0x0B},
+    {"AT, model byte FEh", 0xFE, -1, -1, false, 2, 0x3E8, 4, 0x0C},
+    {"model FCh submodel 3 is an AT", 0xFC, 0xFC, 3, false, 2, 0x3E8, 4, 0x0C},
+    {"model below FCh is a PS/2", 0xF8, 0xF8, 0, true, 2, 0x3220, 3, 0x0B},
+    {"submodel with bit 7 is no PS/2", 0xFC, 0xFC, 0x84, false, 2, 0x3E8, 4, 0x0C},
+    {"model byte FCh without a table", 0xFC, -1, -1, false, 2, 0x3E8, 4, 0x0C},
+    {"mode 0 on an AT", 0xFE, -1, -1, false, 0, 0x3220, 3, 0x0B},
+    {"mode 1 on a PS/2", 0xFC, 0xFC, 4, true, 1, 0x3E8, 4, 0x0C},
+};
+class PortNumberTwo : public UartOpenTest, public ::testing::WithParamInterface<PortTwoMachine> {};
+
+TEST_P(PortNumberTwo, TakesThePs2OrTheAtResources) {
+  const PortTwoMachine& c = GetParam();
+  platform::host::SetBiosModelByte(c.modelByte);
+  if (c.configModel >= 0)
+    platform::host::SetSystemConfiguration(static_cast<uint8_t>(c.configModel),
+                                           static_cast<uint8_t>(c.configSubmodel));
+  Com34Mode = c.com34Mode;
+  EXPECT_EQ(IsPs2Machine(), c.ps2);
+  ASSERT_NE(platform::host::AddUartWithTestPeer(UartModel::Uart16550A, c.base, c.irq), nullptr);
+  OpenPort(port, 2, 5000, 5000);
+  ASSERT_NE(port, nullptr) << GetCommResult();
+  EXPECT_EQ(port->BaseAddress, c.base);
+  EXPECT_EQ(port->Irq, c.irq);
+  EXPECT_EQ(port->Vector, c.vector);
+  EXPECT_EQ(UartBaseAddress[2], c.base);
+  EXPECT_NE(platform::GetVector(c.vector), platform::host::DefaultVector(c.vector));
 }
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, PortNumberTwo, ::testing::ValuesIn(kPortTwoMachines));
 
 TEST_F(UartOpenTest, SetPortResourcesFixesPortTwoAgainstTheAutomaticChoice) {
   ActiveDriver.SetPortResources(2, 0x3E8, 5, 0);
@@ -230,30 +233,35 @@ TEST_F(UartOpenTest, SetLineWritesTheDivisorAndTheFormat) {
   EXPECT_EQ(port->ModemStatus, 0x3B);
 }
 
-TEST_F(UartOpenTest, UartTypeByModelAndTheScratchFlag) {
-  struct Case {
-    UartModel model;
-    uint8_t type;
-    const char* name;
-  } cases[] = {
-      {UartModel::Uart8250B, 1, "8250B"},
-      {UartModel::Uart16450, 2, "8250A/16450"},
-      {UartModel::Uart16550, 3, "16550"},
-      {UartModel::Uart16550A, 4, "16550A"},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    platform::host::AddUartWithTestPeer(c.model, 0x2F8, 3);
-    EXPECT_EQ(UartType(0x2F8, true), c.type) << c.name;
-    EXPECT_EQ(UartType(0x2F8, false), c.type) << c.name;
-    EXPECT_STREQ(UartTypeName(c.type), c.name);
-    // The test leaves the FIFO off as it found it.
-    EXPECT_EQ(platform::InPort(0x2FA) & 0xC0, 0) << c.name;
-    OpenPort(port, 1, 5000, 5000);
-    ASSERT_NE(port, nullptr) << c.name;
-    EXPECT_EQ(port->NoScratch, c.type == 1 ? 1 : 0) << c.name;
-    TearDown();
-  }
+struct UartKind {
+  UartModel model;
+  uint8_t type;
+  const char* name;
+};
+void PrintTo(const UartKind& c, std::ostream* out) { *out << c.name; }
+const UartKind kUartKinds[] = {
+    {UartModel::Uart8250B, 1, "8250B"},
+    {UartModel::Uart16450, 2, "8250A/16450"},
+    {UartModel::Uart16550, 3, "16550"},
+    {UartModel::Uart16550A, 4, "16550A"},
+};
+class UartTypeOf : public UartOpenTest, public ::testing::WithParamInterface<UartKind> {};
+
+TEST_P(UartTypeOf, ModelAndTheScratchFlag) {
+  const UartKind& c = GetParam();
+  platform::host::AddUartWithTestPeer(c.model, 0x2F8, 3);
+  EXPECT_EQ(UartType(0x2F8, true), c.type);
+  EXPECT_EQ(UartType(0x2F8, false), c.type);
+  EXPECT_STREQ(UartTypeName(c.type), c.name);
+  // The test leaves the FIFO off as it found it.
+  EXPECT_EQ(platform::InPort(0x2FA) & 0xC0, 0);
+  OpenPort(port, 1, 5000, 5000);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->NoScratch, c.type == 1 ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, UartTypeOf, ::testing::ValuesIn(kUartKinds));
+
+TEST_F(UartOpenTest, UartTypeWithoutAUartAndTheNames) {
   EXPECT_EQ(UartType(0x2F8, true), 0);
   EXPECT_STREQ(UartTypeName(0), "No UART");
   EXPECT_STREQ(ParityName(2), "Even");
@@ -272,38 +280,40 @@ TEST_F(UartOpenTest, SetFifoTriggerLevels) {
 
 uint8_t Mcr(uint16_t base) { return platform::InPort(static_cast<uint16_t>(base + 4)); }
 
-TEST_F(UartOpenTest, CloseRestoresTheUartOrDropsTheLinesAsTheOptionsSay) {
-  struct Case {
-    const char* name;
-    uint16_t options;
-    uint8_t mcrAfterClose;
-    bool dtrAfterClose;
-  } cases[] = {
-      // The port start-up's options: the UART as the BBS left it (DTR up, no OUT2).
-      {"restore, keep the lines", 0x0057, 0x01, true},
-      {"the default: restore, then drop", 0x0077, 0x00, false},
-      {"no restore: OUT2 off only", 0x0047, 0x03, true},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x3F8, 4);
-    platform::OutPort(0x3FC, 0x01);  // the BBS left DTR up
-    uint8_t maskBefore = platform::InPort(0x21);
-    OpenPort(port, 0, 5000, 5000);
-    ASSERT_NE(port, nullptr);
-    EXPECT_EQ(Mcr(0x3F8) & 0x08, 0x08) << c.name;  // OUT2 on while open
-    ActiveDriver.SetModemControl(port, true, true);
-    port->Options = c.options;
-    ActiveDriver.ClosePort(port);
-    EXPECT_EQ(port, nullptr);
-    EXPECT_EQ(Mcr(0x3F8), c.mcrAfterClose) << c.name;
-    EXPECT_EQ(platform::host::PeerOutputs(peer).dtr, c.dtrAfterClose) << c.name;
-    EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C)) << c.name;
-    EXPECT_EQ(platform::InPort(0x21) & 0x10, maskBefore & 0x10) << c.name;
-    EXPECT_EQ(PortInSlot(1), nullptr) << c.name;
-    TearDown();
-  }
+struct CloseOptions {
+  const char* name;
+  uint16_t options;
+  uint8_t mcrAfterClose;
+  bool dtrAfterClose;
+};
+void PrintTo(const CloseOptions& c, std::ostream* out) { *out << c.name; }
+const CloseOptions kCloseOptions[] = {
+    // The port start-up's options: the UART as the BBS left it (DTR up, no OUT2).
+    {"restore, keep the lines", 0x0057, 0x01, true},
+    {"the default: restore, then drop", 0x0077, 0x00, false},
+    {"no restore: OUT2 off only", 0x0047, 0x03, true},
+};
+class Close : public UartOpenTest, public ::testing::WithParamInterface<CloseOptions> {};
+
+TEST_P(Close, RestoresTheUartOrDropsTheLinesAsTheOptionsSay) {
+  const CloseOptions& c = GetParam();
+  platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x3F8, 4);
+  platform::OutPort(0x3FC, 0x01);  // the BBS left DTR up
+  uint8_t maskBefore = platform::InPort(0x21);
+  OpenPort(port, 0, 5000, 5000);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(Mcr(0x3F8) & 0x08, 0x08);  // OUT2 on while open
+  ActiveDriver.SetModemControl(port, true, true);
+  port->Options = c.options;
+  ActiveDriver.ClosePort(port);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(Mcr(0x3F8), c.mcrAfterClose);
+  EXPECT_EQ(platform::host::PeerOutputs(peer).dtr, c.dtrAfterClose);
+  EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C));
+  EXPECT_EQ(platform::InPort(0x21) & 0x10, maskBefore & 0x10);
+  EXPECT_EQ(PortInSlot(1), nullptr);
 }
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, Close, ::testing::ValuesIn(kCloseOptions));
 
 TEST_F(UartOpenTest, OpenPortWithSetsTheLineAndTheLinesOrGivesEverythingBack) {
   platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x3F8, 4);

@@ -11,6 +11,7 @@
 #include "kit/comm/uart_driver.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
+#include "support/line_timing.h"
 #include "support/serial_fixture.h"
 
 namespace {
@@ -18,8 +19,8 @@ namespace {
 using platform::host::ModemLine;
 using platform::host::UartModel;
 
-// One character at 115200 bit/s, 8N1: ten bits of 8.68 us.
-const uint64_t kCharMicroseconds = 87;
+// One character at 115200 bit/s, 8N1.
+const uint64_t kCharMicroseconds = kChar115200;
 // Characters of time after the last one arrives: a FIFO below its trigger
 // level hands its last characters over after four character times.
 const uint64_t kSettle = 6;
@@ -68,35 +69,37 @@ class UartServiceTest : public SerialFixture {
   platform::host::TestPeer* peer = nullptr;
 };
 
-TEST_F(UartServiceTest, CharactersMoveBothWaysOnEveryModel) {
-  struct Case {
-    UartModel model;
-    bool fifo;
-    const char* name;
-  } cases[] = {
-      {UartModel::Uart8250B, false, "8250B"},
-      {UartModel::Uart16450, false, "16450"},
-      {UartModel::Uart16550A, false, "16550A, FIFO off"},
-      {UartModel::Uart16550A, true, "16550A, FIFO on"},
-  };
+struct UartOnTheLine {
+  UartModel model;
+  bool fifo;
+  const char* name;
+};
+void PrintTo(const UartOnTheLine& c, std::ostream* out) { *out << c.name; }
+const UartOnTheLine kEveryModel[] = {
+    {UartModel::Uart8250B, false, "8250B"},
+    {UartModel::Uart16450, false, "16450"},
+    {UartModel::Uart16550A, false, "16550A, FIFO off"},
+    {UartModel::Uart16550A, true, "16550A, FIFO on"},
+};
+class EveryModel : public UartServiceTest, public ::testing::WithParamInterface<UartOnTheLine> {};
+
+TEST_P(EveryModel, MovesCharactersBothWays) {
+  const UartOnTheLine& c = GetParam();
   std::string text;
   for (int i = 0; i < 300; ++i) text.push_back(static_cast<char>(32 + i % 90));
-  for (const Case& c : cases) {
-    SetUp();
-    Open(c.model);
-    if (c.fifo) SetFifo(0x3F8, true, 8);
-    Arrive(text);
-    EXPECT_EQ(port->InCount, text.size()) << c.name;
-    EXPECT_EQ(Read(text.size()), text) << c.name;
-    EXPECT_FALSE(ActiveDriver.CharReady(port)) << c.name;
-    Send(text);
-    RunFor(text.size() * kCharMicroseconds);
-    EXPECT_EQ(Sent(), text) << c.name;
-    EXPECT_EQ(port->OutCount, 0) << c.name;
-    EXPECT_EQ(port->Overflows, 0) << c.name;
-    TearDown();
-  }
+  Open(c.model);
+  if (c.fifo) SetFifo(0x3F8, true, 8);
+  Arrive(text);
+  EXPECT_EQ(port->InCount, text.size());
+  EXPECT_EQ(Read(text.size()), text);
+  EXPECT_FALSE(ActiveDriver.CharReady(port));
+  Send(text);
+  RunFor(text.size() * kCharMicroseconds);
+  EXPECT_EQ(Sent(), text);
+  EXPECT_EQ(port->OutCount, 0);
+  EXPECT_EQ(port->Overflows, 0);
 }
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, EveryModel, ::testing::ValuesIn(kEveryModel));
 
 TEST_F(UartServiceTest, AnEmptyRingGivesFFAnd2922) {
   Open(UartModel::Uart16550A);
@@ -214,27 +217,31 @@ TEST_F(UartServiceTest, AReceivedXoffHoldsOutputUntilXon) {
   EXPECT_EQ(Sent(), "x");
 }
 
-TEST_F(UartServiceTest, CtsGatesOutputAtTheLevelTheOptionsName) {
-  struct Case {
-    uint16_t options;
-    bool ctsThatHolds;
-  } cases[] = {{8, false}, {8 + 128, true}};
-  for (const Case& c : cases) {
-    SetUp();
-    Open(UartModel::Uart16550A);
-    platform::host::PeerSetLine(peer, ModemLine::Cts, c.ctsThatHolds);
-    RunFor(kCharMicroseconds);
-    ActiveDriver.SetHardwareFlow(port, true, 0, 0, c.options);
-    EXPECT_EQ(GetCommResult(), 0);
-    Send("gated");
-    EXPECT_EQ(Sent(), "") << c.options;
-    EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 2) << c.options;
-    platform::host::PeerSetLine(peer, ModemLine::Cts, !c.ctsThatHolds);
-    EXPECT_EQ(Sent(), "gated") << c.options;
-    EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 1) << c.options;
-    TearDown();
-  }
+struct CtsGate {
+  const char* name;
+  uint16_t options;
+  bool ctsThatHolds;
+};
+void PrintTo(const CtsGate& c, std::ostream* out) { *out << c.name; }
+const CtsGate kCtsGates[] = {{"options 8, CTS low holds", 8, false},
+                             {"options 136, CTS high holds", 8 + 128, true}};
+class Cts : public UartServiceTest, public ::testing::WithParamInterface<CtsGate> {};
+
+TEST_P(Cts, GatesOutputAtTheLevelTheOptionsName) {
+  const CtsGate& c = GetParam();
+  Open(UartModel::Uart16550A);
+  platform::host::PeerSetLine(peer, ModemLine::Cts, c.ctsThatHolds);
+  RunFor(kCharMicroseconds);
+  ActiveDriver.SetHardwareFlow(port, true, 0, 0, c.options);
+  EXPECT_EQ(GetCommResult(), 0);
+  Send("gated");
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 2);
+  platform::host::PeerSetLine(peer, ModemLine::Cts, !c.ctsThatHolds);
+  EXPECT_EQ(Sent(), "gated");
+  EXPECT_EQ(ActiveDriver.HardwareFlowState(port), 1);
 }
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, Cts, ::testing::ValuesIn(kCtsGates));
 
 TEST_F(UartServiceTest, RtsHoldsTheRemoteAtTheStopLevel) {
   Open(UartModel::Uart16550A, 100);
@@ -341,26 +348,30 @@ TEST_F(UartServiceTest, ModemLineChangesAreKeptUntilRead) {
   EXPECT_EQ(port->ModemStatus & 0x08, 0x08);
 }
 
-TEST_F(UartServiceTest, CloseLetsQueuedOutputGoOutWhileTheCallerIsThere) {
-  struct Case {
-    bool carrier;
-    bool allArrive;
-  } cases[] = {{true, true}, {false, false}};
-  for (const Case& c : cases) {
-    SetUp();
-    Open(UartModel::Uart16550A);
-    platform::host::PeerSetLine(peer, ModemLine::Dcd, c.carrier);
-    ActiveDriver.SetLine(port, 2400, 0, 8, 1);
-    RunFor(1000);
-    const std::string text = Filler(100);
-    Send(text);
-    ActiveDriver.ClosePort(port);
-    // Nothing more moves the line after the close has returned.
-    std::string sent = platform::host::PeerTakeSentText(peer);
-    EXPECT_EQ(sent == text, c.allArrive) << c.carrier << ": " << sent.size();
-    TearDown();
-  }
+struct CloseWithOutput {
+  const char* name;
+  bool carrier;
+  bool allArrive;
+};
+void PrintTo(const CloseWithOutput& c, std::ostream* out) { *out << c.name; }
+const CloseWithOutput kClosesWithOutput[] = {{"caller there", true, true}, {"caller gone", false, false}};
+class CloseWithQueuedOutput : public UartServiceTest,
+                              public ::testing::WithParamInterface<CloseWithOutput> {};
+
+TEST_P(CloseWithQueuedOutput, LetsItGoOutWhileTheCallerIsThere) {
+  const CloseWithOutput& c = GetParam();
+  Open(UartModel::Uart16550A);
+  platform::host::PeerSetLine(peer, ModemLine::Dcd, c.carrier);
+  ActiveDriver.SetLine(port, 2400, 0, 8, 1);
+  RunFor(1000);
+  const std::string text = Filler(100);
+  Send(text);
+  ActiveDriver.ClosePort(port);
+  // Nothing more moves the line after the close has returned.
+  std::string sent = platform::host::PeerTakeSentText(peer);
+  EXPECT_EQ(sent == text, c.allArrive) << sent.size();
 }
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, CloseWithQueuedOutput, ::testing::ValuesIn(kClosesWithOutput));
 
 // A UART whose transmitter never becomes ready: every register reads 0.
 struct DeadUart {

@@ -24,7 +24,7 @@ void ResetSessionState() {
   // The values of the definitions above, for a host that runs several
   // programs in one process.
   Node = 0;
-  HomeDir.Clear();
+  HomeDir = {};
   NodeRecordRead = false;
   NodeConfigRead = false;
   AnsiOn = false;

@@ -115,6 +115,13 @@ void CloseAllPorts();
 // The layer's start-up: not-supported set, empty slots, CloseAllPorts as an
 // exit step, then the FOSSIL and last the UART driver.
 void CommInit();
+// Everything the layer keeps as at program start: no operations in the table,
+// no port, no modem record, CommResult 0, the slots and interrupt entries
+// free, the port-number tables as defined, the FOSSIL's call registers clear.
+// For a host that runs several programs in one process.
+void ResetComm();
+// The FOSSIL driver's call registers clear.
+void ResetFossilDriver();
 
 // The kit's calls by their own names, through the table.
 inline void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {

@@ -459,3 +459,5 @@ static_assert(IsCompleteDriverTable(kFossilOperations), "every FOSSIL operation 
 }  // namespace
 
 void InstallFossilDriver() { ActiveDriver = kFossilOperations; }
+
+void ResetFossilDriver() { fossil::Block = platform::Registers{}; }

@@ -38,3 +38,5 @@ enum : uint8_t { kUartPortCount = 8 };
 extern uint16_t UartBaseAddress[kUartPortCount];
 extern uint8_t UartIrq[kUartPortCount];
 extern uint8_t UartVector[kUartPortCount];
+// The tables and Com34Mode back to their program-start values.
+void ResetUartPorts();

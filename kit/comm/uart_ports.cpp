@@ -60,6 +60,16 @@ uint16_t UartBaseAddress[kUartPortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 
 uint8_t UartIrq[kUartPortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
 uint8_t UartVector[kUartPortCount] = {0x0C, 0x0B, 0x0C, 0x0B, 0x0B, 0x0B, 0x0B, 0x0B};
 
+void ResetUartPorts() {
+  // The values of the definitions above, for a host that runs several
+  // programs in one process.
+  const uint16_t kBase[kUartPortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
+  const uint8_t kIrq[kUartPortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
+  const uint8_t kVector[kUartPortCount] = {0x0C, 0x0B, 0x0C, 0x0B, 0x0B, 0x0B, 0x0B, 0x0B};
+  for (uint8_t n = 0; n < kUartPortCount; ++n) UseResources(n, PortResources{kBase[n], kIrq[n], kVector[n]});
+  Com34Mode = kDefaultCom34Mode;
+}
+
 const char* UartTypeName(uint8_t type) { return type <= kUart16550A ? kUartTypeNames[type] : ""; }
 const char* ParityName(uint8_t parity) { return parity <= 4 ? kParityNames[parity] : ""; }
 

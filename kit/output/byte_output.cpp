@@ -10,7 +10,10 @@
 #include "platform/machine.h"
 #include "platform/tick.h"
 
-ShortString<11> ClearScreenSequence = {4, {27, '[', '2', 'J'}};
+constexpr ShortString<11> kClearScreenSequence = {4, {27, '[', '2', 'J'}};
+ShortString<11> ClearScreenSequence = kClearScreenSequence;
+
+void ResetByteOutput() { ClearScreenSequence = kClearScreenSequence; }
 
 namespace {
 

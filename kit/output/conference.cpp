@@ -21,6 +21,11 @@ void ClearConferenceRecord() {
 
 }  // namespace
 
+void ResetConference() {
+  ClearConferenceRecord();
+  MessageBasePath = {};
+}
+
 void ReadConference(uint8_t conference) {
   // Beyond the last conference nothing is read, and the record is empty: a
   // name left from an earlier conference would name the wrong one.

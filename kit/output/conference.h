@@ -27,3 +27,5 @@ extern ConferenceRecordImage ConferenceRecord;  // the last record read
 extern ShortString<79> MessageBasePath;
 
 void ReadConference(uint8_t conference);
+// No record read and no message-base path, as at program start.
+void ResetConference();

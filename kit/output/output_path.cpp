@@ -37,6 +37,12 @@ void CheckCarrier() {
   if (CarrierCheck && !CarrierDetect(KitPort)) EndForLostCaller();
 }
 
+}  // namespace
+
+void ResetOutputPath() { CodeMode = kCodeModeAll; }
+
+namespace {
+
 bool Uses(uint8_t expansion) { return CodeMode == expansion || CodeMode == kCodeModeAll; }
 
 void ExpandCodes(Text& text) {

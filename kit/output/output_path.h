@@ -6,6 +6,8 @@
 // Expansions applied by SendLine and SendText: 1 pipe codes, 2 @-macros,
 // 3 @X codes, 4 all three, any other value none.
 extern uint8_t CodeMode;
+// CodeMode back to its program-start value, all three expansions.
+void ResetOutputPath();
 
 void SendLine(TextView text);
 void SendText(TextView text);

@@ -114,7 +114,7 @@ void TakeHomeDirectory() {
 
 }  // namespace
 
-void ResetCommandLine() { ArgumentBuffer.Clear(); }
+void ResetCommandLine() { ArgumentBuffer = {}; }
 
 void ParseCommandLine() {
   RunPass(kFirstPass);

@@ -135,6 +135,8 @@ void ResetNodeFiles() {
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   HomeDirTooLong = false;
+  NodeRecordFile = platform::RecordFile{};
+  NodeConfigFile = platform::RecordFile{};
 }
 
 void WriteBackNodeFiles() {

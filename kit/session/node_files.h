@@ -15,5 +15,6 @@ void ReadNodeConfig();
 // Writes back each image that was read, to the name it was read from, in
 // place: PCEDOOR.DA<n> is cut to its 1704 bytes only after they are written.
 void WriteBackNodeFiles();
-// Both images all zero and HomeDirTooLong clear, as at program start.
+// Both images all zero, HomeDirTooLong clear and no file bound, as at
+// program start.
 void ResetNodeFiles();

@@ -56,6 +56,11 @@ void InstallNamedDriver(uint8_t commDriver) {
 
 }  // namespace
 
+void ResetPortStartup() {
+  StartupPortNumber = 0;
+  UartInstalledByStartup = false;
+}
+
 void PortStartup() {
   KitPort = nullptr;
   UartInstalledByStartup = false;

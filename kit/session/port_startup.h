@@ -2,3 +2,6 @@
 #pragma once
 
 void PortStartup();
+// The start-up's own state (the port number it chose, whether it installed
+// the UART driver) as at program start.
+void ResetPortStartup();

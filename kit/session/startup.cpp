@@ -49,6 +49,11 @@ void StoreDefaultColourStrings() {
 
 }  // namespace
 
+void ResetStartup() {
+  ResetDisplayColours();
+  DisplacedExitStep = nullptr;
+}
+
 void KitInit() {
   ConsoleInit();
   // Installs the not-supported set, registers CloseAllPorts, then the FOSSIL

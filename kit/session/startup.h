@@ -14,3 +14,6 @@ extern uint8_t DisplayColour2;
 extern uint8_t DisplayColour3;
 // The three display colours back to their program-start values.
 void ResetDisplayColours();
+// The display colours and the exit step KitStartup displaced, as at program
+// start.
+void ResetStartup();

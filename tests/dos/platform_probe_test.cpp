@@ -64,6 +64,11 @@ class DosPlatform : public ::testing::Test {
     auto it = results.find(name);
     return it == results.end() || it->second.size() != 1 ? "<" + name + " missing>" : it->second[0];
   }
+  // The value each name has in the results, one line per name.
+  using Expected = std::vector<std::pair<std::string, std::string>>;
+  static void ExpectValues(const Results& results, const Expected& expected) {
+    for (const auto& [name, value] : expected) EXPECT_EQ(One(results, name), value) << name;
+  }
   static std::string ScreenText(const std::string& scenario) {
     ScreenDump dump;
     EXPECT_TRUE(ReadScreenDump(session->ScreenDumpPath(scenario), dump)) << scenario;
@@ -84,11 +89,8 @@ std::string DosPlatform::error;
 
 TEST_F(DosPlatform, CommandTailSplitAtBlanksAndArgumentZeroIsTheFullPath) {
   Results r = Read("ARGS");
-  EXPECT_EQ(One(r, "count"), "4");
-  EXPECT_EQ(One(r, "arg0"), "C:\\PROBE.COM");
+  ExpectValues(r, {{"count", "4"}, {"arg0", "C:\\PROBE.COM"}, {"cut", "AR"}, {"past", "0"}});
   EXPECT_EQ(r["arg"], (std::vector<std::string>{"ARGS", "one", "two", "/x-y"}));
-  EXPECT_EQ(One(r, "cut"), "AR");
-  EXPECT_EQ(One(r, "past"), "0");
   EXPECT_EQ(session->ExitCode("ARGS"), 3);
 }
 
@@ -125,8 +127,7 @@ TEST_F(DosPlatform, EnvironmentEntriesAsSet) {
 TEST_F(DosPlatform, RunTimeErrorsReachTheExitChainAndTheOneLineReport) {
   // A division by zero is run-time error 200, seen by the exit steps.
   Results divide = Read("DIVIDE");
-  EXPECT_EQ(One(divide, "exitcode"), "200");
-  EXPECT_EQ(One(divide, "pending"), "1");
+  ExpectValues(divide, {{"exitcode", "200"}, {"pending", "1"}});
   EXPECT_EQ(divide.count("survived"), 0u);
   EXPECT_EQ(session->ExitCode("DIVIDE"), 200);
   const std::regex report200("Runtime error 200 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
@@ -138,8 +139,7 @@ TEST_F(DosPlatform, RunTimeErrorsReachTheExitChainAndTheOneLineReport) {
 
 TEST_F(DosPlatform, ExitStepsNewestFirstAndAHaltEndsOnlyItsStep) {
   Results r = Read("CHAIN");
-  EXPECT_EQ(One(r, "second"), "5");
-  EXPECT_EQ(One(r, "first"), "9");
+  ExpectValues(r, {{"second", "5"}, {"first", "9"}});
   EXPECT_EQ(r.count("after-halt"), 0u);
   EXPECT_EQ(session->ExitCode("CHAIN"), 9);
   EXPECT_EQ(ScreenText("CHAIN").find("Runtime error"), std::string::npos);
@@ -147,13 +147,13 @@ TEST_F(DosPlatform, ExitStepsNewestFirstAndAHaltEndsOnlyItsStep) {
 
 TEST_F(DosPlatform, HeapHookAnswersAndFreedBlocksMerge) {
   Results r = Read("HEAP");
-  EXPECT_EQ(One(r, "huge-null"), "1");
-  EXPECT_EQ(One(r, "hook-calls"), "1");
-  EXPECT_EQ(One(r, "blocks-before-null"), "1");
-  EXPECT_EQ(One(r, "merged"), "1");
-  EXPECT_EQ(One(r, "apart"), "1");
-  EXPECT_EQ(One(r, "retried"), "1");
-  EXPECT_EQ(One(r, "retry-hook-calls"), "1");
+  ExpectValues(r, {{"huge-null", "1"},
+                   {"hook-calls", "1"},
+                   {"blocks-before-null", "1"},
+                   {"merged", "1"},
+                   {"apart", "1"},
+                   {"retried", "1"},
+                   {"retry-hook-calls", "1"}});
   EXPECT_EQ(r.count("after-203"), 0u);
   EXPECT_EQ(session->ExitCode("HEAP"), 203);
   EXPECT_NE(ScreenText("HEAP").find("Runtime error 203 at "), std::string::npos);
@@ -161,7 +161,7 @@ TEST_F(DosPlatform, HeapHookAnswersAndFreedBlocksMerge) {
 
 TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
   Results r = Read("FILES");
-  const std::vector<std::pair<const char*, const char*>> expected = {
+  const Expected expected = {
       {"create", "0"},          {"write", "0"},        {"written", "8"},
       {"seek", "0"},            {"read", "0"},         {"read-count", "6"},
       {"read-text", "CDEFGH"},  {"close", "0"},        {"close-again", "6"},   // invalid handle
@@ -173,7 +173,7 @@ TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
       {"rewrite", "0"},         {"blockwrite", "0"},   {"record", "4444"},
       {"past-end", "100"},      {"not-open", "103"},
   };
-  for (const auto& [name, value] : expected) EXPECT_EQ(One(r, name), value) << name;
+  ExpectValues(r, expected);
   EXPECT_FALSE(drive->Exists("FILES/DATA.BIN"));
   EXPECT_EQ(drive->ReadFile("FILES/RECORDS.BIN"),
             (std::vector<uint8_t>{'1', '1', '1', '1', '2', '2', '2', '2', '3', '3', '3', '3', '4', '4', '4', '4'}));
@@ -181,45 +181,45 @@ TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
 
 TEST_F(DosPlatform, TickMovesAndNeverGoesBackEvenAtMidnight) {
   Results r = Read("TICK");
-  EXPECT_EQ(One(r, "monotonic"), "1");
-  EXPECT_EQ(One(r, "moved"), "1");
-  EXPECT_EQ(One(r, "over-midnight"), "1");
-  // 1800AEh to 1 across midnight: 3 ticks of a day of 1800B0h.
-  EXPECT_EQ(One(r, "over-midnight-step"), "3");
+  ExpectValues(r, {{"monotonic", "1"},
+                   {"moved", "1"},
+                   {"over-midnight", "1"},
+                   // 1800AEh to 1 across midnight: 3 ticks of a day of 1800B0h.
+                   {"over-midnight-step", "3"}});
 }
 
 TEST_F(DosPlatform, IrqStubsCallTheHandlerWithTheProgramsDataSegment) {
   Results r = Read("IRQ");
-  EXPECT_EQ(One(r, "hook-master"), "1");
-  EXPECT_EQ(One(r, "hook-slave"), "1");
-  EXPECT_EQ(One(r, "vector-is-stub"), "1");
-  EXPECT_EQ(One(r, "previous-kept"), "1");
-  EXPECT_EQ(One(r, "master-calls"), "1");
-  EXPECT_EQ(One(r, "slave-calls"), "2");
-  EXPECT_EQ(One(r, "handler-ds"), "1");
-  EXPECT_EQ(One(r, "ds-after"), "64");  // the caller's DS (0040h) comes back
-  EXPECT_EQ(One(r, "hooked-at-most"), "8");
-  EXPECT_EQ(One(r, "vector-restored"), "1");
+  ExpectValues(r, {{"hook-master", "1"},
+                   {"hook-slave", "1"},
+                   {"vector-is-stub", "1"},
+                   {"previous-kept", "1"},
+                   {"master-calls", "1"},
+                   {"slave-calls", "2"},
+                   {"handler-ds", "1"},
+                   {"ds-after", "64"},  // the caller's DS (0040h) comes back
+                   {"hooked-at-most", "8"},
+                   {"vector-restored", "1"}});
 }
 
 TEST_F(DosPlatform, FarMemoryAndInterruptRegisters) {
   Results r = Read("FAR");
-  EXPECT_EQ(One(r, "psp-int20"), std::to_string(0x20CD));  // the PSP starts with INT 20h
-  EXPECT_EQ(One(r, "psp-int20-low"), std::to_string(0xCD));
-  EXPECT_EQ(One(r, "far-byte"), std::to_string(0xA5));
-  EXPECT_EQ(One(r, "far-word"), std::to_string(0x1234));
-  EXPECT_EQ(One(r, "carry"), "1");
-  EXPECT_EQ(One(r, "error"), "6");  // invalid handle
+  ExpectValues(r, {{"psp-int20", std::to_string(0x20CD)},  // the PSP starts with INT 20h
+                   {"psp-int20-low", std::to_string(0xCD)},
+                   {"far-byte", std::to_string(0xA5)},
+                   {"far-word", std::to_string(0x1234)},
+                   {"carry", "1"},
+                   {"error", "6"}});  // invalid handle
 }
 
 TEST_F(DosPlatform, KeyboardGivesExtendedKeysAsZeroThenTheScanCode) {
   Results r = Read("KEYS");
-  EXPECT_EQ(One(r, "none-waiting"), "1");
-  EXPECT_EQ(One(r, "stored"), "1");
-  EXPECT_EQ(One(r, "waiting"), "1");
+  ExpectValues(r, {{"none-waiting", "1"},
+                   {"stored", "1"},
+                   {"waiting", "1"},
+                   {"extended-waiting", "1"},
+                   {"none-left", "1"}});
   EXPECT_EQ(r["key"], (std::vector<std::string>{"65", "0", "72"}));
-  EXPECT_EQ(One(r, "extended-waiting"), "1");
-  EXPECT_EQ(One(r, "none-left"), "1");
 }
 
 // The weekday of a Gregorian date, 0 Sunday (Sakamoto's method).
@@ -247,21 +247,20 @@ TEST_F(DosPlatform, DateWithItsWeekdayAndTimeOfDay) {
 
 TEST_F(DosPlatform, DelayReturnsWithInterruptsOff) {
   Results r = Read("DELAY");
-  EXPECT_EQ(One(r, "returned-interrupts-off"), "1");
-  EXPECT_EQ(One(r, "returned-calibrated"), "1");
+  ExpectValues(r, {{"returned-interrupts-off", "1"}, {"returned-calibrated", "1"}});
   EXPECT_EQ(session->ExitCode("DELAY"), 3);
 }
 
 TEST_F(DosPlatform, BiosBufferAtEsDiConfigurationTableAndSpeakerGates) {
   Results r = Read("BIOS");
-  EXPECT_EQ(One(r, "state-al"), std::to_string(0x1B));  // the service is there
-  EXPECT_EQ(One(r, "state-mode"), "3");                 // 80x25 colour text
-  EXPECT_EQ(One(r, "config-carry"), "0");
-  EXPECT_EQ(One(r, "config-length-ok"), "1");
-  EXPECT_EQ(One(r, "config-model-as-f000"), "1");
-  EXPECT_EQ(One(r, "gates-on"), "3");
-  EXPECT_EQ(One(r, "gates-off"), "0");
-  EXPECT_EQ(One(r, "gates-after-0-hz"), "0");
+  ExpectValues(r, {{"state-al", std::to_string(0x1B)},  // the service is there
+                   {"state-mode", "3"},                 // 80x25 colour text
+                   {"config-carry", "0"},
+                   {"config-length-ok", "1"},
+                   {"config-model-as-f000", "1"},
+                   {"gates-on", "3"},
+                   {"gates-off", "0"},
+                   {"gates-after-0-hz", "0"}});
   EXPECT_EQ(session->ExitCode("BIOS"), 3);
 }
 

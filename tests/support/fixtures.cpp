@@ -87,6 +87,12 @@ bool TempBbs::WriteNodeRecord(int node, const records::RecordBytes& record) cons
   return WriteFile(NodeRecordName(node), record.bytes);
 }
 
+bool TempBbs::WriteLongNodeRecord(int node, const records::RecordBytes& record, size_t fileLength) const {
+  std::vector<uint8_t> bytes = record.bytes;
+  if (bytes.size() < fileLength) bytes.resize(fileLength, 0x77);
+  return WriteFile(NodeRecordName(node), bytes);
+}
+
 bool TempBbs::WriteNodeConfig(int node, const records::RecordBytes& config) const {
   return WriteFile(NodeConfigName(node), config.bytes);
 }

@@ -36,6 +36,10 @@ struct TempBbs {
   // Each returns false when the file could not be written.
   bool WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
   bool WriteNodeRecord(int node, const records::RecordBytes& record) const;  // PCEDOOR.DA<node>
+  // The record followed by bytes of its own up to `fileLength`, as a file a
+  // board left longer than its record: a write-back shows as the cut to the
+  // record's length.
+  bool WriteLongNodeRecord(int node, const records::RecordBytes& record, size_t fileLength = 1800) const;
   bool WriteNodeConfig(int node, const records::RecordBytes& config) const;  // EXPRESS.CF<node>
   // CONFER.CFG with the records in order: conference 1 first.
   bool WriteConferences(const std::vector<records::RecordBytes>& conferences) const;

@@ -8,10 +8,10 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/runtime.h"
+#include "support/machine_fixture.h"
 
 void SerialFixture::SetUp() {
-  platform::host::ResetMachine();
-  platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
+  machine_fixture::FreshMachine(machine_fixture::kJanuary1997Noon);
   platform::host::SetHeapLimit(-1);
   InstallHeapFailurePolicy();
   EmptyPortSlots();
