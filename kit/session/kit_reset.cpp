@@ -10,7 +10,7 @@
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 
 void ResetKit() {
