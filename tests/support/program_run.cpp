@@ -36,8 +36,10 @@ ProgramRun Start(const std::string& program, const std::vector<std::string>& arg
   for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  // Close-on-exec, so that programs started at the same time from other
+  // threads do not hold this run's output open.
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return run;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return run;
   // The reader that has gone away: nobody holds the pipe's read end.
   if (outputClosed) close(pipeFds[0]);
   pid_t pid = fork();
