@@ -146,6 +146,22 @@ TEST_F(ProgramsTest, LocalNodeGivesByteExactDoorSysAndWritesBothNodeFilesBack) {
   EXPECT_EQ(bbs.ReadFile("EXPRESS.CF1"), longConfig);
 }
 
+// A home directory given the host's way, with its closing "/", is used as
+// it stands: the node files are found and line 33 gets no second separator.
+TEST_F(ProgramsTest, HomeDirectoryWithAClosingSlashKeepsItsOneSeparator) {
+  RecordBytes caller = Caller(1, true);
+  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  std::vector<std::string> env = Env();
+  env[0] = "PCEXPRESS=" + bbs.dir + "/";
+  ProgramRun run = RunBuiltProgram("dropshim", {"-N1"}, env, door.dir);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[32], bbs.dir + "/");
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), caller.bytes);
+}
+
 TEST_F(ProgramsTest, DoorSysGraphicsLineFollowsTheConsoleAnsiDriver) {
   ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));

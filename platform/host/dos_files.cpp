@@ -302,6 +302,8 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
 
 }  // namespace
 
+bool EndsInSeparator(char ch) { return IsSeparator(ch); }
+
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
