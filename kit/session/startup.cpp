@@ -86,13 +86,25 @@ void KitStartup() {
   PortStartup();
 }
 
-void KitExitProcedure() {
+namespace {
+
+void FinishKitExit() {
   platform::SetExitStep(DisplacedExitStep);
-  RunTimeErrorReport();
   // The node files are written back while the port is still open; a failure
   // here ends the program at once, with the screen left as it is.
   WriteBackNodeFiles();
   platform::SetFileMode(platform::kAccessReadWrite);
   if (platform::VideoMode() != SavedVideoMode) platform::SetTextMode(SavedVideoMode);
   platform::SetTextAttr(SavedTextAttr);
+}
+
+}  // namespace
+
+void KitExitProcedure() {
+  // The report goes to the caller too, and a caller who hangs up while it
+  // goes out ends the program there as a lost caller: the rest of the
+  // procedure is a step of its own, so that end still writes the node
+  // files back.
+  platform::SetExitStep(FinishKitExit);
+  RunTimeErrorReport();
 }
