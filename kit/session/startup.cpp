@@ -8,6 +8,7 @@
 #include "kit/console/error_report.h"
 #include "kit/console/local_console.h"
 #include "kit/output/colour_codes.h"
+#include "kit/output/lost_caller.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
@@ -55,6 +56,8 @@ void KitInit() {
   // and last the UART driver, which is thus in force when KitStartup begins.
   CommInit();
   // The environment lookup (GetEnvVar) needs no preparation.
+  // A caller the platform reports gone (a hang-up signal) is a lost caller.
+  platform::SetHangupHook(EndForLostCaller);
 }
 
 void KitStartup() {

@@ -14,6 +14,10 @@ struct ExitChainState {
 };
 extern ExitChainState exitChain;
 
+// The hook SetHangupHook installed (null: none), and its reset at the start
+// of a run.
+HangupHook GetHangupHook();
+
 // Back to the platform's exit-chain loop (a halt, a run-time error).
 [[noreturn]] void JumpToExitChain();
 

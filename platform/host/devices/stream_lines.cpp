@@ -24,6 +24,8 @@
 #include <ctime>
 #include <deque>
 
+#include "platform/host/end_signals.h"
+
 namespace platform {
 namespace host {
 namespace {
@@ -229,9 +231,11 @@ class ListeningLine final : public StreamLine {
     StreamLine::Service(now);
   }
   void AwaitCaller(int milliseconds) override {
-    pollfd p{listener_, POLLIN, 0};
-    if (fd_ >= 0 || poll(&p, 1, milliseconds) <= 0) return;
-    Polled(p.revents, 0);
+    // A signal that ends the run ends the wait too; the run then ends at
+    // its first step.
+    pollfd p[2] = {{listener_, POLLIN, 0}, {EndSignalDescriptor(), POLLIN, 0}};
+    if (fd_ >= 0 || poll(p, 2, milliseconds) <= 0 || p[0].revents == 0) return;
+    Polled(p[0].revents, 0);
     Service(0);
   }
 
