@@ -82,7 +82,10 @@ void DrainEndSignalDescriptor() {
 
 void ActOnEndSignal() {
   int signalNumber = endSignals.pending;
-  if (signalNumber == 0 || !MainLogicRunning() || !InterruptsEnabled() || CatchingUp()) return;
+  // Nor while a call shows the program's buffer to a resident handler: the
+  // call would never take it back.
+  if (signalNumber == 0 || !MainLogicRunning() || !InterruptsEnabled() || CatchingUp() || CallBufferShown())
+    return;
   endSignals.pending = 0;
   if (signalNumber == SIGHUP) {
     HangupHook hook = GetHangupHook();
