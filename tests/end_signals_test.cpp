@@ -178,7 +178,8 @@ Outcome RunWithSignal(const Case& c) {
     hold.Take(bbs.Path(fixtures::NodeRecordName(2)));
     for (int i = 0; i < 4000 && !DoorSysComplete(door); ++i) SleepMs(1);
     outcome.signalled = DoorSysComplete(door) && kill(program, c.signalNumber) == 0;
-    SleepMs(200);
+    // Let go well within the retries, which the signal must not cut short.
+    SleepMs(100);
     hold.Release();
   };
   SilentCaller caller(2, atProbe);
