@@ -14,8 +14,8 @@ struct ExitChainState {
 };
 extern ExitChainState exitChain;
 
-// The hook SetHangupHook installed (null: none), and its reset at the start
-// of a run.
+// The hook SetHangupHook installed; null when none is (a run starts without
+// one).
 HangupHook GetHangupHook();
 
 // Back to the platform's exit-chain loop (a halt, a run-time error).
