@@ -133,7 +133,8 @@ class LostCallerTest : public ::testing::Test {
     Outcome outcome{};
     outcome.code = RunKit(program.main, {"-N1"}, {"PCEXPRESS=" + bbs.dir});
     outcome.sent = caller.sent;
-    for (const std::string& row : ScreenRows()) outcome.noCarrierShown |= row.find("No carrier...") != std::string::npos;
+    for (const std::string& row : ScreenRows())
+      outcome.noCarrierShown |= row.find("No carrier...") != std::string::npos;
     struct stat info;
     outcome.dropfileLeft = stat(door.Path(program.dropfile).c_str(), &info) == 0 && S_ISREG(info.st_mode);
     outcome.writtenBack = bbs.ReadFile(fixtures::NodeRecordName(1)) == record.bytes &&
