@@ -1,5 +1,5 @@
 // The output path's remote side: the carrier lost at every byte of the ANSI
-// probe, a port that takes nothing for a minute, and the probe against a
+// probe (a lost caller, whatever input waits), a port that takes nothing for a minute, and the probe against a
 // caller on the emulated UART.
 #include <gtest/gtest.h>
 
@@ -28,6 +28,7 @@ struct Line {
   std::string sent;
   size_t hangUpAfter = SIZE_MAX;
   bool stalled = false;
+  bool replied = false;  // a received byte waits (a reply, or the modem's text after a hang-up)
 };
 Line line;
 PortRecord record;
@@ -35,7 +36,7 @@ PortRecord record;
 bool TakesByte(PortRecord*) { return !line.stalled; }
 void TakeByte(PortRecord*, uint8_t ch) { line.sent.push_back(static_cast<char>(ch)); }
 uint8_t Status(PortRecord*) { return line.sent.size() < line.hangUpAfter ? 0xB0 : 0x30; }
-bool NothingWaiting(PortRecord*) { return false; }
+bool ReplyWaiting(PortRecord*) { return line.replied; }
 void Flush(PortRecord*, bool, bool) {}
 
 void RemoteSession(bool carrierCheck) {
@@ -45,7 +46,7 @@ void RemoteSession(bool carrierCheck) {
   ActiveDriver.TransmitReady = TakesByte;
   ActiveDriver.PutChar = TakeByte;
   ActiveDriver.GetModemStatus = Status;
-  ActiveDriver.CharReady = NothingWaiting;
+  ActiveDriver.CharReady = ReplyWaiting;
   ActiveDriver.FlushBuffers = Flush;
   LocalMode = false;
   AnsiOn = true;
@@ -53,9 +54,11 @@ void RemoteSession(bool carrierCheck) {
   QuietMode = false;
 }
 
+bool probeReturned = false;
 void ProbeThenALine() {
   RemoteSession(true);
   DetectAnsi();
+  probeReturned = true;
   SendLine(View("after"));
 }
 
@@ -94,25 +97,38 @@ const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
 const std::string kWholeProbe = kProbe + kProbe;
 
 // The carrier is tested before each text, so a hang-up shows at the start of
-// the text after it; one during the last text, at the line after the probe.
+// the text after it; one during the last text, after the probe's wait.
+// Whatever waits then (the modem's own "NO CARRIER", say) is no reply.
 struct HangUp {
   size_t hangUpAfter;
   size_t bytesSent;
+  bool replied;  // a received byte waits when the carrier goes
 };
-void PrintTo(const HangUp& c, std::ostream* out) { *out << "hang-up after " << c.hangUpAfter << " bytes"; }
-const HangUp kHangUps[] = {
-    {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
-    {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
-};
+void PrintTo(const HangUp& c, std::ostream* out) {
+  *out << "hang-up after " << c.hangUpAfter << " bytes" << (c.replied ? ", input waiting" : "");
+}
+std::vector<HangUp> HangUpCases() {
+  const std::pair<size_t, size_t> points[] = {
+      {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
+      {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
+  };
+  std::vector<HangUp> cases;
+  for (bool replied : {false, true})
+    for (const auto& p : points) cases.push_back({p.first, p.second, replied});
+  return cases;
+}
 class ACarrierLost : public RemoteOutputTest, public ::testing::WithParamInterface<HangUp> {};
 
-TEST_P(ACarrierLost, AtAnyByteOfTheProbeEndsTheSessionAtTheNextText) {
+TEST_P(ACarrierLost, AtAnyByteOfTheProbeEndsTheSessionInTheProbe) {
+  probeReturned = false;
   line.hangUpAfter = GetParam().hangUpAfter;
+  line.replied = GetParam().replied;
   EXPECT_EQ(RunKit(ProbeThenALine, {}), 99);
+  EXPECT_FALSE(probeReturned);
   EXPECT_EQ(line.sent, kWholeProbe.substr(0, GetParam().bytesSent));
   EXPECT_TRUE(ScreenShows("No carrier..."));
 }
-INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, ACarrierLost, ::testing::ValuesIn(kHangUps));
+INSTANTIATE_TEST_SUITE_P(RemoteOutputTest, ACarrierLost, ::testing::ValuesIn(HangUpCases()));
 
 TEST_F(RemoteOutputTest, WithTheCallerThereAllAlongTheLineAfterTheProbeGoesOut) {
   EXPECT_EQ(RunKit(ProbeThenALine, {}), 0);

@@ -20,7 +20,13 @@ uint16_t AppendHex4(char* line, uint16_t n, uint16_t value) {
 
 }  // namespace
 
-ExitChainState exitChain = {nullptr, 0, 0, false};
+ExitChainState exitChain = {nullptr, 0, 0, false, false};
+namespace {
+HangupHook hangupHook = nullptr;
+}  // namespace
+
+void SetHangupHook(HangupHook hook) { hangupHook = hook; }
+HangupHook GetHangupHook() { return hangupHook; }
 
 ExitStep GetExitStep() { return exitChain.exitStep; }
 void SetExitStep(ExitStep step) { exitChain.exitStep = step; }
@@ -48,6 +54,7 @@ void RunMainAndExitChain(void (*mainLogic)()) {
     exitChain.exitCode = 0;
     exitChain.errorAddress = 0;
   }
+  exitChain.mainEnded = true;
   // Each step is taken off the head before it runs; a step that installed
   // itself puts back the one it displaced. A halt inside a step jumps back
   // to the platform, which calls in again, and the chain goes on.

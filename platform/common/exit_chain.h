@@ -12,8 +12,13 @@ struct ExitChainState {
   int16_t exitCode;
   uint32_t errorAddress;  // non-zero exactly while a run-time error is pending
   bool mainStarted;       // the main logic was entered (it runs once)
+  bool mainEnded;         // the main logic returned or halted: the exit chain runs
 };
 extern ExitChainState exitChain;
+
+// The hook SetHangupHook installed; null when none is (a run starts without
+// one).
+HangupHook GetHangupHook();
 
 // Back to the platform's exit-chain loop (a halt, a run-time error).
 [[noreturn]] void JumpToExitChain();

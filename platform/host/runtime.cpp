@@ -12,6 +12,7 @@
 
 #include "platform/common/exit_chain.h"
 #include "platform/dos_files.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 #include "platform/screen.h"
 
@@ -106,6 +107,8 @@ void FreeMem(void* block, uint16_t size) {
 
 namespace host {
 
+bool MainLogicRunning() { return exitChain.mainStarted && !exitChain.mainEnded; }
+
 void SetHeapLimit(long bytes) { state.heapLeft = bytes < 0 ? -1 : bytes; }
 
 int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const char* const* envp) {
@@ -116,6 +119,7 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   state.envp = envp;
   SetIoResult(0);
   SetFileMode(2);
+  SetHangupHook(nullptr);
 
   struct sigaction action {};
   struct sigaction previous {};
@@ -132,6 +136,7 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   RunMainAndExitChain(mainLogic);
   // DOS closes every handle a program leaves open when it ends.
   CloseAllHostFiles();
+  ForgetEndSignal();
   sigaction(SIGFPE, &previous, nullptr);
   int code = static_cast<uint16_t>(exitChain.exitCode);
   // Nothing of this run may be reached after it: the arguments and the jump
