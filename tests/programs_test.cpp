@@ -132,7 +132,7 @@ TEST_F(ProgramsTest, LocalNodeGivesByteExactDoorSysAndWritesBothNodeFilesBack) {
 // it stands: the node files are found and line 33 gets no second separator.
 TEST_F(ProgramsTest, HomeDirectoryWithAClosingSlashKeepsItsOneSeparator) {
   RecordBytes caller = Caller(1, true);
-  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
+  ASSERT_TRUE(bbs.WriteLongNodeRecord(1, caller));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
   std::vector<std::string> env = Env();
   env[0] = "PCEXPRESS=" + bbs.dir + "/";
