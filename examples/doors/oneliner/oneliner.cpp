@@ -1,0 +1,2 @@
+#include "gantry/door.h"
+void DoorMain() {}
