@@ -48,12 +48,19 @@ struct KeyInputState {
 };
 KeyInputState Input = {kNoKey, false};
 
+bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
+
+bool AnyInput() { return Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
+
+// The time slice to the multitasker; one that hands it back at once (or
+// none there) leaves the program to wait for the machine's next event, a
+// received byte or the timer tick, itself.
 void Idle() {
+  uint32_t tick = platform::TickCount();
   GiveUpTimeSlice();
+  if (platform::TickCount() != tick || AnyInput()) return;
   platform::IdleUntilNextEvent();
 }
-
-bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
 
 int ReadLineByte() {
   uint8_t ch = 0;
@@ -134,8 +141,6 @@ int TakeKey() {
   if (platform::KeyPressed()) return LocalKey();
   return LineKey();
 }
-
-bool AnyInput() { return Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
 
 // Waits for a key, at most `ticks` when `bounded`.
 int WaitForKey(bool bounded, uint32_t ticks) {

@@ -29,7 +29,7 @@ struct SessionClock {
   uint32_t StartTick;
   uint32_t LastKeyTick;
   uint16_t InactivitySeconds;
-  uint8_t TimeWarningsDue;  // warnings not yet given, counted from the last
+  uint8_t TimeWarningsDue;  // the first ones of kTimeWarnings are still to come
   bool InactivityWarned;
   uint16_t Notices;
 };
@@ -57,13 +57,14 @@ void CheckTimeLimit() {
   if (!TimeLimitApplies()) return;
   int32_t left = SessionSecondsLeft();
   if (left <= 0) EndSession("Your time is up.", kExitTimeUp);
-  // Only the nearest warning still ahead is shown; those past are dropped.
-  uint8_t due = 0;
-  for (uint8_t i = 0; i < Clock.TimeWarningsDue; ++i)
-    if (left <= kTimeWarnings[i].Seconds) due = static_cast<uint8_t>(i + 1);
-  if (due == 0) return;
-  Clock.TimeWarningsDue = static_cast<uint8_t>(due - 1);
-  ShowNotice(kTimeWarnings[due - 1].Text);
+  // The nearest warning is shown; those before it, passed meanwhile, are dropped.
+  for (uint8_t i = 0; i < Clock.TimeWarningsDue; ++i) {
+    if (left <= kTimeWarnings[i].Seconds) {
+      Clock.TimeWarningsDue = i;
+      ShowNotice(kTimeWarnings[i].Text);
+      return;
+    }
+  }
 }
 
 uint16_t InactivityWarningAt() {
