@@ -38,6 +38,7 @@
 #include "kit/base/short_string.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/output_path.h"
+#include "platform/dos_files.h"
 #include "platform/types.h"
 
 // ---------------------------------------------------------------------------
@@ -176,3 +177,15 @@ inline char GetHotKey(const char* keys) { return GetHotKey(View(keys)); }
 // half the time for a time-out of two minutes or less).
 void SetInactivityTimeout(uint16_t seconds);
 uint16_t InactivityTimeout();
+
+// ---------------------------------------------------------------------------
+// Files shared by the nodes (platform/dos_files.h has the record-file calls:
+// FileBlockRead, FileBlockWrite, FileSeek, FileClose, IoResult)
+
+// Opens `name` for reading and writing with records of `recordSize` bytes,
+// creating it empty when it is missing, under the kit's rules for files the
+// BBS and other nodes share: while it is open, others may read it but not
+// write it; an open refused by another node's hold is tried again, 21
+// attempts one timer tick apart. False when every attempt failed (the file
+// is then closed). Hold such a file open only for as long as one update takes.
+bool OpenSharedFile(platform::RecordFile& file, TextView name, uint16_t recordSize);
