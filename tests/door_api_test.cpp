@@ -3,121 +3,40 @@
 // output, and the ends of a session (lost carrier, the time limit with its
 // warnings, -T, the inactivity time-out).
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gantry/door.h"
-#include "kit/comm/driver_table.h"
-#include "kit/comm/modem_record.h"
-#include "platform/host/devices/machine_events.h"
-#include "platform/host/devices/machine_time.h"
-#include "platform/host/devices/test_peer.h"
-#include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
-#include "platform/host/host_serial.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
-#include "support/fixtures.h"
-#include "support/kit_run.h"
-#include "support/session_reset.h"
+#include "support/door_caller.h"
 
 namespace {
-
-using platform::host::ModemLine;
-using platform::host::TestPeer;
 
 // The door each test runs: DoorMain calls it.
 std::function<void()> door;
 
-constexpr uint64_t kNanosecondsPerSecond = 1000000000ull;
-
-// The caller: types at given moments and may hang up at one.
-struct Caller {
-  TestPeer* peer = nullptr;
-  uint64_t start = 0;  // machine time at the test's start
-  uint64_t hangUpAt = 0;
-  bool hungUp = false;
-
-  // `text` arrives `seconds` after the start, a character every millisecond.
-  void TypeAt(double seconds, const std::string& text) {
-    uint64_t at = start + static_cast<uint64_t>(seconds * kNanosecondsPerSecond);
-    for (char ch : text) {
-      peer->incoming.push_back(platform::host::IncomingByte{static_cast<uint8_t>(ch), false, at});
-      at += 1000000;
-    }
-  }
-  std::string Received() { return platform::host::PeerTakeSentText(peer); }
-};
-Caller caller;
-
-// The hang-up as an event of the machine, so it happens at its moment while
-// the door waits.
-uint64_t HangUpDue(void*) {
-  return caller.hangUpAt != 0 && !caller.hungUp ? caller.hangUpAt : platform::host::kNever;
-}
-void AdvanceTo(void*, uint64_t when) {
-  if (caller.hangUpAt != 0 && !caller.hungUp && when >= caller.hangUpAt) {
-    caller.hungUp = true;
-    platform::host::PeerSetLine(caller.peer, ModemLine::Dcd, false);
-  }
-}
-platform::host::LineBackEnd* NoLine(void*) { return nullptr; }
-
-double SecondsSinceStart() {
-  return static_cast<double>(platform::host::MachineNanoseconds() - caller.start) / kNanosecondsPerSecond;
-}
-
 class DoorApiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
-    std::filesystem::create_directory(bbs.Path("BBS"));
-    setenv("GANTRY_DRIVE_C", bbs.dir.c_str(), 1);
-    session_reset::ResetSessionState();
-    platform::host::ScreenReset();
-    platform::host::ClearKeys();
-    KitPort = nullptr;
-    KitModem = nullptr;
-    caller = Caller{};
-    caller.peer = platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, 0x3F8, 4);
-    platform::host::PeerSetLine(caller.peer, ModemLine::Dcd, true);
-    platform::host::PeerSetLine(caller.peer, ModemLine::Cts, true);
-    platform::host::PeerSetLine(caller.peer, ModemLine::Dsr, true);
-    // The board leaves the port at 38400 bit/s, 8N1.
-    platform::OutPort(0x3FB, 0x80);
-    platform::OutPort(0x3F8, 3);
-    platform::OutPort(0x3F9, 0);
-    platform::OutPort(0x3FB, 0x03);
-    platform::host::AddClockedDevice({nullptr, HangUpDue, AdvanceTo, NoLine});
-    caller.start = platform::host::MachineNanoseconds();
-    WriteNode(45);
-  }
+  void SetUp() override { caller = std::make_unique<DoorCaller>(); }
   void TearDown() override {
-    platform::host::RemoveClockedDevice(nullptr);
-    unsetenv("GANTRY_DRIVE_C");
-    platform::host::ResetMachine();
+    caller.reset();
     door = nullptr;
   }
-
   void WriteNode(int minutesLeft) {
-    node = fixtures::DefaultRemoteNodeRecord(1);
-    fixtures::SetNumber(node, records::kNodeRecordFields, "TimeLeft", minutesLeft);
-    ASSERT_TRUE(bbs.WriteFile("BBS/PCEDOOR.DA1", node.bytes));
-    ASSERT_TRUE(bbs.WriteFile("BBS/EXPRESS.CF1", fixtures::DefaultNodeConfig().bytes));
+    caller.reset();
+    caller = std::make_unique<DoorCaller>(minutesLeft);
   }
   int Run(std::function<void()> logic, std::vector<std::string> args = {"-N1"}) {
     door = std::move(logic);
-    return RunKit(ProgramMain, args, {"PCEXPRESS=C:\\BBS"});
+    return caller->RunDoor(args);
   }
-  void ExpectNodeFileWrittenBack() { EXPECT_EQ(bbs.ReadFile("BBS/PCEDOOR.DA1"), node.bytes); }
+  double SecondsSinceStart() const { return caller->SecondsSinceStart(); }
+  void ExpectNodeFileWrittenBack() { EXPECT_EQ(caller->NodeRecordFile(), caller->NodeRecord().bytes); }
 
-  fixtures::TempBbs bbs;
-  records::RecordBytes node;
+  std::unique_ptr<DoorCaller> caller;
 };
 
 TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
@@ -142,8 +61,9 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
        {13, '1', 13, '2', 13, '3'}},
   };
   for (const Case& c : cases) {
+    TearDown();
     SetUp();
-    caller.TypeAt(1, c.typed);
+    caller->TypeAt(1, c.typed);
     std::vector<int> got;
     EXPECT_EQ(Run([&] {
                 while (got.size() < c.keys.size()) got.push_back(GetKey());
@@ -151,13 +71,12 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
               0)
         << c.name;
     EXPECT_EQ(got, c.keys) << c.name;
-    TearDown();
   }
 }
 
 TEST_F(DoorApiTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
-  caller.TypeAt(1, "\x1b");
-  caller.TypeAt(3, "[A");
+  caller->TypeAt(1, "\x1b");
+  caller->TypeAt(3, "[A");
   std::vector<int> got;
   EXPECT_EQ(Run([&] {
               for (int i = 0; i < 3; ++i) got.push_back(GetKey());
@@ -177,7 +96,7 @@ TEST_F(DoorApiTest, LocalExtendedKeysGiveTheSameCodes) {
 }
 
 TEST_F(DoorApiTest, GetKeyWithinWaitsItsTimeAndNoLonger) {
-  caller.TypeAt(4, "k");
+  caller->TypeAt(4, "k");
   int first = 0, second = 0;
   double startAt = 0, firstAt = 0, secondAt = 0;
   EXPECT_EQ(Run([&] {
@@ -195,7 +114,7 @@ TEST_F(DoorApiTest, GetKeyWithinWaitsItsTimeAndNoLonger) {
 }
 
 TEST_F(DoorApiTest, KeyWaitingNeverWaits) {
-  caller.TypeAt(1, "x");
+  caller->TypeAt(1, "x");
   bool before = true, after = false;
   EXPECT_EQ(Run([&] {
               before = KeyWaiting();  // the x comes at 1 s
@@ -225,20 +144,20 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
       {"|04@CLS@\r", 61, "|04@CLS@", "|04@CLS@\r\n"},
   };
   for (const Case& c : cases) {
+    TearDown();
     SetUp();
-    caller.TypeAt(1, c.typed);
+    caller->TypeAt(1, c.typed);
     char buffer[61];
     uint16_t length = 99;
     EXPECT_EQ(Run([&] { length = InputLine(buffer, c.capacity); }), 0);
     EXPECT_EQ(std::string(buffer), c.line) << c.typed;
     EXPECT_EQ(length, c.line.size()) << c.typed;
-    EXPECT_EQ(caller.Received(), c.echo) << c.typed;
-    TearDown();
+    EXPECT_EQ(caller->Received(), c.echo) << c.typed;
   }
 }
 
 TEST_F(DoorApiTest, HotKeysAnswerFromTheirSetOnly) {
-  caller.TypeAt(1, "x\x1b[Ayq\r");
+  caller->TypeAt(1, "x\x1b[Ayq\r");
   std::vector<char> got;
   EXPECT_EQ(Run([&] {
               got.push_back(GetHotKey("YN"));
@@ -247,7 +166,7 @@ TEST_F(DoorApiTest, HotKeysAnswerFromTheirSetOnly) {
             }),
             0);
   EXPECT_EQ(got, (std::vector<char>{'Y', 'q', '\r'}));
-  EXPECT_EQ(caller.Received(), "");
+  EXPECT_EQ(caller->Received(), "");
 }
 
 TEST_F(DoorApiTest, LiteralTextIsSentAsItStands) {
@@ -257,7 +176,7 @@ TEST_F(DoorApiTest, LiteralTextIsSentAsItStands) {
               SendLine("|07");
             }),
             0);
-  EXPECT_EQ(caller.Received(), "\x1b[0;1;31mA|04@X1F@CLS@@USERNAME@?[2J?\x1b[0;37m\r\n");
+  EXPECT_EQ(caller->Received(), "\x1b[0;1;31mA|04@X1F@CLS@@USERNAME@?[2J?\x1b[0;37m\r\n");
 }
 
 TEST_F(DoorApiTest, TheSessionValuesByName) {
@@ -285,7 +204,7 @@ TEST_F(DoorApiTest, TheSessionValuesByName) {
 }
 
 TEST_F(DoorApiTest, ACallerWhoHangsUpWhileTheDoorWaitsEndsTheSessionWith99) {
-  caller.hangUpAt = caller.start + 7 * kNanosecondsPerSecond;
+  caller->HangUpAt(7);
   bool returned = false;
   EXPECT_EQ(Run([&] {
               GetKey();
@@ -305,7 +224,7 @@ TEST_F(DoorApiTest, TheTimeLimitWarnsAtTwoMinutesAndOneAndEndsWith98) {
             }),
             kExitTimeUp);
   EXPECT_NEAR(SecondsSinceStart(), 180.0, 1.0);
-  EXPECT_EQ(caller.Received(),
+  EXPECT_EQ(caller->Received(),
             "\r\nYou have 2 minutes left.\r\n\r\nYou have 1 minute left.\r\n\r\nYour time is up.\r\n");
   ExpectNodeFileWrittenBack();
 }
@@ -332,7 +251,7 @@ TEST_F(DoorApiTest, ASessionWithLessThanAMinuteGetsOnlyTheLastWarning) {
               for (;;) GetKey();
             }),
             kExitTimeUp);
-  EXPECT_EQ(caller.Received(), "\r\nYou have 1 minute left.\r\n\r\nYour time is up.\r\n");
+  EXPECT_EQ(caller->Received(), "\r\nYou have 1 minute left.\r\n\r\nYour time is up.\r\n");
 }
 
 TEST_F(DoorApiTest, WithTheLimitOffTheInactivityTimeOutEndsTheSessionWith97) {
@@ -345,15 +264,15 @@ TEST_F(DoorApiTest, WithTheLimitOffTheInactivityTimeOutEndsTheSessionWith97) {
             kExitInactive);
   // Five minutes without a key, the warning one minute before.
   EXPECT_NEAR(SecondsSinceStart(), 300.0, 1.0);
-  EXPECT_EQ(caller.Received(),
+  EXPECT_EQ(caller->Received(),
             "\r\nAre you still there? Press a key, or the session ends.\r\n"
             "\r\nNo key for too long: the session has ended.\r\n");
   ExpectNodeFileWrittenBack();
 }
 
 TEST_F(DoorApiTest, EveryKeyStartsTheInactivityTimeAfresh) {
-  caller.TypeAt(250, "a");  // after the warning at 240 s
-  caller.TypeAt(400, "b");
+  caller->TypeAt(250, "a");  // after the warning at 240 s
+  caller->TypeAt(400, "b");
   EXPECT_EQ(Run([] {
               for (;;) GetKey();
             }),
@@ -361,7 +280,7 @@ TEST_F(DoorApiTest, EveryKeyStartsTheInactivityTimeAfresh) {
   EXPECT_NEAR(SecondsSinceStart(), 700.0, 1.0);
   // One warning before the key at 250 s, none before the one at 400 s, one
   // before the end.
-  std::string received = caller.Received();
+  std::string received = caller->Received();
   size_t warnings = 0;
   for (size_t at = received.find("Are you still there?"); at != std::string::npos;
        at = received.find("Are you still there?", at + 1))
@@ -377,13 +296,13 @@ TEST_F(DoorApiTest, ADoorSetsItsOwnInactivityTimeOut) {
             kExitInactive);
   // A short time-out warns at its half.
   EXPECT_NEAR(SecondsSinceStart(), 20.0, 0.5);
-  EXPECT_NE(caller.Received().find("Are you still there?"), std::string::npos);
+  EXPECT_NE(caller->Received().find("Are you still there?"), std::string::npos);
 }
 
 TEST_F(DoorApiTest, AWarningDuringInputLineShowsTheLineAgain) {
   WriteNode(3);
-  caller.TypeAt(50, "one ");
-  caller.TypeAt(70, "two\r");
+  caller->TypeAt(50, "one ");
+  caller->TypeAt(70, "two\r");
   char buffer[61];
   EXPECT_EQ(Run([&] {
               SetInactivityTimeout(0);
@@ -391,7 +310,7 @@ TEST_F(DoorApiTest, AWarningDuringInputLineShowsTheLineAgain) {
             }),
             0);
   EXPECT_EQ(std::string(buffer), "one two");
-  EXPECT_EQ(caller.Received(), "one \r\nYou have 2 minutes left.\r\none two\r\n");
+  EXPECT_EQ(caller->Received(), "one \r\nYou have 2 minutes left.\r\none two\r\n");
 }
 
 }  // namespace
