@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Fails on an #include "..." that runs against the direction of the tree:
-#   kit/:      base <- comm <- console <- output <- session; a folder includes
-#              only itself and the folders before it, of the platform only the
-#              interface (platform/*.h), and never programs/, tools/ or tests/;
+#   kit/:      base <- comm <- console <- output <- session <- door; a folder
+#              includes only itself and the folders before it, of the
+#              platform only the interface (platform/*.h), and never
+#              programs/, tools/ or tests/; kit/door also the door API
+#              (include/gantry/);
+#   include/:  the door API: the kit, platform/*.h and itself;
 #   platform/: never the kit, programs, tools or tests; host/ and dos/ never
 #              each other, common/ neither of them;
-#   programs/: the kit, the platform interface and programs/, nothing else.
+#   programs/: the kit, the platform interface and programs/, nothing else;
+#   examples/doors/: a door uses the door API (gantry/) and its own files only.
 # Usage: scripts/check-includes.sh [root]   (default: the repository)
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
 cd "$root"
 
-layers=(base comm console output session)
+layers=(base comm console output session door)
 rank() {
   local i
   for i in "${!layers[@]}"; do
@@ -40,12 +44,27 @@ violation() {
           if ((rt < 0)); then
             echo "kit/$to is no folder of the kit"
           elif ((rt > rf)); then
-            echo "kit/$from may not include kit/$to (base <- comm <- console <- output <- session)"
+            echo "kit/$from may not include kit/$to (base <- comm <- console <- output <- session <- door)"
           fi
           ;;
         platform/*/*) echo "the kit reaches the platform only through platform/*.h" ;;
         platform/*) ;;
+        gantry/*) [[ "$from" == door ]] || echo "only kit/door includes the door API" ;;
         *) echo "the kit includes only kit/ and platform/*.h" ;;
+      esac
+      ;;
+    include/*)
+      case "$target" in
+        kit/*/* | gantry/*) ;;
+        platform/*/*) echo "the door API reaches the platform only through platform/*.h" ;;
+        platform/*) ;;
+        *) echo "the door API includes only the kit, platform/*.h and itself" ;;
+      esac
+      ;;
+    examples/doors/*)
+      case "$target" in
+        gantry/*) ;;
+        */*) echo "a door includes only the door API (gantry/) and its own files" ;;
       esac
       ;;
     platform/*)
@@ -80,7 +99,7 @@ while IFS= read -r file; do
     fi
   done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
     sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/' || true)
-done < <(find kit platform programs -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) 2>/dev/null | sort)
+done < <(find kit platform programs include examples -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.S' \) 2>/dev/null | sort)
 
 if ((failed)); then
   echo "check-includes: includes against the order of the tree (see above)" >&2

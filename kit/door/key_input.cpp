@@ -7,7 +7,8 @@
 #include "gantry/door.h"
 #include "kit/comm/driver_table.h"
 #include "kit/door/session_clock.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
+#include "kit/base/time_slice.h"
 #include "platform/screen.h"
 #include "platform/tick.h"
 

@@ -5,7 +5,7 @@
 #include "gantry/door.h"
 #include "kit/comm/driver_table.h"
 #include "kit/output/lost_caller.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/tick.h"
 
 namespace {

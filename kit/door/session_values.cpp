@@ -2,7 +2,7 @@
 // session state.
 #include "gantry/door.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 
 TextView UserName() { return NodeRecord.UserName(); }
 TextView UserLocation() { return NodeRecord.UserLocation(); }
