@@ -62,7 +62,8 @@ struct DoorCaller::Step {
   enum class Kind { kWaitFor, kType, kPause, kAnswerCursorRequest, kHangUp } kind;
   std::string text;
   double seconds = 0;
-  uint64_t until = 0;  // typing or a pause: when it is over; 0 before it began
+  bool begun = false;  // typing or a pause
+  uint64_t until = 0;  // when it is over
 
   std::string Describe() const {
     std::ostringstream out;
@@ -184,7 +185,7 @@ uint64_t DoorCaller::NextEventAt(void* self) {
       return caller.stepSince_ + Nanoseconds(step.seconds);
     case Step::Kind::kType:
     case Step::Kind::kPause:
-      return step.until != 0 ? step.until : caller.stepSince_;
+      return step.begun ? step.until : caller.stepSince_;
     case Step::Kind::kHangUp:
       return caller.stepSince_;
   }
@@ -228,17 +229,23 @@ bool DoorCaller::Perform(Step& step, uint64_t now) {
       return false;
     }
     case Kind::kType:
-      if (step.until == 0) {
+      if (!step.begun) {
+        step.begun = true;
+        // Done once the last character is there for the door to take.
         uint64_t at = now;
         for (char ch : step.text) {
           peer->incoming.push_back(platform::host::IncomingByte{static_cast<uint8_t>(ch), false, at});
+          step.until = at;
           at += kTypingInterval;
         }
-        step.until = at;
+        if (step.text.empty()) step.until = now;
       }
       return now >= step.until;
     case Kind::kPause:
-      if (step.until == 0) step.until = now + Nanoseconds(step.seconds);
+      if (!step.begun) {
+        step.begun = true;
+        step.until = now + Nanoseconds(step.seconds);
+      }
       return now >= step.until;
     case Kind::kAnswerCursorRequest:
       if (terminal_.CursorRequests() > 0) {
