@@ -163,7 +163,10 @@ int DoorCaller::Run(const std::vector<std::string>& args) {
   next_ = 0;
   stepSince_ = platform::host::MachineNanoseconds();
   CarryOut(stepSince_);
+  doorEnded_ = false;
   int code = RunKit(ProgramMain, args, {"PCEXPRESS=C:\\BBS"});
+  // What the door's last output makes true; the caller does nothing more.
+  doorEnded_ = true;
   TakeOutput();
   CarryOut(platform::host::MachineNanoseconds());
   if (!failed_ && next_ < steps_.size()) {
@@ -216,6 +219,7 @@ void DoorCaller::CarryOut(uint64_t now) {
 // Whether the step is done at `now`.
 bool DoorCaller::Perform(Step& step, uint64_t now) {
   using Kind = Step::Kind;
+  if (doorEnded_ && step.kind != Kind::kWaitFor) return false;
   switch (step.kind) {
     case Kind::kWaitFor: {
       size_t at = terminal_.Printed().find(step.text, matchedUpTo_);
@@ -223,7 +227,7 @@ bool DoorCaller::Perform(Step& step, uint64_t now) {
         matchedUpTo_ = at + step.text.size();
         return true;
       }
-      if (now >= stepSince_ + Nanoseconds(step.seconds))
+      if (!doorEnded_ && now >= stepSince_ + Nanoseconds(step.seconds))
         Fail("the caller waited " + std::to_string(static_cast<int>(step.seconds)) + " s for \"" +
              Shown(step.text) + "\" in vain");
       return false;

@@ -100,4 +100,5 @@ class DoorCaller {
   size_t matchedUpTo_ = 0;  // where the next WaitFor looks in Printed()
   uint64_t start_ = 0;
   bool failed_ = false;
+  bool doorEnded_ = false;
 };
