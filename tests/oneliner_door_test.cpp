@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "gantry/door.h"
+#include "platform/dos_files.h"
+#include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
 #include "support/caller_terminal.h"
 #include "support/door_caller.h"
 #include "support/fixtures.h"
@@ -52,6 +55,42 @@ std::vector<Line> Lines(const std::vector<uint8_t>& file) {
   }
   return lines;
 }
+
+// Another node of the board adding its own line: it holds the wall file open
+// (others may read, not write) from `from` to `until` seconds after the
+// start and writes its record meanwhile, as the door itself does.
+struct OtherNode {
+  uint64_t openAt = 0;
+  uint64_t closeAt = 0;
+  std::vector<uint8_t> record;
+  platform::FileHandle handle = 0;
+  bool open = false;
+  bool done = false;
+};
+OtherNode other;
+
+uint64_t OtherNodeDue(void*) {
+  if (other.done) return platform::host::kNever;
+  return other.open ? other.closeAt : other.openAt;
+}
+void OtherNodeAdvance(void*, uint64_t when) {
+  if (!other.open && !other.done && when >= other.openAt) {
+    const char name[] = "ONELINER.DAT";
+    ASSERT_EQ(platform::DosOpen(name, sizeof name - 1, platform::kAccessReadWrite | platform::kShareDenyWrite,
+                                &other.handle),
+              0);
+    other.open = true;
+    uint16_t done = 0;
+    platform::DosSeek(other.handle, 0);
+    platform::DosWrite(other.handle, other.record.data(), static_cast<uint16_t>(other.record.size()), &done);
+  }
+  if (other.open && when >= other.closeAt) {
+    platform::DosClose(other.handle);
+    other.open = false;
+    other.done = true;
+  }
+}
+platform::host::LineBackEnd* NoLine(void*) { return nullptr; }
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -242,6 +281,50 @@ TEST_F(OnelinerDoorTest, CallersCodesAreShownAsTheyWereTyped) {
   std::vector<Line> after = Lines(WallFile());
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[1].text, typed);
+}
+
+TEST_F(OnelinerDoorTest, ALineAddedWhileAnotherNodeWritesWaitsForItsTurn) {
+  struct Case {
+    double holdUntil;  // seconds after the start
+    bool added;
+  } cases[] = {
+      {2.8, true},   // held for 0.8 s after the Enter: the attempts wait it out
+      {6.0, false},  // held for 4 s: 21 attempts a tick apart give up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holdUntil);
+    TearDown();
+    SetUp();
+    folder.Remove(kWallName);
+    uint64_t start = platform::host::MachineNanoseconds();
+    other = OtherNode{};
+    other.openAt = start + 1500000000ull;
+    other.closeAt = start + static_cast<uint64_t>(c.holdUntil * 1e9);
+    other.record = Record({1, "Other Node", "theirs"});
+    platform::host::AddClockedDevice({&other, OtherNodeDue, OtherNodeAdvance, NoLine});
+    // Enter at about 1.8 s, while the other node holds the file.
+    caller->WaitFor("[Y/N] ")
+        .Type("y")
+        .WaitFor("> ")
+        .Pause(1.7)
+        .Type("mine\r")
+        .WaitFor(c.added ? "On the wall: mine" : "The wall is busy just now; your line was not added.")
+        .WaitFor("Goodbye!");
+    EXPECT_EQ(caller->Run(), 0);
+    platform::host::RemoveClockedDevice(&other);
+    const std::string& seen = caller->Received();
+    std::vector<uint8_t> expected = other.record;
+    if (c.added) {
+      std::vector<uint8_t> mine = Record({2, name, "mine"});
+      expected.insert(expected.end(), mine.begin(), mine.end());
+      EXPECT_TRUE(Contains(seen, "On the wall: \x1b[0;37mmine\r\n")) << seen;
+      EXPECT_EQ(caller->Screen().Row(9), "On the wall: mine");
+    } else {
+      EXPECT_TRUE(Contains(seen, "The wall is busy just now; your line was not added.")) << seen;
+      EXPECT_EQ(caller->Screen().Row(9), "The wall is busy just now; your line was not added.");
+    }
+    EXPECT_EQ(WallFile(), expected);
+  }
 }
 
 TEST_F(OnelinerDoorTest, EnterAloneAddsNothing) {
