@@ -97,7 +97,8 @@ void CallerTerminal::LineFeed() {
     ++cursor_.row;
     return;
   }
-  std::copy(&cells_[1][0], &cells_[kRows][0], &cells_[0][0]);
+  for (int row = 1; row < kRows; ++row)
+    std::copy(std::begin(cells_[row]), std::end(cells_[row]), cells_[row - 1]);
   for (TerminalCell& cell : cells_[kRows - 1]) cell = TerminalCell{' ', look_};
 }
 
