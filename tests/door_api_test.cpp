@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gantry/door.h"
+#include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "support/caller_terminal.h"
 #include "support/door_caller.h"
@@ -111,6 +112,11 @@ TEST_F(DoorApiTest, GetKeyWithinWaitsItsTimeAndNoLonger) {
   EXPECT_NEAR(firstAt - startAt, 2.0, 0.1);
   EXPECT_EQ(second, 'k');
   EXPECT_NEAR(secondAt, 4.0, 0.1);
+  // The waits gave the time slice away to both kinds of multitasker, many
+  // times a second (4 s are some 70 timer ticks).
+  platform::host::TimeSliceCounts releases = platform::host::TimeSliceReleases();
+  EXPECT_GT(releases.int15, 30u);
+  EXPECT_GT(releases.int2F, 30u);
 }
 
 TEST_F(DoorApiTest, KeyWaitingNeverWaits) {

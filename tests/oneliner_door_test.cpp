@@ -4,6 +4,8 @@
 // shown as they were typed. The wall file is read and built here from its
 // documented layout, not through the door's own code.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/dos_files.h"
 #include "platform/host/devices/machine_events.h"
 #include "platform/host/devices/machine_time.h"
+#include "platform/host/host_screen.h"
 #include "support/caller_terminal.h"
 #include "support/door_caller.h"
 #include "support/fixtures.h"
@@ -325,6 +328,29 @@ TEST_F(OnelinerDoorTest, ALineAddedWhileAnotherNodeWritesWaitsForItsTurn) {
     }
     EXPECT_EQ(WallFile(), expected);
   }
+}
+
+// A full disk: the file may grow by 40 bytes only, less than a record. A
+// local session on a node without node files (nothing to write back), the
+// sysop typing.
+TEST_F(OnelinerDoorTest, AFullDiskLeavesTheWallAsItWas) {
+  WriteWall({{1, "Ann", "one"}, {2, "Bob", "two"}});
+  std::vector<uint8_t> before = WallFile();
+  platform::host::PushKeys({'y', 'f', 'u', 'l', 'l', '\r'});
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = before.size() + 40;
+  sighandler_t savedSignal = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = caller->Run({"-N7"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(WallFile(), before);
+  bool told = false;
+  for (const std::string& row : caller->LocalScreen()) told = told || Contains(row, "The wall could not be written");
+  EXPECT_TRUE(told);
 }
 
 TEST_F(OnelinerDoorTest, EnterAloneAddsNothing) {

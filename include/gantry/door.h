@@ -5,7 +5,7 @@
 //
 //   #include "gantry/door.h"
 //   void DoorMain() {
-//     SendLine("|11Hello, ");
+//     SendText("|11Hello, ");
 //     SendLiteral(UserName());
 //     SendNewLine();
 //     if (GetKeyWithin(30) == kNoKey) SendLine("Too slow!");
