@@ -73,6 +73,25 @@ TEST(DoorCallerTest, AWaitLooksOnlyAfterTheTextTheLastOneFound) {
   EXPECT_EQ(caller.Screen().Row(1), "Name:Name:");
 }
 
+TEST(DoorCallerTest, AWaitSeesTheTextThroughColourSequencesAndTheSysopSeesItToo) {
+  DoorCaller caller;
+  caller.Type("k").WaitFor("Hello, Ann! Bye");
+  int key = 0;
+  EXPECT_EQ(RunDoor(caller,
+                    [&] {
+                      key = GetKey();
+                      SendText("|11Hello, |15Ann|07! ");
+                      SetColour(kYellow, kBlue);
+                      SendLine("Bye");
+                    }),
+            0);
+  EXPECT_EQ(key, 'k') << "keys typed before the door started";
+  EXPECT_EQ(caller.Screen().Row(1), "Hello, Ann! Bye");
+  EXPECT_EQ(caller.LocalScreen()[0], "Hello, Ann! Bye") << "the sysop sees what the caller sees";
+  EXPECT_TRUE(caller.Screen().At(1, 13).look ==
+              (CellLook{AnsiColour::kYellow, AnsiColour::kBlue, true, false}));
+}
+
 TEST(DoorCallerTest, KeysGoOutAsATerminalSendsThem) {
   const int named[] = {kKeyUp,     kKeyDown,   kKeyRight,  kKeyLeft,     kKeyHome,  kKeyEnd,
                        kKeyInsert, kKeyDelete, kKeyPageUp, kKeyPageDown, kKeyEnter, 'q'};

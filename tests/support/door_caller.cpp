@@ -161,9 +161,9 @@ DoorCaller& DoorCaller::HangUp() {
 
 int DoorCaller::Run(const std::vector<std::string>& args) {
   next_ = 0;
+  doorEnded_ = false;
   stepSince_ = platform::host::MachineNanoseconds();
   CarryOut(stepSince_);
-  doorEnded_ = false;
   int code = RunKit(ProgramMain, args, {"PCEXPRESS=C:\\BBS"});
   // What the door's last output makes true; the caller does nothing more.
   doorEnded_ = true;
