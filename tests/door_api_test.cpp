@@ -1,7 +1,7 @@
-// The door API against a caller on the emulated COM1, in this process on the
-// fixed clock: keys and cursor sequences, line input, hot keys, literal
-// output, and the ends of a session (lost carrier, the time limit with its
-// warnings, -T, the inactivity time-out).
+// The door API against a scripted caller on the emulated COM1, in this
+// process on the fixed clock: keys and cursor sequences, line input, hot
+// keys, literal output, and the ends of a session (lost carrier, the time
+// limit with its warnings, -T, the inactivity time-out).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "gantry/door.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
+#include "support/caller_terminal.h"
 #include "support/door_caller.h"
 
 namespace {
@@ -32,7 +33,7 @@ class DoorApiTest : public ::testing::Test {
   }
   int Run(std::function<void()> logic, std::vector<std::string> args = {"-N1"}) {
     door = std::move(logic);
-    return caller->RunDoor(args);
+    return caller->Run(args);
   }
   double SecondsSinceStart() const { return caller->SecondsSinceStart(); }
   void ExpectNodeFileWrittenBack() { EXPECT_EQ(caller->NodeRecordFile(), caller->NodeRecord().bytes); }
@@ -64,7 +65,7 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    caller->TypeAt(1, c.typed);
+    caller->Pause(1).Type(c.typed);
     std::vector<int> got;
     EXPECT_EQ(Run([&] {
                 while (got.size() < c.keys.size()) got.push_back(GetKey());
@@ -76,8 +77,7 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
 }
 
 TEST_F(DoorApiTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
-  caller->TypeAt(1, "\x1b");
-  caller->TypeAt(3, "[A");
+  caller->Pause(1).Type("\x1b").Pause(2).Type("[A");
   std::vector<int> got;
   EXPECT_EQ(Run([&] {
               for (int i = 0; i < 3; ++i) got.push_back(GetKey());
@@ -97,7 +97,7 @@ TEST_F(DoorApiTest, LocalExtendedKeysGiveTheSameCodes) {
 }
 
 TEST_F(DoorApiTest, GetKeyWithinWaitsItsTimeAndNoLonger) {
-  caller->TypeAt(4, "k");
+  caller->Pause(4).Type("k");
   int first = 0, second = 0;
   double startAt = 0, firstAt = 0, secondAt = 0;
   EXPECT_EQ(Run([&] {
@@ -120,17 +120,23 @@ TEST_F(DoorApiTest, GetKeyWithinWaitsItsTimeAndNoLonger) {
 }
 
 TEST_F(DoorApiTest, KeyWaitingNeverWaits) {
-  caller->TypeAt(1, "x");
+  caller->Pause(1).Type("x");
   bool before = true, after = false;
+  double afterAt = 0;
+  std::vector<int> got;
   EXPECT_EQ(Run([&] {
               before = KeyWaiting();  // the x comes at 1 s
               platform::host::PushKeys({'y'});
               after = KeyWaiting();
+              afterAt = SecondsSinceStart();
+              got.push_back(GetKey());
+              got.push_back(GetKey());
             }),
             0);
   EXPECT_FALSE(before);
   EXPECT_TRUE(after);
-  EXPECT_LT(SecondsSinceStart(), 0.5);
+  EXPECT_LT(afterAt, 0.5);
+  EXPECT_EQ(got, (std::vector<int>{'y', 'x'}));
 }
 
 TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
@@ -152,7 +158,7 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
   for (const Case& c : cases) {
     TearDown();
     SetUp();
-    caller->TypeAt(1, c.typed);
+    caller->Pause(1).Type(c.typed);
     char buffer[61];
     uint16_t length = 99;
     EXPECT_EQ(Run([&] { length = InputLine(buffer, c.capacity); }), 0);
@@ -163,7 +169,7 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
 }
 
 TEST_F(DoorApiTest, HotKeysAnswerFromTheirSetOnly) {
-  caller->TypeAt(1, "x\x1b[Ayq\r");
+  caller->Pause(1).Type("x").Key(kKeyUp).Type("yq\r");
   std::vector<char> got;
   EXPECT_EQ(Run([&] {
               got.push_back(GetHotKey("YN"));
@@ -183,6 +189,10 @@ TEST_F(DoorApiTest, LiteralTextIsSentAsItStands) {
             }),
             0);
   EXPECT_EQ(caller->Received(), "\x1b[0;1;31mA|04@X1F@CLS@@USERNAME@?[2J?\x1b[0;37m\r\n");
+  EXPECT_EQ(caller->Screen().Row(1), "A|04@X1F@CLS@@USERNAME@?[2J?");
+  EXPECT_TRUE(caller->Screen().At(1, 1).look ==
+              (CellLook{AnsiColour::kRed, AnsiColour::kBlack, true, false}));
+  EXPECT_EQ(caller->Screen().Bells(), 0);
 }
 
 TEST_F(DoorApiTest, TheSessionValuesByName) {
@@ -210,7 +220,7 @@ TEST_F(DoorApiTest, TheSessionValuesByName) {
 }
 
 TEST_F(DoorApiTest, ACallerWhoHangsUpWhileTheDoorWaitsEndsTheSessionWith99) {
-  caller->HangUpAt(7);
+  caller->Pause(7).HangUp();
   bool returned = false;
   EXPECT_EQ(Run([&] {
               GetKey();
@@ -277,8 +287,16 @@ TEST_F(DoorApiTest, WithTheLimitOffTheInactivityTimeOutEndsTheSessionWith97) {
 }
 
 TEST_F(DoorApiTest, EveryKeyStartsTheInactivityTimeAfresh) {
-  caller->TypeAt(250, "a");  // after the warning at 240 s
-  caller->TypeAt(400, "b");
+  // A key after the warning at 240 s, one 150 s later without a warning
+  // before it, and none after it: a warning 240 s after that one, the end
+  // 300 s after it.
+  caller->WaitFor("Are you still there?", 241)
+      .Pause(10)
+      .Type("a")
+      .Pause(150)
+      .Type("b")
+      .WaitFor("Are you still there?", 241)
+      .WaitFor("the session has ended", 61);
   EXPECT_EQ(Run([] {
               for (;;) GetKey();
             }),
@@ -295,6 +313,7 @@ TEST_F(DoorApiTest, EveryKeyStartsTheInactivityTimeAfresh) {
 }
 
 TEST_F(DoorApiTest, ADoorSetsItsOwnInactivityTimeOut) {
+  caller->WaitFor("Are you still there?", 11);
   EXPECT_EQ(Run([] {
               SetInactivityTimeout(20);
               for (;;) GetKey();
@@ -307,8 +326,7 @@ TEST_F(DoorApiTest, ADoorSetsItsOwnInactivityTimeOut) {
 
 TEST_F(DoorApiTest, AWarningDuringInputLineShowsTheLineAgain) {
   WriteNode(3);
-  caller->TypeAt(50, "one ");
-  caller->TypeAt(70, "two\r");
+  caller->Pause(50).Type("one ").WaitFor("You have 2 minutes left.\r\none ", 20).Type("two\r");
   char buffer[61];
   EXPECT_EQ(Run([&] {
               SetInactivityTimeout(0);

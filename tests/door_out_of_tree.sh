@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A door project outside the tree, as a door author sets one up: a copy of
 # examples/doors/template that adds a copy of this tree with add_subdirectory,
-# configured and built for Linux and DOS. The tree's copy has a stray program
-# of its own in programs/, which must not enter the converters' links.
+# configured and built for Linux and DOS, and its test with the scripted
+# caller built and run. The tree's copy has a stray program of its own in
+# programs/, which must not enter the converters' links.
 # Usage: door_out_of_tree.sh SOURCE_TREE
 set -euo pipefail
 src=$1
@@ -13,6 +14,10 @@ mkdir "$work/gantry"
 for part in CMakeLists.txt cmake include kit platform programs; do
   cp -r "$src/$part" "$work/gantry/"
 done
+# What a door's tests build on: the scripted caller and the records.
+mkdir -p "$work/gantry/tests" "$work/gantry/tools"
+cp -r "$src/tests/support" "$work/gantry/tests/"
+cp -r "$src/tools/records" "$work/gantry/tools/"
 mkdir "$work/gantry/programs/stray"
 cat >"$work/gantry/programs/stray/stray.cpp" <<'CPP'
 // A program beside the converters with a main logic of its own.
@@ -21,7 +26,7 @@ CPP
 cp -r "$src/examples/doors/template" "$work/mydoor"
 
 cmake -S "$work/mydoor" -B "$work/build" -DGANTRY_DIR="$work/gantry" >/dev/null
-cmake --build "$work/build" -j2 --target mydoor dos_mydoor dos_dropshim >"$work/build.log" 2>&1 ||
+cmake --build "$work/build" -j2 --target mydoor dos_mydoor dos_dropshim mydoor_test >"$work/build.log" 2>&1 ||
   { tail -n 40 "$work/build.log"; exit 1; }
 
 fail() { echo "FAIL: $*"; exit 1; }
@@ -31,4 +36,8 @@ grep -q "^file " "$work/build/dos/MYDOOR.sizes" || fail "no size report for MYDO
 # The native door runs: its help screen, exit code 0.
 out=$(GANTRY_SCREEN=plain "$work/build/mydoor" -?) || fail "mydoor -? ended with $?"
 grep -q "Valid command line switches" <<<"$out" || fail "no help screen: $out"
-echo "mydoor and MYDOOR.COM built out of the tree; DROPSHIM.COM linked beside a stray program"
+# The door's own tests, with the scripted caller.
+"$work/build/mydoor_test" >"$work/test.log" 2>&1 || { tail -n 40 "$work/test.log"; fail "mydoor_test failed"; }
+grep -q "PASSED.* 2 tests" "$work/test.log" || fail "mydoor_test ran other than its 2 tests"
+echo "mydoor, MYDOOR.COM and mydoor_test built out of the tree, mydoor_test passed;" \
+  "DROPSHIM.COM linked beside a stray program"

@@ -1,6 +1,6 @@
-// The example door ONELINER in this process, against a caller on the
-// emulated COM1 on the fixed clock: adding a line, the wall of the last ten,
-// the time-out, a hang-up in the middle of the line, and callers' codes
+// The example door ONELINER in this process, against a scripted caller on
+// the emulated COM1 on the fixed clock: adding a line, the wall of the last
+// ten, the time-out, a hang-up in the middle of the line, and callers' codes
 // shown as they were typed. The wall file is read and built here from its
 // documented layout, not through the door's own code.
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include "platform/host/devices/machine_events.h"
 #include "platform/host/devices/machine_time.h"
 #include "platform/host/host_screen.h"
+#include "support/caller_terminal.h"
 #include "support/door_caller.h"
 #include "support/fixtures.h"
-#include "support/kit_run.h"
 
 namespace {
 
@@ -99,6 +99,12 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The pipe colours of the door's texts as the caller's terminal shows them.
+const CellLook kYellow{AnsiColour::kYellow, AnsiColour::kBlack, true, false};     // |14
+const CellLook kLightGreen{AnsiColour::kGreen, AnsiColour::kBlack, true, false};  // |10
+const CellLook kLightGrey{AnsiColour::kWhite, AnsiColour::kBlack, false, false};  // |07
+const CellLook kLightCyan{AnsiColour::kCyan, AnsiColour::kBlack, true, false};    // |11
+
 class OnelinerDoorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -133,24 +139,48 @@ class OnelinerDoorTest : public ::testing::Test {
 };
 
 TEST_F(OnelinerDoorTest, ACallerAddsALineAndTheNextOneSeesIt) {
-  caller->TypeAt(1, "y");
-  caller->TypeAt(2, "Hello, wall\r");
-  EXPECT_EQ(caller->RunDoor(), 0);
-  std::string seen = caller->Received();
-  EXPECT_TRUE(Contains(seen, "Nobody has written on the wall yet.")) << seen;
+  caller->WaitFor("Nobody has written on the wall yet.")
+      .WaitFor("Add a one-liner? [Y/N] ")
+      .Type("y")
+      .WaitFor("Yes")
+      .WaitFor("> ")
+      .Type("Hello, wall\r")
+      .WaitFor("On the wall: Hello, wall")
+      .WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  const CallerTerminal& screen = caller->Screen();
+  EXPECT_EQ(screen.Text(),
+            "\n"
+            "The One-Liner Wall\n"
+            "------------------\n"
+            "Nobody has written on the wall yet.\n"
+            "\n"
+            "Add a one-liner? [Y/N] Yes\n"
+            "Your line, at most 60 characters (Enter alone adds nothing):\n"
+            "> Hello, wall\n"
+            "On the wall: Hello, wall\n"
+            "Thank you for visiting the wall. Goodbye!");
+  EXPECT_TRUE(screen.At(2, 1).look == kLightCyan);
+  EXPECT_TRUE(screen.At(6, 1).look == kYellow);
+  EXPECT_TRUE(screen.At(6, 24).look == kLightGrey) << "the answer";
+  EXPECT_TRUE(screen.At(9, 1).look == kLightGreen);
+  EXPECT_TRUE(screen.At(9, 14).look == kLightGrey) << "the caller's line";
+  const std::string& seen = caller->Received();
   EXPECT_TRUE(Contains(seen, "Add a one-liner? [Y/N] \x1b[0;37mYes\r\n")) << seen;
   EXPECT_TRUE(Contains(seen, "> Hello, wall\r\n")) << seen;
   EXPECT_TRUE(Contains(seen, "On the wall: \x1b[0;37mHello, wall\r\n")) << seen;
-  EXPECT_TRUE(Contains(seen, "Goodbye!")) << seen;
   EXPECT_EQ(WallFile(), Record({1, name, "Hello, wall"}));
   EXPECT_EQ(caller->NodeRecordFile(), caller->NodeRecord().bytes);
 
   NextCaller();
-  caller->TypeAt(1, "n");
-  EXPECT_EQ(caller->RunDoor(), 0);
-  seen = caller->Received();
-  EXPECT_TRUE(Contains(seen, name + "\x1b[0;37;40m: Hello, wall\r\n")) << seen;
-  EXPECT_TRUE(Contains(seen, "[Y/N] \x1b[0;37mNo\r\n")) << seen;
+  caller->WaitFor(": Hello, wall").WaitFor("[Y/N] ").Type("n").WaitFor("No").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  EXPECT_EQ(caller->Screen().Row(4), name + ": Hello, wall");
+  EXPECT_TRUE(caller->Screen().At(4, 1).look == kLightGreen) << "the author";
+  EXPECT_TRUE(caller->Screen().At(4, name.size() + 1).look == kLightGrey);
+  EXPECT_EQ(caller->Screen().Row(6), "Add a one-liner? [Y/N] No");
+  EXPECT_TRUE(Contains(caller->Received(), name + "\x1b[0;37;40m: Hello, wall\r\n")) << caller->Received();
+  EXPECT_TRUE(Contains(caller->Received(), "[Y/N] \x1b[0;37mNo\r\n")) << caller->Received();
   EXPECT_EQ(WallFile(), Record({1, name, "Hello, wall"}));
 }
 
@@ -160,14 +190,11 @@ TEST_F(OnelinerDoorTest, TheWallKeepsTheLastTenLines) {
   for (uint32_t serial : {11, 12, 13, 4 + 10, 15, 6, 7, 8, 9, 10})
     lines.push_back({serial, "Caller " + std::to_string(serial), "line " + std::to_string(serial)});
   WriteWall(lines);
-  caller->TypeAt(1, "y");
-  caller->TypeAt(2, "sixteen\r");
-  EXPECT_EQ(caller->RunDoor(), 0);
-  std::string seen = caller->Received();
-  // Oldest first.
-  size_t six = seen.find("line 6\r\n"), fifteen = seen.find("line 15\r\n");
-  EXPECT_NE(six, std::string::npos) << seen;
-  EXPECT_LT(six, fifteen) << seen;
+  caller->WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type("sixteen\r").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  // Oldest first, under the heading.
+  EXPECT_EQ(caller->Screen().Row(4), "Caller 6: line 6");
+  EXPECT_EQ(caller->Screen().Row(13), "Caller 15: line 15");
   // The oldest line (6, the sixth record) gave its record to the new one.
   std::vector<Line> after = Lines(WallFile());
   ASSERT_EQ(after.size(), 10u);
@@ -176,11 +203,12 @@ TEST_F(OnelinerDoorTest, TheWallKeepsTheLastTenLines) {
   EXPECT_EQ(after[0].text, "line 11");
 
   NextCaller();
-  caller->TypeAt(1, "n");
-  EXPECT_EQ(caller->RunDoor(), 0);
-  seen = caller->Received();
-  EXPECT_FALSE(Contains(seen, "line 6\r\n")) << seen;
-  EXPECT_LT(seen.find("line 15\r\n"), seen.find("sixteen\r\n")) << seen;
+  caller->WaitFor("[Y/N] ").Type("n").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  EXPECT_EQ(caller->Screen().Row(4), "Caller 7: line 7");
+  EXPECT_EQ(caller->Screen().Row(12), "Caller 15: line 15");
+  EXPECT_EQ(caller->Screen().Row(13), name + ": sixteen");
+  EXPECT_FALSE(Contains(caller->Screen().Text(), "line 6\n"));
 }
 
 TEST_F(OnelinerDoorTest, ATornRecordIsNoLine) {
@@ -191,12 +219,11 @@ TEST_F(OnelinerDoorTest, ATornRecordIsNoLine) {
   bytes.insert(bytes.end(), torn.begin(), torn.end());
   bytes.insert(bytes.end(), good.begin(), good.begin() + 50);  // half a record at the end
   ASSERT_TRUE(folder.WriteFile(kWallName, bytes));
-  caller->TypeAt(1, "y");
-  caller->TypeAt(2, "new\r");
-  EXPECT_EQ(caller->RunDoor(), 0);
-  std::string seen = caller->Received();
-  EXPECT_TRUE(Contains(seen, "Ann")) << seen;
-  EXPECT_FALSE(Contains(seen, "Bob")) << seen;
+  caller->WaitFor("Ann: kept").WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type("new\r").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  EXPECT_EQ(caller->Screen().Row(4), "Ann: kept");
+  EXPECT_EQ(caller->Screen().Row(5), "") << "one line only";
+  EXPECT_FALSE(Contains(caller->Received(), "Bob"));
   // The new line takes the place of the half record; the torn one stays as it was.
   std::vector<uint8_t> expected(bytes.begin(), bytes.begin() + 2 * kRecordSize);
   std::vector<uint8_t> added = Record({2, name, "new"});
@@ -207,10 +234,10 @@ TEST_F(OnelinerDoorTest, ATornRecordIsNoLine) {
 TEST_F(OnelinerDoorTest, ACallerWhoTypesNothingIsTimedOut) {
   WriteWall({{1, "Ann", "hello"}});
   std::vector<uint8_t> before = WallFile();
-  EXPECT_EQ(caller->RunDoor(), kExitInactive);
+  caller->WaitFor("Add a one-liner? [Y/N] ").WaitFor("Are you still there?", 250).WaitFor("ended", 70);
+  EXPECT_EQ(caller->Run(), kExitInactive);
   EXPECT_NEAR(caller->SecondsSinceStart(), 300, 2);
-  std::string seen = caller->Received();
-  EXPECT_TRUE(Contains(seen, "Are you still there?")) << seen;
+  EXPECT_EQ(caller->Screen().Row(6), "Add a one-liner? [Y/N]");
   EXPECT_EQ(WallFile(), before);
   EXPECT_EQ(caller->NodeRecordFile(), caller->NodeRecord().bytes);
 }
@@ -218,12 +245,10 @@ TEST_F(OnelinerDoorTest, ACallerWhoTypesNothingIsTimedOut) {
 TEST_F(OnelinerDoorTest, AHangUpInTheMiddleOfTheLineAddsNothing) {
   WriteWall({{1, "Ann", "hello"}});
   std::vector<uint8_t> before = WallFile();
-  caller->TypeAt(1, "y");
-  caller->TypeAt(2, "half a li");
-  caller->HangUpAt(5);
-  EXPECT_EQ(caller->RunDoor(), kExitLostCaller);
-  EXPECT_NEAR(caller->SecondsSinceStart(), 5, 0.5);
-  EXPECT_TRUE(Contains(caller->Received(), "> half a li")) << "the line was echoed up to the hang-up";
+  caller->WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type("half a li").WaitFor("half a li").Pause(5).HangUp();
+  EXPECT_EQ(caller->Run(), kExitLostCaller);
+  EXPECT_NEAR(caller->SecondsSinceStart(), 5, 0.5) << "the door ended at the hang-up";
+  EXPECT_EQ(caller->Screen().Row(8), "> half a li") << "the line was echoed up to the hang-up";
   EXPECT_EQ(WallFile(), before);
   EXPECT_EQ(caller->NodeRecordFile(), caller->NodeRecord().bytes);
 }
@@ -231,14 +256,27 @@ TEST_F(OnelinerDoorTest, AHangUpInTheMiddleOfTheLineAddsNothing) {
 TEST_F(OnelinerDoorTest, CallersCodesAreShownAsTheyWereTyped) {
   WriteWall({{1, "@USERNAME@|12", "|04@X1F@CLS@\x1b[2J"}});
   const std::string typed = "|12 @CLS@ @X4F @USERNAME@";
-  caller->TypeAt(1, "y");
-  caller->TypeAt(2, typed + "\r");
-  EXPECT_EQ(caller->RunDoor(), 0);
-  std::string seen = caller->Received();
+  caller->WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type(typed + "\r").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  // Every line where it belongs and as it was written: nothing cleared the
+  // screen, the ESC of a stored line shows as "?".
+  const CallerTerminal& screen = caller->Screen();
+  EXPECT_EQ(screen.Row(2), "The One-Liner Wall");
+  EXPECT_EQ(screen.Row(4), "@USERNAME@|12: |04@X1F@CLS@?[2J");
+  EXPECT_EQ(screen.Row(8), "> " + typed);
+  EXPECT_EQ(screen.Row(9), "On the wall: " + typed);
+  // No code took its colour: the author in the door's light green, the
+  // texts in its light grey, cell by cell.
+  for (int column = 1; column <= 13; ++column)
+    EXPECT_TRUE(screen.At(4, column).look == kLightGreen) << "row 4, column " << column;
+  for (int column = 14; column <= 31; ++column)
+    EXPECT_TRUE(screen.At(4, column).look == kLightGrey) << "row 4, column " << column;
+  for (int column = 3; column <= 2 + static_cast<int>(typed.size()); ++column)
+    EXPECT_TRUE(screen.At(8, column).look == kLightGrey) << "row 8, column " << column;
+  const std::string& seen = caller->Received();
   EXPECT_TRUE(Contains(seen, "@USERNAME@|12\x1b[0;37;40m: |04@X1F@CLS@?[2J\r\n")) << seen;
   EXPECT_TRUE(Contains(seen, "> " + typed + "\r\n")) << seen;
   EXPECT_TRUE(Contains(seen, "On the wall: \x1b[0;37m" + typed + "\r\n")) << seen;
-  // No code took effect: no clear screen, none of the codes' colours.
   EXPECT_FALSE(Contains(seen, "\x1b[2J")) << seen;
   EXPECT_FALSE(Contains(seen, "\x1b[0;1;31m")) << seen;   // |12
   EXPECT_FALSE(Contains(seen, "\x1b[0;31m")) << seen;     // |04
@@ -267,18 +305,26 @@ TEST_F(OnelinerDoorTest, ALineAddedWhileAnotherNodeWritesWaitsForItsTurn) {
     other.closeAt = start + static_cast<uint64_t>(c.holdUntil * 1e9);
     other.record = Record({1, "Other Node", "theirs"});
     platform::host::AddClockedDevice({&other, OtherNodeDue, OtherNodeAdvance, NoLine});
-    caller->TypeAt(1, "y");
-    caller->TypeAt(1.8, "mine\r");  // Enter at 1.8 s, while the other node holds the file
-    EXPECT_EQ(caller->RunDoor(), 0);
+    // Enter at about 1.8 s, while the other node holds the file.
+    caller->WaitFor("[Y/N] ")
+        .Type("y")
+        .WaitFor("> ")
+        .Pause(1.7)
+        .Type("mine\r")
+        .WaitFor(c.added ? "On the wall: mine" : "The wall is busy just now; your line was not added.")
+        .WaitFor("Goodbye!");
+    EXPECT_EQ(caller->Run(), 0);
     platform::host::RemoveClockedDevice(&other);
-    std::string seen = caller->Received();
+    const std::string& seen = caller->Received();
     std::vector<uint8_t> expected = other.record;
     if (c.added) {
       std::vector<uint8_t> mine = Record({2, name, "mine"});
       expected.insert(expected.end(), mine.begin(), mine.end());
       EXPECT_TRUE(Contains(seen, "On the wall: \x1b[0;37mmine\r\n")) << seen;
+      EXPECT_EQ(caller->Screen().Row(9), "On the wall: mine");
     } else {
       EXPECT_TRUE(Contains(seen, "The wall is busy just now; your line was not added.")) << seen;
+      EXPECT_EQ(caller->Screen().Row(9), "The wall is busy just now; your line was not added.");
     }
     EXPECT_EQ(WallFile(), expected);
   }
@@ -297,20 +343,20 @@ TEST_F(OnelinerDoorTest, AFullDiskLeavesTheWallAsItWas) {
   small.rlim_cur = before.size() + 40;
   sighandler_t savedSignal = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = caller->RunDoor({"-N7"});
+  int code = caller->Run({"-N7"});
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedSignal);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(WallFile(), before);
   bool told = false;
-  for (const std::string& row : ScreenRows()) told = told || Contains(row, "The wall could not be written");
+  for (const std::string& row : caller->LocalScreen()) told = told || Contains(row, "The wall could not be written");
   EXPECT_TRUE(told);
 }
 
 TEST_F(OnelinerDoorTest, EnterAloneAddsNothing) {
-  caller->TypeAt(1, "y");
-  caller->TypeAt(2, "\r");
-  EXPECT_EQ(caller->RunDoor(), 0);
+  caller->WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type("\r").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  EXPECT_EQ(caller->Screen().Row(9), "Thank you for visiting the wall. Goodbye!");
   EXPECT_TRUE(WallFile().empty());
 }
 

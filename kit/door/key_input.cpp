@@ -143,11 +143,14 @@ int TakeKey() {
   return LineKey();
 }
 
-// Waits for a key, at most `ticks` when `bounded`.
-int WaitForKey(bool bounded, uint32_t ticks) {
+// Waits for a key, at most `ticks` when `bounded`, and only until the
+// session shows a warning when `untilNotice`.
+int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
   uint32_t start = platform::TickCount();
+  uint16_t notices = SessionNoticeCount();
   for (;;) {
     SessionCheck();
+    if (untilNotice && SessionNoticeCount() != notices) return kNoKey;
     while (AnyInput()) {
       int key = TakeKey();
       if (key != kNoKey) {
@@ -165,6 +168,8 @@ int WaitForKey(bool bounded, uint32_t ticks) {
 void ResetKeyInput() { Input = KeyInputState{kNoKey, false}; }
 
 int GetKey() { return WaitForKey(false, 0); }
+
+int GetKeyOrNotice() { return WaitForKey(false, 0, true); }
 
 int GetKeyWithin(uint16_t seconds) {
   // A whole number of seconds, rounded up to whole ticks.

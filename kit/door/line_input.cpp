@@ -1,5 +1,6 @@
 // Line input with echo and backspace, and hot-key answers.
 #include "gantry/door.h"
+#include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
 
 namespace {
@@ -26,12 +27,14 @@ uint16_t InputLine(char* buffer, uint16_t capacity) {
   buffer[0] = 0;
   uint16_t notices = SessionNoticeCount();
   for (;;) {
-    int key = GetKey();
+    int key = GetKeyOrNotice();
     if (SessionNoticeCount() != notices) {
-      // A warning went out below what was typed: show the line again.
+      // A warning went out below what was typed: show the line again at
+      // once, not only with the caller's next key.
       notices = SessionNoticeCount();
       SendLiteralBuffer(buffer);
     }
+    if (key == kNoKey) continue;
     if (key == kKeyEnter || key == kLineFeed) {
       SendNewLine();
       return length;

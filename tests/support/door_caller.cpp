@@ -1,9 +1,13 @@
 #include "support/door_caller.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <sstream>
 
+#include "gantry/door.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/modem_record.h"
 #include "platform/host/devices/machine_events.h"
@@ -20,27 +24,69 @@
 namespace {
 
 constexpr uint64_t kNanosecondsPerSecond = 1000000000ull;
+constexpr uint64_t kTypingInterval = 1000000;  // one character a millisecond
 
-// The hang-up as an event of the machine, so it happens at its moment while
-// the door waits.
-struct HangUp {
-  platform::host::TestPeer* peer = nullptr;
-  uint64_t at = 0;  // 0: none
-};
-HangUp hangUp;
+uint64_t Nanoseconds(double seconds) { return static_cast<uint64_t>(seconds * kNanosecondsPerSecond); }
 
-uint64_t HangUpDue(void*) { return hangUp.at != 0 ? hangUp.at : platform::host::kNever; }
-void AdvanceTo(void*, uint64_t when) {
-  if (hangUp.at != 0 && when >= hangUp.at) {
-    hangUp.at = 0;
-    platform::host::PeerSetLine(hangUp.peer, platform::host::ModemLine::Dcd, false);
-  }
-}
 platform::host::LineBackEnd* NoLine(void*) { return nullptr; }
 
-uint64_t start = 0;
+// What a terminal sends for the keys without a character.
+struct KeySequence {
+  int key;
+  const char* sequence;
+};
+const KeySequence kKeySequences[] = {
+    {kKeyUp, "\x1b[A"},      {kKeyDown, "\x1b[B"},      {kKeyRight, "\x1b[C"},   {kKeyLeft, "\x1b[D"},
+    {kKeyHome, "\x1b[H"},    {kKeyEnd, "\x1b[F"},       {kKeyInsert, "\x1b[2~"}, {kKeyDelete, "\x1b[3~"},
+    {kKeyPageUp, "\x1b[5~"}, {kKeyPageDown, "\x1b[6~"},
+};
+
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (unsigned char ch : text) {
+    if (ch == '\r')
+      shown += "\\r";
+    else if (ch == '\n')
+      shown += "\\n";
+    else if (ch == 0x1b)
+      shown += "\\e";
+    else
+      shown += static_cast<char>(ch);
+  }
+  return shown;
+}
 
 }  // namespace
+
+struct DoorCaller::Step {
+  enum class Kind { kWaitFor, kType, kPause, kAnswerCursorRequest, kHangUp } kind;
+  std::string text;
+  double seconds = 0;
+  bool begun = false;  // typing or a pause
+  uint64_t until = 0;  // when it is over
+
+  std::string Describe() const {
+    std::ostringstream out;
+    switch (kind) {
+      case Kind::kWaitFor:
+        out << "WaitFor(\"" << Shown(text) << "\", " << seconds << ")";
+        break;
+      case Kind::kType:
+        out << "Type(\"" << Shown(text) << "\")";
+        break;
+      case Kind::kPause:
+        out << "Pause(" << seconds << ")";
+        break;
+      case Kind::kAnswerCursorRequest:
+        out << "AnswerCursorRequest(" << seconds << ")";
+        break;
+      case Kind::kHangUp:
+        out << "HangUp()";
+        break;
+    }
+    return out.str();
+  }
+};
 
 DoorCaller::DoorCaller(int minutesLeft) {
   using platform::host::ModemLine;
@@ -62,9 +108,10 @@ DoorCaller::DoorCaller(int minutesLeft) {
   platform::OutPort(0x3F8, 3);
   platform::OutPort(0x3F9, 0);
   platform::OutPort(0x3FB, 0x03);
-  hangUp = HangUp{peer, 0};
-  platform::host::AddClockedDevice({&hangUp, HangUpDue, AdvanceTo, NoLine});
-  start = platform::host::MachineNanoseconds();
+  // After the UART, so each moment's output is on the terminal when the
+  // script looks at it.
+  platform::host::AddClockedDevice({this, NextEventAt, AdvanceTo, NoLine});
+  start_ = platform::host::MachineNanoseconds();
   node_ = fixtures::DefaultRemoteNodeRecord(1);
   fixtures::SetNumber(node_, records::kNodeRecordFields, "TimeLeft", minutesLeft);
   bbs_.WriteFile("BBS/PCEDOOR.DA1", node_.bytes);
@@ -72,32 +119,174 @@ DoorCaller::DoorCaller(int minutesLeft) {
 }
 
 DoorCaller::~DoorCaller() {
-  platform::host::RemoveClockedDevice(&hangUp);
-  hangUp = HangUp{};
+  platform::host::RemoveClockedDevice(this);
   unsetenv("GANTRY_DRIVE_C");
   platform::host::ResetMachine();
 }
 
-void DoorCaller::TypeAt(double seconds, const std::string& text) {
-  uint64_t at = start + static_cast<uint64_t>(seconds * kNanosecondsPerSecond);
-  for (char ch : text) {
-    peer->incoming.push_back(platform::host::IncomingByte{static_cast<uint8_t>(ch), false, at});
-    at += 1000000;
+DoorCaller& DoorCaller::WaitFor(const std::string& text, double seconds) {
+  steps_.push_back(Step{Step::Kind::kWaitFor, text, seconds});
+  return *this;
+}
+
+DoorCaller& DoorCaller::Type(const std::string& text) {
+  steps_.push_back(Step{Step::Kind::kType, text});
+  return *this;
+}
+
+DoorCaller& DoorCaller::Key(int key) {
+  for (const KeySequence& k : kKeySequences)
+    if (k.key == key) return Type(k.sequence);
+  if (key < 0 || key > 255) {
+    ADD_FAILURE() << "the caller's terminal has no sequence for key " << key;
+    return *this;
+  }
+  return Type(std::string(1, static_cast<char>(key)));
+}
+
+DoorCaller& DoorCaller::Pause(double seconds) {
+  steps_.push_back(Step{Step::Kind::kPause, "", seconds});
+  return *this;
+}
+
+DoorCaller& DoorCaller::AnswerCursorRequest(double seconds) {
+  steps_.push_back(Step{Step::Kind::kAnswerCursorRequest, "", seconds});
+  return *this;
+}
+
+DoorCaller& DoorCaller::HangUp() {
+  steps_.push_back(Step{Step::Kind::kHangUp});
+  return *this;
+}
+
+int DoorCaller::Run(const std::vector<std::string>& args) {
+  next_ = 0;
+  doorEnded_ = false;
+  stepSince_ = platform::host::MachineNanoseconds();
+  CarryOut(stepSince_);
+  int code = RunKit(ProgramMain, args, {"PCEXPRESS=C:\\BBS"});
+  // What the door's last output makes true; the caller does nothing more.
+  doorEnded_ = true;
+  TakeOutput();
+  CarryOut(platform::host::MachineNanoseconds());
+  if (!failed_ && next_ < steps_.size()) {
+    std::ostringstream left;
+    for (size_t i = next_; i < steps_.size(); ++i) left << "\n  " << steps_[i].Describe();
+    Fail("the door ended (exit code " + std::to_string(code) +
+         ") before the caller's script did; left:" + left.str());
+  }
+  return code;
+}
+
+uint64_t DoorCaller::NextEventAt(void* self) {
+  DoorCaller& caller = *static_cast<DoorCaller*>(self);
+  if (caller.failed_ || caller.next_ >= caller.steps_.size()) return platform::host::kNever;
+  const Step& step = caller.steps_[caller.next_];
+  switch (step.kind) {
+    case Step::Kind::kWaitFor:
+    case Step::Kind::kAnswerCursorRequest:
+      return caller.stepSince_ + Nanoseconds(step.seconds);
+    case Step::Kind::kType:
+    case Step::Kind::kPause:
+      return step.begun ? step.until : caller.stepSince_;
+    case Step::Kind::kHangUp:
+      return caller.stepSince_;
+  }
+  return platform::host::kNever;
+}
+
+void DoorCaller::AdvanceTo(void* self, uint64_t when) {
+  DoorCaller& caller = *static_cast<DoorCaller*>(self);
+  caller.TakeOutput();
+  caller.CarryOut(when);
+}
+
+void DoorCaller::TakeOutput() {
+  if (peer == nullptr || peer->sent.empty()) return;
+  std::string bytes(peer->sent.begin(), peer->sent.end());
+  peer->sent.clear();
+  received_ += bytes;
+  terminal_.Feed(bytes);
+}
+
+void DoorCaller::CarryOut(uint64_t now) {
+  while (!failed_ && next_ < steps_.size() && Perform(steps_[next_], now)) {
+    ++next_;
+    stepSince_ = now;
   }
 }
 
-void DoorCaller::HangUpAt(double seconds) {
-  hangUp.at = start + static_cast<uint64_t>(seconds * kNanosecondsPerSecond);
+// Whether the step is done at `now`.
+bool DoorCaller::Perform(Step& step, uint64_t now) {
+  using Kind = Step::Kind;
+  if (doorEnded_ && step.kind != Kind::kWaitFor) return false;
+  switch (step.kind) {
+    case Kind::kWaitFor: {
+      size_t at = terminal_.Printed().find(step.text, matchedUpTo_);
+      if (at != std::string::npos) {
+        matchedUpTo_ = at + step.text.size();
+        return true;
+      }
+      if (!doorEnded_ && now >= stepSince_ + Nanoseconds(step.seconds))
+        Fail("the caller waited " + std::to_string(static_cast<int>(step.seconds)) + " s for \"" +
+             Shown(step.text) + "\" in vain");
+      return false;
+    }
+    case Kind::kType:
+      if (!step.begun) {
+        step.begun = true;
+        // Done once the last character is there for the door to take.
+        uint64_t at = now;
+        for (char ch : step.text) {
+          peer->incoming.push_back(platform::host::IncomingByte{static_cast<uint8_t>(ch), false, at});
+          step.until = at;
+          at += kTypingInterval;
+        }
+        if (step.text.empty()) step.until = now;
+      }
+      return now >= step.until;
+    case Kind::kPause:
+      if (!step.begun) {
+        step.begun = true;
+        step.until = now + Nanoseconds(step.seconds);
+      }
+      return now >= step.until;
+    case Kind::kAnswerCursorRequest:
+      if (terminal_.CursorRequests() > 0) {
+        // The answer is typed at once; the next step does not wait for it.
+        uint64_t at = now;
+        for (char ch : terminal_.TakeCursorRequest()) {
+          peer->incoming.push_back(platform::host::IncomingByte{static_cast<uint8_t>(ch), false, at});
+          at += kTypingInterval;
+        }
+        return true;
+      }
+      if (now >= stepSince_ + Nanoseconds(step.seconds))
+        Fail("the caller waited " + std::to_string(static_cast<int>(step.seconds)) +
+             " s for a cursor position request in vain");
+      return false;
+    case Kind::kHangUp:
+      platform::host::PeerSetLine(peer, platform::host::ModemLine::Dcd, false);
+      return true;
+  }
+  return true;
 }
 
-int DoorCaller::RunDoor(const std::vector<std::string>& args) {
-  return RunKit(ProgramMain, args, {"PCEXPRESS=C:\\BBS"});
+void DoorCaller::Fail(const std::string& what) {
+  failed_ = true;
+  char when[32];
+  std::snprintf(when, sizeof when, "%.1f", SecondsSinceStart());
+  ADD_FAILURE() << "step " << next_ + 1 << " of the caller's script, " << when << " s into the call: " << what
+                << "\nthe caller's terminal shows:\n"
+                << terminal_.Dump();
+  // The caller gives up, so the door ends.
+  platform::host::PeerSetLine(peer, platform::host::ModemLine::Dcd, false);
 }
 
-std::string DoorCaller::Received() { return platform::host::PeerTakeSentText(peer); }
+std::vector<std::string> DoorCaller::LocalScreen() const { return ScreenRows(); }
 
 double DoorCaller::SecondsSinceStart() const {
-  return static_cast<double>(platform::host::MachineNanoseconds() - start) / kNanosecondsPerSecond;
+  return static_cast<double>(platform::host::MachineNanoseconds() - start_) / kNanosecondsPerSecond;
 }
 
 std::vector<uint8_t> DoorCaller::NodeRecordFile() const { return bbs_.ReadFile("BBS/PCEDOOR.DA1"); }

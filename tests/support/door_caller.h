@@ -1,14 +1,28 @@
 // A door run in this test process against a caller on the emulated COM1, on
-// the fixed clock: the node's files in a temporary board (drive C:), the
-// UART with a test peer whose carrier is up, and a caller who types at given
-// moments and may hang up at one. The door runs through its own program
-// entry (ProgramMain of the door layer), so start-up, DoorMain and the exit
-// steps are those of the real program.
+// the fixed clock, with the call written as a script of what the caller
+// does:
+//
+//   DoorCaller caller;
+//   caller.WaitFor("Add a one-liner?").Type("y").WaitFor("> ").Type("Hello\r").WaitFor("Goodbye");
+//   EXPECT_EQ(caller.Run(), 0);
+//   EXPECT_EQ(caller.Screen().Row(5), "...");
+//
+// The steps are carried out one after another while the door runs, as its
+// output reaches the caller's terminal (CallerTerminal) and machine time
+// moves. A WaitFor that sees nothing in its time fails the test with what
+// the caller's terminal shows and hangs up, so the door ends (99); steps the
+// door's end left undone fail the test too.
+//
+// The node's files are in a temporary board (drive C:); the door runs
+// through its own program entry (ProgramMain of the door layer), so
+// start-up, DoorMain and the exit steps are those of the real program.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "support/caller_terminal.h"
 #include "support/fixtures.h"
 
 namespace platform {
@@ -19,6 +33,9 @@ struct TestPeer;
 
 class DoorCaller {
  public:
+  // How long a WaitFor waits unless it says otherwise, in machine seconds.
+  static constexpr double kWaitSeconds = 30;
+
   // A fresh machine and session state, node 1 with `minutesLeft` in the
   // node record, COM1 at 38400 bit/s 8N1 with the caller on line.
   explicit DoorCaller(int minutesLeft = 45);
@@ -26,23 +43,62 @@ class DoorCaller {
   DoorCaller(const DoorCaller&) = delete;
   DoorCaller& operator=(const DoorCaller&) = delete;
 
-  // `text` arrives `seconds` after the start, one character a millisecond.
-  void TypeAt(double seconds, const std::string& text);
-  // The carrier drops `seconds` after the start.
-  void HangUpAt(double seconds);
-  // Runs the door with these arguments; the exit code.
-  int RunDoor(const std::vector<std::string>& args = {"-N1"});
-  // What reached the caller since the last call.
-  std::string Received();
+  // The script. Waits until `text` has been printed on the caller's
+  // terminal since the last WaitFor matched (colours and cursor sequences
+  // in between do not count), for at most `seconds`.
+  DoorCaller& WaitFor(const std::string& text, double seconds = kWaitSeconds);
+  // Types `text`, one character a millisecond; the next step comes after
+  // the last one.
+  DoorCaller& Type(const std::string& text);
+  // Types a key without a character (kKeyUp, kKeyHome, ...) as the ANSI
+  // sequence a terminal sends for it; other keys as their character.
+  DoorCaller& Key(int key);
+  // Does nothing for `seconds`.
+  DoorCaller& Pause(double seconds);
+  // Waits for a cursor position request (ESC[6n), at most `seconds`, and
+  // answers it with where the cursor was when it came.
+  DoorCaller& AnswerCursorRequest(double seconds = kWaitSeconds);
+  // Drops the carrier.
+  DoorCaller& HangUp();
+
+  // Runs the door with these arguments while the script is carried out;
+  // the exit code.
+  int Run(const std::vector<std::string>& args = {"-N1"});
+
+  // After the run (or during it, from a door's code):
+  const CallerTerminal& Screen() const { return terminal_; }
+  // Every byte the door sent the caller, sequences included.
+  const std::string& Received() const { return received_; }
+  // The local screen's rows 1 to 25 (index 0 is row 1), trailing blanks removed.
+  std::vector<std::string> LocalScreen() const;
   // Seconds of machine time since the start.
   double SecondsSinceStart() const;
   // The node record as written at the start, and as it is now.
   const records::RecordBytes& NodeRecord() const { return node_; }
   std::vector<uint8_t> NodeRecordFile() const;
+  // The board's folder, for files a test wants to look at.
+  fixtures::TempBbs& Board() { return bbs_; }
 
   platform::host::TestPeer* peer = nullptr;
 
  private:
+  struct Step;
+  static uint64_t NextEventAt(void* self);
+  static void AdvanceTo(void* self, uint64_t when);
+  void TakeOutput();
+  void CarryOut(uint64_t now);
+  bool Perform(Step& step, uint64_t now);
+  void Fail(const std::string& what);
+
   fixtures::TempBbs bbs_;
   records::RecordBytes node_;
+  CallerTerminal terminal_;
+  std::string received_;
+  std::vector<Step> steps_;
+  size_t next_ = 0;         // the step being carried out
+  uint64_t stepSince_ = 0;  // when it became the one
+  size_t matchedUpTo_ = 0;  // where the next WaitFor looks in Printed()
+  uint64_t start_ = 0;
+  bool failed_ = false;
+  bool doorEnded_ = false;
 };
