@@ -9,7 +9,8 @@
 #   platform/: never the kit, programs, tools or tests; host/ and dos/ never
 #              each other, common/ neither of them;
 #   programs/: the kit, the platform interface and programs/, nothing else;
-#   examples/doors/: a door uses the door API (gantry/) and its own files only.
+#   examples/doors/: a door uses the door API (gantry/) and its own files only,
+#              its tests also the door test support (support/).
 # Usage: scripts/check-includes.sh [root]   (default: the repository)
 set -euo pipefail
 root="${1:-$(dirname "$0")/..}"
@@ -59,6 +60,12 @@ violation() {
         platform/*/*) echo "the door API reaches the platform only through platform/*.h" ;;
         platform/*) ;;
         *) echo "the door API includes only the kit, platform/*.h and itself" ;;
+      esac
+      ;;
+    examples/doors/*_test.cpp)
+      case "$target" in
+        gantry/* | support/*) ;;
+        */*) echo "a door's test includes only the door API, the door test support and the door's files" ;;
       esac
       ;;
     examples/doors/*)
