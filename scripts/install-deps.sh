@@ -15,6 +15,10 @@ command -v python3 >/dev/null || need+=(python3)
 command -v objdump >/dev/null || need+=(binutils)
 command -v zip >/dev/null || need+=(zip)
 command -v dosbox >/dev/null || need+=(dosbox)
+# The telnet lines are tested with a real client: Debian's telnet in a tmux
+# pane, whose terminal answers the cursor request.
+command -v telnet >/dev/null || need+=(telnet)
+command -v tmux >/dev/null || need+=(tmux)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
