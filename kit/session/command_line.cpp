@@ -11,6 +11,8 @@
 #include "platform/screen.h"
 
 Text ArgumentBuffer = {0, {}};
+void (*SessionFilesReader)() = ReadNodeFiles;
+const char* DoorSwitchHelpLine = nullptr;
 
 namespace {
 
@@ -32,6 +34,9 @@ const char* const kHelpLines[] = {
     " -?  This help screen switch",
     "",
 };
+
+// A door's own switch follows the line of -D, in the letters' order.
+const uint8_t kDoorSwitchAfter = 5;
 
 // Explanations of the command-line error codes 1 to 3; other codes get none.
 const char* const kErrorTexts[] = {
@@ -114,13 +119,16 @@ void TakeHomeDirectory() {
 
 }  // namespace
 
-void ResetCommandLine() { ArgumentBuffer.Clear(); }
+void ResetCommandLine() {
+  ArgumentBuffer.Clear();
+  SessionFilesReader = ReadNodeFiles;
+  DoorSwitchHelpLine = nullptr;
+}
 
 void ParseCommandLine() {
   RunPass(kFirstPass);
   TakeHomeDirectory();
-  ReadNodeRecord();
-  ReadNodeConfig();
+  SessionFilesReader();
   RunPass(kSecondPass);
 }
 
@@ -132,7 +140,10 @@ void SetNodeFromArgument() {
 }
 
 void ShowSwitchHelp() {
-  for (const char* line : kHelpLines) WriteLine(line);
+  for (const char* line : kHelpLines) {
+    WriteLine(line);
+    if (line == kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr) WriteLine(DoorSwitchHelpLine);
+  }
   ShortString<80> rule;
   rule.Clear();
   rule.Append(' ');
