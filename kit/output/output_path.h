@@ -9,6 +9,9 @@ extern uint8_t CodeMode;
 
 void SendLine(TextView text);
 void SendText(TextView text);
+// The same for a C string, cut at 255 characters.
+inline void SendLine(const char* text) { SendLine(View(text)); }
+inline void SendText(const char* text) { SendText(View(text)); }
 void SendNewLine();
 void SetColour(uint8_t foreground, uint8_t background);
 bool InputWaiting();

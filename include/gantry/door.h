@@ -1,0 +1,191 @@
+// GANTRY 2.62 door API: everything a door uses, from one header.
+//
+// A door is a program on the kit that a BBS runs for the caller on a node.
+// It defines one function:
+//
+//   #include "gantry/door.h"
+//   void DoorMain() {
+//     SendLine("|11Hello, ");
+//     SendLiteral(UserName());
+//     SendNewLine();
+//     if (GetKeyWithin(30) == kNoKey) SendLine("Too slow!");
+//   }
+//
+// Before DoorMain runs, the kit's start-up (DoorStartup) has read the command
+// line (-N node, -L local, -A no ANSI, -C no carrier check, -T no time limit,
+// -Q quiet, -D BIOS screen output, -? help), read the node files of the BBS
+// named by PCEXPRESS, opened the caller's port and checked the carrier. When
+// DoorMain returns, the program ends with exit code 0; every end (a return,
+// EndDoor, a lost caller, the time limit, a run-time error) writes the node
+// files back and closes the port without dropping the caller.
+//
+// Exit codes a BBS batch file sees (ERRORLEVEL):
+//   0   the door returned (also: help screen, node file missing, port failed)
+//   2   malformed command-line argument
+//   97  no key for the inactivity time (kExitInactive)
+//   98  the caller's time ran out (kExitTimeUp)
+//   99  the caller hung up: no carrier (kExitLostCaller)
+//   other values: EndDoor's code, or the I/O error of a failed node-file
+//   write-back
+//
+// The session ends by itself only inside the input calls (GetKey,
+// GetKeyWithin, KeyWaiting, InputLine, GetHotKey) and, for a lost carrier,
+// also at every SendLine and SendText. A door that waits for its caller
+// only through these calls gets the time limit, the inactivity time-out and
+// the carrier check for nothing. docs/door-authors.md has the tutorial and a
+// section on every call.
+#pragma once
+#include "kit/base/short_string.h"
+#include "kit/output/byte_output.h"
+#include "kit/output/output_path.h"
+#include "platform/dos_files.h"
+#include "platform/types.h"
+
+// ---------------------------------------------------------------------------
+// The door's part
+
+// The door's main logic; defined by the door, called after DoorStartup.
+void DoorMain();
+
+// The kit's start-up for a door: module initialisation, command line, node
+// files, port and carrier, then the session clock and key input. The door's
+// program entry calls it before DoorMain; a door never needs to.
+void DoorStartup();
+
+// Ends the door at once with `exitCode`, through the exit steps (node files
+// written back).
+[[noreturn]] void EndDoor(uint16_t exitCode);
+
+enum : uint16_t {
+  kExitInactive = 97,
+  kExitTimeUp = 98,
+  kExitLostCaller = 99,
+};
+
+// ---------------------------------------------------------------------------
+// Output (kit/output/output_path.h)
+//
+// SendLine(text) / SendText(text): carrier check, pipe codes (|07), @-macros
+// (@USERNAME@) and @X codes (@X1F) expanded, then to the caller and the local
+// screen; SendLine adds CR LF. Both take a C string ("Hello") or the kit's
+// Text. SendNewLine(): CR LF. ClearScreen(): clears both screens.
+// SetColour(foreground, background): the colour as an ANSI sequence (nothing
+// when ANSI is off).
+
+// Sends text exactly as it is: no pipe, @X or macro expansion. For anything
+// a caller typed or another caller wrote, which must never steer the kit or
+// the terminal: control characters (below 32, and 127) are sent as "?".
+void SendLiteral(TextView text);
+inline void SendLiteral(const char* text) { SendLiteral(View(text)); }
+// As SendLiteral, for a NUL-terminated buffer of any length (InputLine's).
+void SendLiteralBuffer(const char* text);
+
+// Colours for SetColour: foreground 0 to 15 (add kBlink to blink),
+// background kBlack to kLightGrey.
+enum : uint8_t {
+  kBlack = 0,
+  kBlue = 1,
+  kGreen = 2,
+  kCyan = 3,
+  kRed = 4,
+  kMagenta = 5,
+  kBrown = 6,
+  kLightGrey = 7,
+  kDarkGrey = 8,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightCyan = 11,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+  kBlink = 128,
+};
+
+// ---------------------------------------------------------------------------
+// The session's values
+
+TextView UserName();      // the caller's name, as the BBS has it
+TextView UserLocation();  // the caller's city or location
+uint16_t UserSecurityLevel();
+TextView BoardName();
+TextView SysopName();
+uint8_t NodeNumber();   // the node this door runs on (-N)
+bool AnsiEnabled();     // colours and cursor sequences reach the caller
+bool IsLocalSession();  // no caller on line: the local screen and keyboard only
+// Time left in the session, counting down from its start; with the limit
+// off (-T, or no node record) the minutes the BBS granted, never counting.
+int16_t SessionMinutesLeft();
+int32_t SessionSecondsLeft();
+bool TimeLimitApplies();
+
+// ---------------------------------------------------------------------------
+// Input: from the caller's line and the local keyboard alike. While they
+// wait they give the time slice away, and they end the session: the caller
+// hung up (exit code 99, "No carrier..."), the time is up (98, after "You
+// have 2 minutes left." and "You have 1 minute left."), or no key came for
+// the inactivity time (97, after a warning).
+
+enum : int {
+  kNoKey = -1,
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyEscape = 27,
+  kKeyDeleteChar = 127,
+  // Keys without a character: 256 + the key's BIOS scan code. The caller's
+  // ANSI cursor sequences give the same codes as the local keys.
+  kKeyExtended = 256,
+  kKeyF1 = kKeyExtended + 59,
+  kKeyF10 = kKeyExtended + 68,
+  kKeyHome = kKeyExtended + 71,
+  kKeyUp = kKeyExtended + 72,
+  kKeyPageUp = kKeyExtended + 73,
+  kKeyLeft = kKeyExtended + 75,
+  kKeyRight = kKeyExtended + 77,
+  kKeyEnd = kKeyExtended + 79,
+  kKeyDown = kKeyExtended + 80,
+  kKeyPageDown = kKeyExtended + 81,
+  kKeyInsert = kKeyExtended + 82,
+  kKeyDelete = kKeyExtended + 83,
+};
+
+// Waits for the next key: a character 0 to 255 or a kKey... code. Enter is
+// 13 whether the caller's terminal sends CR, CR LF or CR NUL.
+int GetKey();
+// As GetKey, but gives kNoKey when no key came within `seconds`.
+int GetKeyWithin(uint16_t seconds);
+// Whether a key is waiting; never waits.
+bool KeyWaiting();
+// Throws away every key waiting.
+void DiscardKeys();
+
+// Reads a line into `buffer` with echo and backspace; Enter ends it. At most
+// capacity - 1 characters (printable ones only) are taken, then a NUL; the
+// result is the length. The echo is literal: "|04" typed shows as "|04".
+uint16_t InputLine(char* buffer, uint16_t capacity);
+// Waits for one of `keys` (letters without regard to case; "\r" for Enter)
+// and returns it as written in `keys`. Shows nothing.
+char GetHotKey(TextView keys);
+inline char GetHotKey(const char* keys) { return GetHotKey(View(keys)); }
+
+// ---------------------------------------------------------------------------
+// Session time
+
+// Seconds without a key after which the session ends (97); 300 at start,
+// 0 turns the time-out off. A warning comes a minute before the end (at
+// half the time for a time-out of two minutes or less).
+void SetInactivityTimeout(uint16_t seconds);
+uint16_t InactivityTimeout();
+
+// ---------------------------------------------------------------------------
+// Files shared by the nodes (platform/dos_files.h has the record-file calls:
+// FileBlockRead, FileBlockWrite, FileSeek, FileClose, IoResult)
+
+// Opens `name` for reading and writing with records of `recordSize` bytes,
+// creating it empty when it is missing, under the kit's rules for files the
+// BBS and other nodes share: while it is open, others may read it but not
+// write it; an open refused by another node's hold is tried again, 21
+// attempts one timer tick apart. False when every attempt failed (the file
+// is then closed). Hold such a file open only for as long as one update takes.
+bool OpenSharedFile(platform::RecordFile& file, TextView name, uint16_t recordSize);

@@ -1,0 +1,24 @@
+// A door's program: the kit's start-up, the door's main logic, and the end
+// through the exit steps.
+#include "gantry/door.h"
+#include "kit/door/key_input.h"
+#include "kit/door/session_clock.h"
+#include "kit/session/startup.h"
+#include "platform/runtime.h"
+
+void DoorStartup() {
+  KitInit();
+  // Command line, node files, port and carrier: it may end the program
+  // (help screen, malformed argument, port failure, no carrier).
+  KitStartup();
+  StartSessionClock();
+  ResetKeyInput();
+}
+
+void EndDoor(uint16_t exitCode) { platform::Halt(exitCode); }
+
+void ProgramMain() {
+  DoorStartup();
+  DoorMain();
+  EndDoor(0);
+}

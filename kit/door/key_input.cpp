@@ -1,0 +1,182 @@
+// Keys from the caller's line and the local keyboard as one stream. The
+// caller's ANSI cursor sequences and the local keyboard's extended keys come
+// out as the same key codes; Enter is one 13 whatever line end the caller's
+// terminal sends.
+#include "kit/door/key_input.h"
+
+#include "gantry/door.h"
+#include "kit/comm/driver_table.h"
+#include "kit/door/session_clock.h"
+#include "kit/session/session_state.h"
+#include "platform/screen.h"
+#include "platform/tick.h"
+
+namespace {
+
+enum : uint8_t {
+  kNul = 0,
+  kLineFeed = 10,
+  kCarriageReturn = 13,
+  kEsc = 27,
+};
+
+// How long the rest of an escape sequence may take after its ESC before the
+// ESC counts as the Escape key: four ticks, about 0.2 s, which a modem or a
+// telnet connection keeps well inside.
+const uint32_t kSequenceGapTicks = 4;
+// A sequence longer than this is no key of ours; it is read to its end and dropped.
+const uint8_t kMaxSequenceLength = 8;
+
+// The caller's cursor sequences: ESC [ or ESC O, then the final letter, or
+// ESC [ number ~.
+struct SequenceKey {
+  char Final;
+  int Key;
+};
+const SequenceKey kLetterKeys[] = {
+    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft},
+    {'H', kKeyHome}, {'F', kKeyEnd},  {'K', kKeyEnd},
+};
+const SequenceKey kNumberKeys[] = {
+    {'1', kKeyHome},   {'2', kKeyInsert},   {'3', kKeyDelete}, {'4', kKeyEnd},
+    {'5', kKeyPageUp}, {'6', kKeyPageDown}, {'7', kKeyHome},   {'8', kKeyEnd},
+};
+
+struct KeyInputState {
+  int HeldByte;      // a line byte read ahead that is no part of a sequence, or kNoKey
+  bool AfterReturn;  // the last line byte was CR: an LF or NUL now belongs to it
+};
+KeyInputState Input = {kNoKey, false};
+
+bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
+
+bool AnyInput() { return Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
+
+// The time slice to the multitasker; one that hands it back at once (or
+// none there) leaves the program to wait for the machine's next event, a
+// received byte or the timer tick, itself.
+void Idle() {
+  uint32_t tick = platform::TickCount();
+  GiveUpTimeSlice();
+  if (platform::TickCount() != tick || AnyInput()) return;
+  platform::IdleUntilNextEvent();
+}
+
+int ReadLineByte() {
+  uint8_t ch = 0;
+  ActiveDriver.GetChar(KitPort, ch);
+  return ch;
+}
+
+// The next byte of a sequence, or kNoKey when none came within the gap.
+int SequenceByte() {
+  uint32_t start = platform::TickCount();
+  while (!LineByteReady()) {
+    if (platform::TickCount() - start > kSequenceGapTicks) return kNoKey;
+    Idle();
+  }
+  return ReadLineByte();
+}
+
+int KeyOfLetter(char final) {
+  for (const SequenceKey& k : kLetterKeys)
+    if (k.Final == final) return k.Key;
+  return kNoKey;
+}
+
+int KeyOfNumber(char digit) {
+  for (const SequenceKey& k : kNumberKeys)
+    if (k.Final == digit) return k.Key;
+  return kNoKey;
+}
+
+bool IsFinalByte(int ch) { return ch >= 0x40 && ch <= 0x7E; }
+
+// After an ESC from the line: a cursor key, the Escape key itself, or
+// kNoKey for a sequence that is no key (read and dropped).
+int DecodeEscape() {
+  int introducer = SequenceByte();
+  if (introducer == kNoKey) return kKeyEscape;
+  if (introducer != '[' && introducer != 'O') {
+    Input.HeldByte = introducer;
+    return kKeyEscape;
+  }
+  int first = SequenceByte();
+  if (first == kNoKey) return kNoKey;
+  if (IsFinalByte(first)) return KeyOfLetter(static_cast<char>(first));
+  // A parameter: one digit then "~" is a key; anything else is read to its
+  // final byte and dropped.
+  int next = SequenceByte();
+  if (next == '~') return KeyOfNumber(static_cast<char>(first));
+  for (uint8_t length = 2; next != kNoKey && !IsFinalByte(next) && length < kMaxSequenceLength; ++length)
+    next = SequenceByte();
+  return kNoKey;
+}
+
+// The next key from the line, or kNoKey when none is complete.
+int LineKey() {
+  int ch;
+  if (Input.HeldByte != kNoKey) {
+    ch = Input.HeldByte;
+    Input.HeldByte = kNoKey;
+  } else {
+    if (!LineByteReady()) return kNoKey;
+    ch = ReadLineByte();
+  }
+  bool afterReturn = Input.AfterReturn;
+  Input.AfterReturn = ch == kCarriageReturn;
+  if (afterReturn && (ch == kLineFeed || ch == kNul)) return kNoKey;
+  if (ch == kEsc) return DecodeEscape();
+  return ch;
+}
+
+int LocalKey() {
+  uint8_t key = platform::ReadKey();
+  if (key != 0) return key;
+  return kKeyExtended + platform::ReadKey();
+}
+
+// A key waiting on either side, or kNoKey; never waits for the first byte.
+int TakeKey() {
+  if (platform::KeyPressed()) return LocalKey();
+  return LineKey();
+}
+
+// Waits for a key, at most `ticks` when `bounded`.
+int WaitForKey(bool bounded, uint32_t ticks) {
+  uint32_t start = platform::TickCount();
+  for (;;) {
+    SessionCheck();
+    while (AnyInput()) {
+      int key = TakeKey();
+      if (key != kNoKey) {
+        NoteKey();
+        return key;
+      }
+    }
+    if (bounded && platform::TickCount() - start >= ticks) return kNoKey;
+    Idle();
+  }
+}
+
+}  // namespace
+
+void ResetKeyInput() { Input = KeyInputState{kNoKey, false}; }
+
+int GetKey() { return WaitForKey(false, 0); }
+
+int GetKeyWithin(uint16_t seconds) {
+  // A whole number of seconds, rounded up to whole ticks.
+  return WaitForKey(true, (static_cast<uint32_t>(seconds) * 182 + 9) / 10);
+}
+
+bool KeyWaiting() {
+  SessionCheck();
+  return AnyInput();
+}
+
+void DiscardKeys() {
+  while (platform::KeyPressed()) platform::ReadKey();
+  Input.HeldByte = kNoKey;
+  if (!LocalMode) FlushInput(KitPort);
+}

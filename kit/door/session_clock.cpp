@@ -1,0 +1,130 @@
+// The door session's clock. Times are kept in timer ticks (about 18.2 a
+// second), which never go back, not even at midnight.
+#include "kit/door/session_clock.h"
+
+#include "gantry/door.h"
+#include "kit/comm/driver_table.h"
+#include "kit/output/lost_caller.h"
+#include "kit/session/session_state.h"
+#include "platform/tick.h"
+
+namespace {
+
+const uint16_t kDefaultInactivitySeconds = 300;
+const uint16_t kInactivityWarningSeconds = 60;
+
+// The time warnings, the last first: a session that starts with less than
+// two minutes gets only the ones still ahead of it.
+struct TimeWarning {
+  uint16_t Seconds;
+  const char* Text;
+};
+const TimeWarning kTimeWarnings[] = {
+    {60, "You have 1 minute left."},
+    {120, "You have 2 minutes left."},
+};
+const uint8_t kTimeWarningCount = sizeof kTimeWarnings / sizeof kTimeWarnings[0];
+
+struct SessionClock {
+  uint32_t StartTick;
+  uint32_t LastKeyTick;
+  uint16_t InactivitySeconds;
+  uint8_t TimeWarningsDue;  // the first ones of kTimeWarnings are still to come
+  bool InactivityWarned;
+  uint16_t Notices;
+};
+SessionClock Clock;
+
+// 18.2 ticks a second (the timer's 18.2065 made the session 0.04 % longer at
+// most); kept in 32 bits for every time a 16-bit count of seconds holds.
+uint32_t TicksForSeconds(uint32_t seconds) { return (seconds * 182 + 9) / 10; }
+uint32_t SecondsForTicks(uint32_t ticks) { return ticks / 182 * 10 + ticks % 182 * 10 / 182; }
+
+uint32_t TicksSince(uint32_t tick) { return platform::TickCount() - tick; }
+
+void ShowNotice(const char* text) {
+  ++Clock.Notices;
+  SendNewLine();
+  SendLine(text);
+}
+
+[[noreturn]] void EndSession(const char* text, uint16_t exitCode) {
+  ShowNotice(text);
+  EndDoor(exitCode);
+}
+
+void CheckTimeLimit() {
+  if (!TimeLimitApplies()) return;
+  int32_t left = SessionSecondsLeft();
+  if (left <= 0) EndSession("Your time is up.", kExitTimeUp);
+  // The nearest warning is shown; those before it, passed meanwhile, are dropped.
+  for (uint8_t i = 0; i < Clock.TimeWarningsDue; ++i) {
+    if (left <= kTimeWarnings[i].Seconds) {
+      Clock.TimeWarningsDue = i;
+      ShowNotice(kTimeWarnings[i].Text);
+      return;
+    }
+  }
+}
+
+uint16_t InactivityWarningAt() {
+  uint16_t timeout = Clock.InactivitySeconds;
+  uint16_t before = timeout > 2 * kInactivityWarningSeconds ? kInactivityWarningSeconds : timeout / 2;
+  return static_cast<uint16_t>(timeout - before);
+}
+
+void CheckInactivity() {
+  if (Clock.InactivitySeconds == 0) return;
+  uint32_t idle = TicksSince(Clock.LastKeyTick);
+  if (idle >= TicksForSeconds(Clock.InactivitySeconds))
+    EndSession("No key for too long: the session has ended.", kExitInactive);
+  if (!Clock.InactivityWarned && idle >= TicksForSeconds(InactivityWarningAt())) {
+    Clock.InactivityWarned = true;
+    ShowNotice("Are you still there? Press a key, or the session ends.");
+  }
+}
+
+}  // namespace
+
+void StartSessionClock() {
+  Clock.StartTick = platform::TickCount();
+  Clock.LastKeyTick = Clock.StartTick;
+  Clock.InactivitySeconds = kDefaultInactivitySeconds;
+  Clock.TimeWarningsDue = kTimeWarningCount;
+  Clock.InactivityWarned = false;
+  Clock.Notices = 0;
+}
+
+void SessionCheck() {
+  if (!LocalMode && CarrierCheck && !CarrierDetect(KitPort)) EndForLostCaller();
+  CheckTimeLimit();
+  CheckInactivity();
+}
+
+void NoteKey() {
+  Clock.LastKeyTick = platform::TickCount();
+  Clock.InactivityWarned = false;
+}
+
+uint16_t SessionNoticeCount() { return Clock.Notices; }
+
+bool TimeLimitApplies() { return TimeLimitOn && NodeRecordRead; }
+
+int32_t SessionSecondsLeft() {
+  int32_t granted = static_cast<int32_t>(MinutesLeft) * 60;
+  if (!TimeLimitApplies()) return granted;
+  return granted - static_cast<int32_t>(SecondsForTicks(TicksSince(Clock.StartTick)));
+}
+
+int16_t SessionMinutesLeft() {
+  int32_t seconds = SessionSecondsLeft();
+  // Whole minutes left, so a caller told "1" has at least one.
+  return static_cast<int16_t>(seconds >= 0 ? seconds / 60 : -((59 - seconds) / 60));
+}
+
+void SetInactivityTimeout(uint16_t seconds) {
+  Clock.InactivitySeconds = seconds;
+  Clock.InactivityWarned = false;
+}
+
+uint16_t InactivityTimeout() { return Clock.InactivitySeconds; }

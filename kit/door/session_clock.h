@@ -1,0 +1,17 @@
+// The door session's clock: the caller's time limit, counted down from the
+// session's start, and the inactivity time-out, counted from the last key.
+// The input calls run SessionCheck while they wait.
+#pragma once
+#include "platform/types.h"
+
+// Starts the clock at this moment with the minutes the node record granted,
+// the inactivity time-out at its default and no warning given yet.
+void StartSessionClock();
+// Ends the session when the caller is gone (99), the time is up (98) or no
+// key came for the inactivity time (97); gives the warnings before them.
+void SessionCheck();
+// A key came from the caller or the local keyboard.
+void NoteKey();
+// How many warnings the session has shown so far: an input call that sees
+// it change draws its prompt again below the warning.
+uint16_t SessionNoticeCount();

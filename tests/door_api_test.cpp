@@ -1,0 +1,320 @@
+// The door API against a caller on the emulated COM1, in this process on the
+// fixed clock: keys and cursor sequences, line input, hot keys, literal
+// output, and the ends of a session (lost carrier, the time limit with its
+// warnings, -T, the inactivity time-out).
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gantry/door.h"
+#include "platform/host/host_screen.h"
+#include "support/door_caller.h"
+
+namespace {
+
+// The door each test runs: DoorMain calls it.
+std::function<void()> door;
+
+class DoorApiTest : public ::testing::Test {
+ protected:
+  void SetUp() override { caller = std::make_unique<DoorCaller>(); }
+  void TearDown() override {
+    caller.reset();
+    door = nullptr;
+  }
+  void WriteNode(int minutesLeft) {
+    caller.reset();
+    caller = std::make_unique<DoorCaller>(minutesLeft);
+  }
+  int Run(std::function<void()> logic, std::vector<std::string> args = {"-N1"}) {
+    door = std::move(logic);
+    return caller->RunDoor(args);
+  }
+  double SecondsSinceStart() const { return caller->SecondsSinceStart(); }
+  void ExpectNodeFileWrittenBack() { EXPECT_EQ(caller->NodeRecordFile(), caller->NodeRecord().bytes); }
+
+  std::unique_ptr<DoorCaller> caller;
+};
+
+TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
+  struct Case {
+    const char* name;
+    std::string typed;
+    std::vector<int> keys;
+  } cases[] = {
+      {"characters", "a7 ", {'a', '7', ' '}},
+      {"cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {kKeyUp, kKeyDown, kKeyRight, kKeyLeft}},
+      {"application cursor keys", "\x1bOA\x1bOH", {kKeyUp, kKeyHome}},
+      {"editing keys",
+       "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+       {kKeyHome, kKeyInsert, kKeyDelete, kKeyEnd, kKeyPageUp, kKeyPageDown}},
+      {"home and end letters", "\x1b[H\x1b[F", {kKeyHome, kKeyEnd}},
+      {"an unknown sequence is dropped", "\x1b[1;5Ax", {'x'}},
+      {"Escape then a letter", "\x1bq", {kKeyEscape, 'q'}},
+      {"Enter as CR LF, CR NUL and CR",
+       std::string("\r\n1\r\0"
+                   "2\r3",
+                   8),
+       {13, '1', 13, '2', 13, '3'}},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    caller->TypeAt(1, c.typed);
+    std::vector<int> got;
+    EXPECT_EQ(Run([&] {
+                while (got.size() < c.keys.size()) got.push_back(GetKey());
+              }),
+              0)
+        << c.name;
+    EXPECT_EQ(got, c.keys) << c.name;
+  }
+}
+
+TEST_F(DoorApiTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
+  caller->TypeAt(1, "\x1b");
+  caller->TypeAt(3, "[A");
+  std::vector<int> got;
+  EXPECT_EQ(Run([&] {
+              for (int i = 0; i < 3; ++i) got.push_back(GetKey());
+            }),
+            0);
+  EXPECT_EQ(got, (std::vector<int>{kKeyEscape, '[', 'A'}));
+}
+
+TEST_F(DoorApiTest, LocalExtendedKeysGiveTheSameCodes) {
+  platform::host::PushKeys({0, 72, 0, 81, 'z', 0, 59});
+  std::vector<int> got;
+  EXPECT_EQ(Run([&] {
+              for (int i = 0; i < 4; ++i) got.push_back(GetKey());
+            }),
+            0);
+  EXPECT_EQ(got, (std::vector<int>{kKeyUp, kKeyPageDown, 'z', kKeyF1}));
+}
+
+TEST_F(DoorApiTest, GetKeyWithinWaitsItsTimeAndNoLonger) {
+  caller->TypeAt(4, "k");
+  int first = 0, second = 0;
+  double startAt = 0, firstAt = 0, secondAt = 0;
+  EXPECT_EQ(Run([&] {
+              startAt = SecondsSinceStart();
+              first = GetKeyWithin(2);
+              firstAt = SecondsSinceStart();
+              second = GetKeyWithin(10);
+              secondAt = SecondsSinceStart();
+            }),
+            0);
+  EXPECT_EQ(first, kNoKey);
+  EXPECT_NEAR(firstAt - startAt, 2.0, 0.1);
+  EXPECT_EQ(second, 'k');
+  EXPECT_NEAR(secondAt, 4.0, 0.1);
+}
+
+TEST_F(DoorApiTest, KeyWaitingNeverWaits) {
+  caller->TypeAt(1, "x");
+  bool before = true, after = false;
+  EXPECT_EQ(Run([&] {
+              before = KeyWaiting();  // the x comes at 1 s
+              platform::host::PushKeys({'y'});
+              after = KeyWaiting();
+            }),
+            0);
+  EXPECT_FALSE(before);
+  EXPECT_TRUE(after);
+  EXPECT_LT(SecondsSinceStart(), 0.5);
+}
+
+TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
+  struct Case {
+    std::string typed;
+    uint16_t capacity;
+    std::string line;
+    std::string echo;
+  } cases[] = {
+      {"Hello\r", 61, "Hello", "Hello\r\n"},
+      {"Hex\b\blp\r", 61, "Hlp", "Hex\b \b\b \blp\r\n"},
+      {"\x7f"
+       "ab\x7f\r",
+       61, "a", "ab\b \b\r\n"},
+      {"abcdef\r", 4, "abc", "abc\r\n"},
+      {std::string("a\x01\tb\x1b[Ac\r", 9), 61, "abc", "abc\r\n"},
+      {"|04@CLS@\r", 61, "|04@CLS@", "|04@CLS@\r\n"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    caller->TypeAt(1, c.typed);
+    char buffer[61];
+    uint16_t length = 99;
+    EXPECT_EQ(Run([&] { length = InputLine(buffer, c.capacity); }), 0);
+    EXPECT_EQ(std::string(buffer), c.line) << c.typed;
+    EXPECT_EQ(length, c.line.size()) << c.typed;
+    EXPECT_EQ(caller->Received(), c.echo) << c.typed;
+  }
+}
+
+TEST_F(DoorApiTest, HotKeysAnswerFromTheirSetOnly) {
+  caller->TypeAt(1, "x\x1b[Ayq\r");
+  std::vector<char> got;
+  EXPECT_EQ(Run([&] {
+              got.push_back(GetHotKey("YN"));
+              got.push_back(GetHotKey("qQ"));
+              got.push_back(GetHotKey("A\r"));
+            }),
+            0);
+  EXPECT_EQ(got, (std::vector<char>{'Y', 'q', '\r'}));
+  EXPECT_EQ(caller->Received(), "");
+}
+
+TEST_F(DoorApiTest, LiteralTextIsSentAsItStands) {
+  EXPECT_EQ(Run([] {
+              SendText("|12A");
+              SendLiteral("|04@X1F@CLS@@USERNAME@\x1b[2J\x07");
+              SendLine("|07");
+            }),
+            0);
+  EXPECT_EQ(caller->Received(), "\x1b[0;1;31mA|04@X1F@CLS@@USERNAME@?[2J?\x1b[0;37m\r\n");
+}
+
+TEST_F(DoorApiTest, TheSessionValuesByName) {
+  std::string name, location, board;
+  uint16_t level = 0;
+  uint8_t number = 0;
+  bool ansi = false, local = true;
+  EXPECT_EQ(Run([&] {
+              name.assign(UserName().chars, UserName().length);
+              location.assign(UserLocation().chars, UserLocation().length);
+              board.assign(BoardName().chars, BoardName().length);
+              level = UserSecurityLevel();
+              number = NodeNumber();
+              ansi = AnsiEnabled();
+              local = IsLocalSession();
+            }),
+            0);
+  EXPECT_EQ(name, fixtures::defaults::kUserName);
+  EXPECT_EQ(location, fixtures::defaults::kUserLocation);
+  EXPECT_EQ(board, fixtures::defaults::kBoardName);
+  EXPECT_EQ(level, fixtures::defaults::kSecurityLevel);
+  EXPECT_EQ(number, 1);
+  EXPECT_TRUE(ansi);
+  EXPECT_FALSE(local);
+}
+
+TEST_F(DoorApiTest, ACallerWhoHangsUpWhileTheDoorWaitsEndsTheSessionWith99) {
+  caller->HangUpAt(7);
+  bool returned = false;
+  EXPECT_EQ(Run([&] {
+              GetKey();
+              returned = true;
+            }),
+            kExitLostCaller);
+  EXPECT_FALSE(returned);
+  EXPECT_NEAR(SecondsSinceStart(), 7.0, 0.2);
+  ExpectNodeFileWrittenBack();
+}
+
+TEST_F(DoorApiTest, TheTimeLimitWarnsAtTwoMinutesAndOneAndEndsWith98) {
+  WriteNode(3);
+  EXPECT_EQ(Run([] {
+              SetInactivityTimeout(0);
+              for (;;) GetKey();
+            }),
+            kExitTimeUp);
+  EXPECT_NEAR(SecondsSinceStart(), 180.0, 1.0);
+  EXPECT_EQ(caller->Received(),
+            "\r\nYou have 2 minutes left.\r\n\r\nYou have 1 minute left.\r\n\r\nYour time is up.\r\n");
+  ExpectNodeFileWrittenBack();
+}
+
+TEST_F(DoorApiTest, TheTimeLeftCountsDown) {
+  WriteNode(10);
+  int16_t atStart = 0, later = 0;
+  int32_t secondsLater = 0;
+  EXPECT_EQ(Run([&] {
+              atStart = SessionMinutesLeft();
+              GetKeyWithin(90);
+              later = SessionMinutesLeft();
+              secondsLater = SessionSecondsLeft();
+            }),
+            0);
+  EXPECT_EQ(atStart, 10);
+  EXPECT_EQ(later, 8);
+  EXPECT_NEAR(secondsLater, 510, 1);
+}
+
+TEST_F(DoorApiTest, ASessionWithLessThanAMinuteGetsOnlyTheLastWarning) {
+  WriteNode(1);
+  EXPECT_EQ(Run([] {
+              for (;;) GetKey();
+            }),
+            kExitTimeUp);
+  EXPECT_EQ(caller->Received(), "\r\nYou have 1 minute left.\r\n\r\nYour time is up.\r\n");
+}
+
+TEST_F(DoorApiTest, WithTheLimitOffTheInactivityTimeOutEndsTheSessionWith97) {
+  WriteNode(3);
+  EXPECT_EQ(Run(
+                [] {
+                  for (;;) GetKey();
+                },
+                {"-N1", "-T"}),
+            kExitInactive);
+  // Five minutes without a key, the warning one minute before.
+  EXPECT_NEAR(SecondsSinceStart(), 300.0, 1.0);
+  EXPECT_EQ(caller->Received(),
+            "\r\nAre you still there? Press a key, or the session ends.\r\n"
+            "\r\nNo key for too long: the session has ended.\r\n");
+  ExpectNodeFileWrittenBack();
+}
+
+TEST_F(DoorApiTest, EveryKeyStartsTheInactivityTimeAfresh) {
+  caller->TypeAt(250, "a");  // after the warning at 240 s
+  caller->TypeAt(400, "b");
+  EXPECT_EQ(Run([] {
+              for (;;) GetKey();
+            }),
+            kExitInactive);
+  EXPECT_NEAR(SecondsSinceStart(), 700.0, 1.0);
+  // One warning before the key at 250 s, none before the one at 400 s, one
+  // before the end.
+  std::string received = caller->Received();
+  size_t warnings = 0;
+  for (size_t at = received.find("Are you still there?"); at != std::string::npos;
+       at = received.find("Are you still there?", at + 1))
+    ++warnings;
+  EXPECT_EQ(warnings, 2u) << received;
+}
+
+TEST_F(DoorApiTest, ADoorSetsItsOwnInactivityTimeOut) {
+  EXPECT_EQ(Run([] {
+              SetInactivityTimeout(20);
+              for (;;) GetKey();
+            }),
+            kExitInactive);
+  // A short time-out warns at its half.
+  EXPECT_NEAR(SecondsSinceStart(), 20.0, 0.5);
+  EXPECT_NE(caller->Received().find("Are you still there?"), std::string::npos);
+}
+
+TEST_F(DoorApiTest, AWarningDuringInputLineShowsTheLineAgain) {
+  WriteNode(3);
+  caller->TypeAt(50, "one ");
+  caller->TypeAt(70, "two\r");
+  char buffer[61];
+  EXPECT_EQ(Run([&] {
+              SetInactivityTimeout(0);
+              InputLine(buffer, sizeof buffer);
+            }),
+            0);
+  EXPECT_EQ(std::string(buffer), "one two");
+  EXPECT_EQ(caller->Received(), "one \r\nYou have 2 minutes left.\r\none two\r\n");
+}
+
+}  // namespace
+
+void DoorMain() {
+  if (door) door();
+}

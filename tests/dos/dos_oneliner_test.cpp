@@ -1,0 +1,195 @@
+// ONELINER.COM for callers on line, in DOSBox: COM1 is DOSBox's emulated
+// UART with its Hayes modem behind it, and the test calls the modem over TCP,
+// one call per case. The first caller adds a line with codes in it; the
+// second sees it on the wall, literally, and adds nothing. Before each run
+// the batch does a board's part (LINE.COM W: line set up, auto-answer, wait
+// for carrier); after it LINE.COM R tells the caller the door has ended.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dos/dosbox_session.h"
+#include "support/fixtures.h"
+#include "tools/records/records.h"
+
+namespace {
+
+const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
+const std::string kLine = "Hello from DOS |04@CLS@";
+
+uint16_t FreeLoopbackPort() {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+  close(s);
+  return ntohs(address.sin_port);
+}
+
+// A call: the answer to the question, then the line to type (none: no line).
+struct Call {
+  std::string answer;
+  std::string line;
+};
+
+// The callers, one call after the other, each a new connection to the modem;
+// every wait is bounded.
+class ModemCallers {
+ public:
+  ModemCallers(uint16_t port, std::vector<Call> calls) : port_(port), calls_(std::move(calls)) {
+    thread_ = std::thread([this] {
+      for (const Call& call : calls_) received_.push_back(Make(call));
+    });
+  }
+  ~ModemCallers() { Join(); }
+  void Join() {
+    dosBoxEnded_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  const std::string& Received(size_t n) const { return received_.at(n); }
+
+ private:
+  int Dial() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !dosBoxEnded_) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
+      close(s);
+      pollfd none{-1, 0, 0};
+      poll(&none, 1, 100);
+    }
+    return -1;
+  }
+  // Reads until `text` has come; false when the call ended first.
+  bool WaitFor(int line, std::string& received, const std::string& text) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    char buffer[256];
+    pollfd p{line, POLLIN, 0};
+    while (received.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (poll(&p, 1, 1000) != 1) {
+        if (dosBoxEnded_) return false;
+        continue;
+      }
+      ssize_t n = recv(line, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      received.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  void Type(int line, const std::string& text) {
+    // One character at a time, as a person types.
+    for (char ch : text) {
+      send(line, &ch, 1, 0);
+      pollfd none{-1, 0, 0};
+      poll(&none, 1, 20);
+    }
+  }
+  std::string Make(const Call& call) {
+    std::string received;
+    int line = Dial();
+    if (line < 0) return received;
+    if (WaitFor(line, received, "[Y/N] ")) {
+      Type(line, call.answer);
+      if (!call.line.empty() && WaitFor(line, received, "> ")) Type(line, call.line + "\r");
+    }
+    WaitFor(line, received, kDoorEnded);
+    close(line);
+    return received;
+  }
+
+  uint16_t port_;
+  std::vector<Call> calls_;
+  std::vector<std::string> received_;
+  std::atomic<bool> dosBoxEnded_{false};
+  std::thread thread_;
+};
+
+class DosOneliner : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    board = std::make_unique<fixtures::TempBbs>();
+    records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(2);
+    nodeRecord = caller.bytes;
+    ASSERT_TRUE(board->WriteNodeRecord(2, caller));
+    records::RecordBytes config = fixtures::DefaultNodeConfig();
+    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
+    ASSERT_TRUE(board->WriteNodeConfig(2, config));
+    std::filesystem::copy_file(BuiltDosProgram("ONELINER.COM"), board->Path("ONELINER.COM"));
+    std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
+
+    uint16_t port = FreeLoopbackPort();
+    session = std::make_unique<DosBoxSession>(board->dir);
+    session->SetSerial1("modem listenport:" + std::to_string(port));
+    session->AddSetup("SET PCEXPRESS=C:\\");
+    // Both runs in the door's folder C:\WALL, as a board's batch starts it.
+    for (const char* tag : {"ADD", "SEE"}) {
+      DosCase run{tag, "WALL", "C:\\ONELINER.COM -N2", true};
+      run.before = {"C:\\LINE.COM W", std::string("CALL C:\\EXITCODE.BAT W") + tag};
+      run.after = {"C:\\LINE.COM R"};
+      session->AddCase(run);
+    }
+    callers = std::make_unique<ModemCallers>(port, std::vector<Call>{{"y", kLine}, {"n", ""}});
+    ran = session->Run(&error);
+    callers->Join();
+  }
+  static void TearDownTestSuite() {
+    callers.reset();
+    session.reset();
+    board.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(ran) << error; }
+
+  static std::unique_ptr<fixtures::TempBbs> board;
+  static std::unique_ptr<DosBoxSession> session;
+  static std::unique_ptr<ModemCallers> callers;
+  static bool ran;
+  static std::string error;
+  static std::vector<uint8_t> nodeRecord;
+};
+std::unique_ptr<fixtures::TempBbs> DosOneliner::board;
+std::unique_ptr<DosBoxSession> DosOneliner::session;
+std::unique_ptr<ModemCallers> DosOneliner::callers;
+bool DosOneliner::ran = false;
+std::string DosOneliner::error;
+std::vector<uint8_t> DosOneliner::nodeRecord;
+
+TEST_F(DosOneliner, ACallerAddsALineAndTheNextOneSeesItLiterally) {
+  EXPECT_EQ(session->ExitCode("WADD"), 0) << "no carrier before the first run";
+  EXPECT_EQ(session->ExitCode("ADD"), 0);
+  EXPECT_EQ(session->ExitCode("SEE"), 0);
+  const std::string& first = callers->Received(0);
+  EXPECT_NE(first.find("Nobody has written on the wall yet."), std::string::npos) << first;
+  EXPECT_NE(first.find("> " + kLine + "\r\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("On the wall: \x1b[0;37m" + kLine + "\r\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("Goodbye!"), std::string::npos) << first;
+  const std::string& second = callers->Received(1);
+  std::string name = fixtures::defaults::kUserName;
+  EXPECT_NE(second.find(name + "\x1b[0;37;40m: " + kLine + "\r\n"), std::string::npos) << second;
+  EXPECT_EQ(second.find("\x1b[2J"), std::string::npos) << "a caller's @CLS@ cleared the screen: " << second;
+  // One record of 98 bytes in the door's folder; the node record written back.
+  std::vector<uint8_t> wall = board->ReadFile("WALL/ONELINER.DAT");
+  ASSERT_EQ(wall.size(), 98u);
+  EXPECT_EQ(std::string(wall.begin() + 36, wall.begin() + 36 + wall[35]), kLine);
+  EXPECT_EQ(board->ReadFile(fixtures::NodeRecordName(2)), nodeRecord);
+}
+
+}  // namespace
