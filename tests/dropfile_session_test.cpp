@@ -72,7 +72,7 @@ TEST_F(DropfileSessionTest, Door32SysFillsTheSession) {
     session_reset::ResetSessionState();
     ASSERT_TRUE(Take(Dropfile(row.lines, row.lineEnd)));
     EXPECT_EQ(Str(NodeRecord.UserName()), "Ada Lovelace");
-    EXPECT_EQ(Str(UserAlias), "Countess");
+    EXPECT_EQ(Str(DropfileAlias), "Countess");
     EXPECT_EQ(NodeRecord.SecurityLevel(), 110);
     EXPECT_EQ(NodeRecord.TimeLeft(), 42);
     EXPECT_EQ(MinutesLeft, 42);
@@ -116,7 +116,7 @@ TEST_F(DropfileSessionTest, DoorSysFromTheConverterGivesTheCallerBack) {
   EXPECT_EQ(NodeRecord.UploadCount(), 17);
   EXPECT_EQ(NodeRecord.MessagesPosted(), 301);
   EXPECT_EQ(MinutesLeft, number("TimeLeft"));
-  EXPECT_EQ(Str(UserAlias), text("UserName"));  // DROPSHIM writes the name as the alias
+  EXPECT_EQ(Str(DropfileAlias), text("UserName"));  // DROPSHIM writes the name as the alias
   EXPECT_EQ(Node, 2);
   EXPECT_TRUE(LocalMode);  // COM0:
   EXPECT_TRUE(SessionFromDropfile);

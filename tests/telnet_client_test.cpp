@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,6 +118,35 @@ TEST_F(TelnetClientTest, ATerminalThatNeverAnswersGetsNoGraphicsAndOnlyTheProgra
   size_t connected = text.find("Escape character is");
   ASSERT_NE(connected, std::string::npos) << text;
   EXPECT_EQ(text.substr(text.find('\n', connected) + 1), kProbe + kProbe);
+}
+
+// The template door from a DOOR32.SYS naming COM1 (on telnet-listen): the
+// client in character mode sends a key without Enter, and a 0xFF in the
+// caller's name (sent as IAC IAC) reaches the client's output as one byte.
+TEST_F(TelnetClientTest, TheDoorTakesAKeyWithoutEnterAndA0xFFArrivesAsOneByte) {
+  const std::string name = "Bj\xFFrn";
+  std::string dropfile =
+      "1\r\n0\r\n38400\r\nExample BBS 1.0\r\n3\r\n" + name + "\r\nBj\r\n20\r\n30\r\n1\r\n1\r\n";
+  ASSERT_TRUE(door.WriteFile("door32.sys", std::vector<uint8_t>(dropfile.begin(), dropfile.end())));
+  uint16_t port = FreePort();
+  std::vector<std::string> env = {"GANTRY_SCREEN=none",
+                                  "GANTRY_COM1=telnet-listen:127.0.0.1:" + std::to_string(port)};
+  StartedProgram program =
+      StartBuiltProgram("mydoor", {"-F" + door.Path("door32.sys")}, env, door.dir, ProgramStreams{});
+  for (int wait = 0; wait < 500 && !Listening(port); ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::string received = door.Path("received.bin");
+  ASSERT_EQ(Tmux("new-session -d -s caller -x 80 -y 25 \"exec telnet 127.0.0.1 " + std::to_string(port) +
+                 " >" + received + "\""),
+            0);
+  for (int wait = 0; wait < 500 && FileText(received).find("Press a key") == std::string::npos; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(Tmux("send-keys -t caller x"), 0);  // no Enter
+  EXPECT_EQ(WaitForProgram(program), 0);
+  std::string text = FileText(received);
+  EXPECT_NE(text.find(name), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\xFF'), 1) << text;
+  EXPECT_NE(text.find("thank you."), std::string::npos) << text;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 
-ShortString<30> UserAlias = {0, {}};
+ShortString<30> DropfileAlias = {0, {}};
 Text DropfilePath = {0, {}};
 
 namespace {
@@ -40,7 +40,7 @@ enum class Target : uint8_t {
   RecordU16,
   RecordS16,
   RecordS32,
-  Alias,        // UserAlias
+  Alias,        // DropfileAlias
   MinutesLeft,  // TimeLeft and MinutesLeft
   Node,         // NodeNumber and Node
   Speed,        // BaudRate, and PortSpeed in hundreds
@@ -232,7 +232,7 @@ void Apply(const FieldRow& row, TextView text) {
       SetImageS32(record, row.offset, number);
       break;
     case Target::Alias:
-      UserAlias.Assign(Trimmed(text));
+      DropfileAlias.Assign(Trimmed(text));
       break;
     case Target::MinutesLeft:
       MinutesLeft = static_cast<int16_t>(Clamp(number, -32768, 32767));
@@ -344,7 +344,7 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
 
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
-  UserAlias.Clear();
+  DropfileAlias.Clear();
   DropfileLine = CallerLine{kCommLocal, 0};
   for (uint8_t i = 0; i < format.fieldCount; ++i)
     Apply(format.fields[i], lines.line[format.fields[i].line - 1]);
@@ -409,7 +409,7 @@ void ReadDropfileSession() {
 }
 
 void ResetDropfileSession() {
-  UserAlias.Clear();
+  DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfileLine = CallerLine{kCommLocal, 0};
   SessionFilesReader = ReadNodeFiles;

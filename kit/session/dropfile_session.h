@@ -23,7 +23,7 @@
 
 // The caller's alias (DOOR32.SYS line 7, DOOR.SYS line 36); empty when the
 // session did not come from a dropfile.
-extern ShortString<30> UserAlias;
+extern ShortString<30> DropfileAlias;
 // The dropfile named with -F, empty when none was.
 extern Text DropfilePath;
 
@@ -43,6 +43,6 @@ void ReadDropfileSession();
 // that is none). Nothing of the session changes then.
 bool TakeDropfile(const char* bytes, uint16_t length, Text& reason);
 
-// UserAlias and DropfilePath empty, and the node files the session source
+// DropfileAlias and DropfilePath empty, and the node files the session source
 // again, as at program start.
 void ResetDropfileSession();
