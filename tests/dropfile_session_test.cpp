@@ -213,9 +213,15 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
     std::string path;
     std::string reason;
   };
+  // A path of 300 characters whose first 255 name the damaged file: cut,
+  // it would open that file.
+  std::string overlong = bbs.Path("door32.sys");
+  overlong = std::string(255 - overlong.size(), '/') + overlong + std::string(45, 'x');
   const Row rows[] = {
       {bbs.Path("nothere.sys"), "No dropfile: " + bbs.Path("nothere.sys")},
+      {"", "No dropfile: "},
       {bbs.Path("door32.sys"), "DOOR32.SYS has 4 lines, not 11."},
+      {overlong, "The dropfile's path is longer than 255 characters."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);

@@ -127,6 +127,9 @@ struct CallerLine {
 };
 CallerLine DropfileLine = {kCommLocal, 0};
 
+const uint16_t kMaxPathLength = 255;
+bool DropfilePathTooLong = false;
+
 void SplitLines(const char* bytes, uint16_t length, Lines& lines) {
   lines.count = 0;
   lines.tooLong = 0;
@@ -362,20 +365,24 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
 
 void TakeDropfileArgument() {
   DoorSwitchHelpLine = " -F  Dropfile path switch (DOOR32.SYS or DOOR.SYS)";
-  Text argument;
+  // One character more than a path may have, so a longer one shows.
+  char argument[kMaxPathLength + 3];
   for (int index = 1; index <= platform::ArgCount(); ++index) {
     uint16_t length = 0;
-    if (!platform::GetArg(index, argument.chars, argument.Capacity(), &length)) continue;
-    argument.length = static_cast<uint8_t>(length);
-    if (argument.length < 3 || (argument.chars[0] != '-' && argument.chars[0] != '/')) continue;
-    if (argument.chars[1] != 'F' && argument.chars[1] != 'f') continue;
-    DropfilePath.Assign(SubView(argument, 2));
+    if (!platform::GetArg(index, argument, sizeof argument, &length)) continue;
+    if (length < 2 || (argument[0] != '-' && argument[0] != '/') || (argument[1] != 'F' && argument[1] != 'f'))
+      continue;
+    // A cut name would be another file: an overlong one names none.
+    uint16_t pathLength = static_cast<uint16_t>(length - 2);
+    DropfilePathTooLong = pathLength > kMaxPathLength;
+    DropfilePath.Assign(TextView{argument + 2, static_cast<uint8_t>(DropfilePathTooLong ? 0 : pathLength)});
     SessionFilesReader = ReadDropfileSession;
   }
 }
 
 void ReadDropfileSession() {
   Text reason;
+  if (DropfilePathTooLong) StopWithReason(View("The dropfile's path is longer than 255 characters."));
   platform::FileHandle handle = 0;
   if (platform::DosOpen(DropfilePath.chars, DropfilePath.length,
                         platform::kAccessRead | platform::kShareDenyNone, &handle) != 0) {
@@ -411,6 +418,7 @@ void ReadDropfileSession() {
 void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
+  DropfilePathTooLong = false;
   DropfileLine = CallerLine{kCommLocal, 0};
   SessionFilesReader = ReadNodeFiles;
 }
