@@ -183,6 +183,27 @@ TEST_F(CallerLinesTest, StdioOnAPtyCarriesTheSessionAndLeavesTheTerminalAsItWas)
   close(master);
 }
 
+// The caller hangs up: the BBS closes the pty's other side, the door (the
+// pty its controlling terminal) gets the hang-up signal and ends as for a
+// lost carrier, through its exit steps.
+TEST_F(CallerLinesTest, StdioOnAPtyTheHangUpIsALostCarrier) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(terminal, 0);
+  ProgramStreams streams{terminal, terminal, terminal, {}};
+  streams.controllingTerminal = true;
+  StartedProgram program = Start({"GANTRY_COM1=stdio"}, streams);
+  close(terminal);
+  Caller caller(master, master, false, 2);
+  EXPECT_EQ(WaitForProgram(program), 99) << Screen();
+  caller.Stop();
+  EXPECT_TRUE(caller.HungUp());
+  EXPECT_NE(Screen().find("No carrier..."), std::string::npos) << Screen();
+}
+
 // A `pty` line: the program names it and waits for the caller to open it.
 TEST_F(CallerLinesTest, APtyLineWaitsForItsCaller) {
   int errors[2];

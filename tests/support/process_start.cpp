@@ -1,6 +1,7 @@
 #include "support/process_start.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,10 @@ StartedProgram StartBuiltProgram(const std::string& program, const std::vector<s
     Place(output, 1);
     Place(errors, 2);
     for (int fd : streams.inherited) fcntl(fd, F_SETFD, 0);
+    if (streams.controllingTerminal) {
+      setsid();
+      ioctl(0, TIOCSCTTY, 0);
+    }
     if (!workingDir.empty() && chdir(workingDir.c_str()) != 0) _exit(126);
     execve(path.c_str(), argv.data(), envp.data());
     _exit(127);

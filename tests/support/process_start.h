@@ -17,6 +17,10 @@ struct ProgramStreams {
   int output = -1;             // -1: /dev/null
   int errors = -1;             // -1: the test's own standard error
   std::vector<int> inherited;  // kept open, under the same numbers
+  // A session of its own with its standard input (a terminal) as the
+  // controlling terminal, as a BBS starts a door on a pty: closing the pty's
+  // other side then sends it a hang-up signal.
+  bool controllingTerminal = false;
 };
 
 // `program` is a name in the build's bin directory. The environment is
