@@ -4,6 +4,8 @@
 // shown as they were typed. The wall file is read and built here from its
 // documented layout, not through the door's own code.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,8 +13,13 @@
 #include <vector>
 
 #include "gantry/door.h"
+#include "platform/dos_files.h"
+#include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
+#include "platform/host/host_screen.h"
 #include "support/door_caller.h"
 #include "support/fixtures.h"
+#include "support/kit_run.h"
 
 namespace {
 
@@ -51,6 +58,42 @@ std::vector<Line> Lines(const std::vector<uint8_t>& file) {
   }
   return lines;
 }
+
+// Another node of the board adding its own line: it holds the wall file open
+// (others may read, not write) from `from` to `until` seconds after the
+// start and writes its record meanwhile, as the door itself does.
+struct OtherNode {
+  uint64_t openAt = 0;
+  uint64_t closeAt = 0;
+  std::vector<uint8_t> record;
+  platform::FileHandle handle = 0;
+  bool open = false;
+  bool done = false;
+};
+OtherNode other;
+
+uint64_t OtherNodeDue(void*) {
+  if (other.done) return platform::host::kNever;
+  return other.open ? other.closeAt : other.openAt;
+}
+void OtherNodeAdvance(void*, uint64_t when) {
+  if (!other.open && !other.done && when >= other.openAt) {
+    const char name[] = "ONELINER.DAT";
+    ASSERT_EQ(platform::DosOpen(name, sizeof name - 1, platform::kAccessReadWrite | platform::kShareDenyWrite,
+                                &other.handle),
+              0);
+    other.open = true;
+    uint16_t done = 0;
+    platform::DosSeek(other.handle, 0);
+    platform::DosWrite(other.handle, other.record.data(), static_cast<uint16_t>(other.record.size()), &done);
+  }
+  if (other.open && when >= other.closeAt) {
+    platform::DosClose(other.handle);
+    other.open = false;
+    other.done = true;
+  }
+}
+platform::host::LineBackEnd* NoLine(void*) { return nullptr; }
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -203,6 +246,65 @@ TEST_F(OnelinerDoorTest, CallersCodesAreShownAsTheyWereTyped) {
   std::vector<Line> after = Lines(WallFile());
   ASSERT_EQ(after.size(), 2u);
   EXPECT_EQ(after[1].text, typed);
+}
+
+TEST_F(OnelinerDoorTest, ALineAddedWhileAnotherNodeWritesWaitsForItsTurn) {
+  struct Case {
+    double holdUntil;  // seconds after the start
+    bool added;
+  } cases[] = {
+      {2.8, true},   // held for 0.8 s after the Enter: the attempts wait it out
+      {6.0, false},  // held for 4 s: 21 attempts a tick apart give up
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.holdUntil);
+    TearDown();
+    SetUp();
+    folder.Remove(kWallName);
+    uint64_t start = platform::host::MachineNanoseconds();
+    other = OtherNode{};
+    other.openAt = start + 1500000000ull;
+    other.closeAt = start + static_cast<uint64_t>(c.holdUntil * 1e9);
+    other.record = Record({1, "Other Node", "theirs"});
+    platform::host::AddClockedDevice({&other, OtherNodeDue, OtherNodeAdvance, NoLine});
+    caller->TypeAt(1, "y");
+    caller->TypeAt(1.8, "mine\r");  // Enter at 1.8 s, while the other node holds the file
+    EXPECT_EQ(caller->RunDoor(), 0);
+    platform::host::RemoveClockedDevice(&other);
+    std::string seen = caller->Received();
+    std::vector<uint8_t> expected = other.record;
+    if (c.added) {
+      std::vector<uint8_t> mine = Record({2, name, "mine"});
+      expected.insert(expected.end(), mine.begin(), mine.end());
+      EXPECT_TRUE(Contains(seen, "On the wall: \x1b[0;37mmine\r\n")) << seen;
+    } else {
+      EXPECT_TRUE(Contains(seen, "The wall is busy just now; your line was not added.")) << seen;
+    }
+    EXPECT_EQ(WallFile(), expected);
+  }
+}
+
+// A full disk: the file may grow by 40 bytes only, less than a record. A
+// local session on a node without node files (nothing to write back), the
+// sysop typing.
+TEST_F(OnelinerDoorTest, AFullDiskLeavesTheWallAsItWas) {
+  WriteWall({{1, "Ann", "one"}, {2, "Bob", "two"}});
+  std::vector<uint8_t> before = WallFile();
+  platform::host::PushKeys({'y', 'f', 'u', 'l', 'l', '\r'});
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = before.size() + 40;
+  sighandler_t savedSignal = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  int code = caller->RunDoor({"-N7"});
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(WallFile(), before);
+  bool told = false;
+  for (const std::string& row : ScreenRows()) told = told || Contains(row, "The wall could not be written");
+  EXPECT_TRUE(told);
 }
 
 TEST_F(OnelinerDoorTest, EnterAloneAddsNothing) {

@@ -23,7 +23,7 @@
 // files back and closes the port without dropping the caller.
 //
 // Exit codes a BBS batch file sees (ERRORLEVEL):
-//   0   the door returned (also: help screen, node file missing, port failed)
+//   0   the door returned (also: help screen, port failed to open)
 //   2   malformed command-line argument
 //   97  no key for the inactivity time (kExitInactive)
 //   98  the caller's time ran out (kExitTimeUp)
