@@ -135,15 +135,18 @@ TEST_F(DropfileSessionTest, ADamagedDropfileChangesNothing) {
     const char* reason;
   };
   const Row rows[] = {
-      {"empty", "", "DOOR32.SYS has 0 lines, not 11."},
-      {"ten lines", Dropfile(std::vector<std::string>(10, "1")), "DOOR32.SYS has 10 lines, not 11."},
+      {"empty", "", "DOOR32.SYS is short: it has 0 of its 11 lines."},
+      {"ten lines", Dropfile(std::vector<std::string>(10, "1")),
+       "DOOR32.SYS is short: it has 10 of its 11 lines."},
       {"a line over 255 characters", Dropfile(longName), "DOOR32.SYS line 6 is too long."},
       {"minutes left in words", Dropfile(notANumber), "DOOR32.SYS line 9 is not a number."},
       {"a DOOR.SYS of 31 lines", Dropfile(std::vector<std::string>(doorSys.begin(), doorSys.begin() + 31)),
-       "DOOR.SYS has 31 lines, not 52."},
+       "DOOR.SYS is short: it has 31 of its 52 lines."},
       {"a DOOR.SYS security level", Dropfile(doorSys), "DOOR.SYS line 15 is not a number."},
+      {"65535 bytes without a line end", std::string(65535, 'x'),
+       "DOOR32.SYS is short: it has 1 of its 11 lines."},
       {"ended by Ctrl-Z early", Dropfile(Door32("2", "5", "Ada", "a", "1")).insert(20, "\x1a"),
-       "DOOR32.SYS has 4 lines, not 11."},
+       "DOOR32.SYS is short: it has 4 of its 11 lines."},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -220,7 +223,7 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
   const Row rows[] = {
       {bbs.Path("nothere.sys"), "No dropfile: " + bbs.Path("nothere.sys")},
       {"", "No dropfile: "},
-      {bbs.Path("door32.sys"), "DOOR32.SYS has 4 lines, not 11."},
+      {bbs.Path("door32.sys"), "DOOR32.SYS is short: it has 4 of its 11 lines."},
       {overlong, "The dropfile's path is longer than 255 characters."},
   };
   for (const Row& row : rows) {

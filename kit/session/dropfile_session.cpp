@@ -133,19 +133,20 @@ bool DropfilePathTooLong = false;
 void SplitLines(const char* bytes, uint16_t length, Lines& lines) {
   lines.count = 0;
   lines.tooLong = 0;
-  uint16_t start = 0;
-  uint16_t end = 0;
+  // Positions in 32 bits: the end of a 65535-byte text is one past 16.
+  uint32_t start = 0;
+  uint32_t end = 0;
   // Ctrl-Z ends a DOS text file; CR LF and LF both end a line.
   while (end < length && bytes[end] != kCtrlZ) ++end;
-  for (uint16_t i = 0; i <= end && lines.count < kMaxLines; ++i) {
+  for (uint32_t i = 0; i <= end && lines.count < kMaxLines; ++i) {
     if (i < end && bytes[i] != '\n') continue;
     if (i == end && start == end) break;  // nothing after the last line end
-    uint16_t stop = i;
+    uint32_t stop = i;
     if (stop > start && bytes[stop - 1] == '\r') --stop;
-    uint16_t size = static_cast<uint16_t>(stop - start);
+    uint32_t size = stop - start;
     if (size > 255 && lines.tooLong == 0) lines.tooLong = static_cast<uint8_t>(lines.count + 1);
     lines.line[lines.count++] = TextView{bytes + start, static_cast<uint8_t>(size > 255 ? 255 : size)};
-    start = static_cast<uint16_t>(i + 1);
+    start = i + 1;
   }
 }
 
@@ -325,11 +326,11 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
   const Format& format = lines.count > 0 && ParseComPort(lines.line[0], unused) ? kDoorSys : kDoor32Sys;
   if (lines.count < format.lines) {
     reason.Assign(format.name);
-    reason.Append(" has ");
+    reason.Append(" is short: it has ");
     reason.Append(IntToText(lines.count, 0));
-    reason.Append(" lines, not ");
+    reason.Append(" of its ");
     reason.Append(IntToText(format.lines, 0));
-    reason.Append('.');
+    reason.Append(" lines.");
     return false;
   }
   if (lines.tooLong != 0 && lines.tooLong <= format.lines) {
@@ -370,7 +371,8 @@ void TakeDropfileArgument() {
   for (int index = 1; index <= platform::ArgCount(); ++index) {
     uint16_t length = 0;
     if (!platform::GetArg(index, argument, sizeof argument, &length)) continue;
-    if (length < 2 || (argument[0] != '-' && argument[0] != '/') || (argument[1] != 'F' && argument[1] != 'f'))
+    if (length < 2 || (argument[0] != '-' && argument[0] != '/') ||
+        (argument[1] != 'F' && argument[1] != 'f'))
       continue;
     // A cut name would be another file: an overlong one names none.
     uint16_t pathLength = static_cast<uint16_t>(length - 2);

@@ -80,7 +80,7 @@ TEST_F(DosDropfile, ADoorSysCallerIsGreetedAndTheirTimeLimitHolds) {
 TEST_F(DosDropfile, ADamagedDropfileIsReported) {
   ScreenDump screen = Screen("SHORT");
   EXPECT_TRUE(ScreenShows(screen, "GANTRY V2.62 door start-up"));
-  EXPECT_TRUE(ScreenShows(screen, "DOOR32.SYS has 4 lines, not 11."));
+  EXPECT_TRUE(ScreenShows(screen, "DOOR32.SYS is short: it has 4 of its 11 lines."));
   EXPECT_EQ(session->ExitCode("SHORT"), 0);
 }
 
