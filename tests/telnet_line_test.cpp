@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,55 @@ TEST_F(TelnetLineTest, NegotiationSplitAcrossReadsIsStillTakenOut) {
             "ab\r\xFF"
             "c");
   EXPECT_EQ(Drain(caller), (Bytes{IAC, DONT, TTYPE}));
+}
+
+// Keys mixed with every kind of command, in chunks of random size: the port
+// receives exactly the keys (a doubled IAC as one 0xFF), whatever is
+// negotiated. A fixed seed keeps the run the same each time.
+TEST_F(TelnetLineTest, RandomNegotiationAmongKeysNeverReachesThePort) {
+  int caller = TelnetUart(kCom1, 4);
+  Drain(caller);
+  std::mt19937 random(14);
+  Bytes stream;
+  std::string keys;
+  for (int piece = 0; piece < 400; ++piece) {
+    switch (random() % 6) {
+      case 0: {  // a negotiation
+        const uint8_t verbs[] = {WILL, WONT, DO, DONT};
+        stream.insert(stream.end(), {IAC, verbs[random() % 4], static_cast<uint8_t>(random() % 40)});
+        break;
+      }
+      case 1: {  // a subnegotiation, with a doubled IAC inside now and then
+        stream.insert(stream.end(), {IAC, SB, static_cast<uint8_t>(random() % 40)});
+        for (int n = random() % 8; n > 0; --n) stream.push_back(static_cast<uint8_t>(random() % 255));
+        if (random() % 2) stream.insert(stream.end(), {IAC, IAC});
+        for (int n = random() % 8; n > 0; --n) stream.push_back(static_cast<uint8_t>(random() % 255));
+        stream.insert(stream.end(), {IAC, SE});
+        break;
+      }
+      case 2:
+        stream.insert(stream.end(), {IAC, NOP});
+        break;
+      case 3:
+        stream.insert(stream.end(), {IAC, IAC});
+        keys.push_back('\xFF');
+        break;
+      default: {  // keys: anything but IAC, CR and the NUL or LF a CR would take
+        uint8_t key = static_cast<uint8_t>(' ' + random() % 200);
+        stream.push_back(key);
+        keys.push_back(static_cast<char>(key));
+      }
+    }
+  }
+  std::string received;
+  for (size_t at = 0; at < stream.size();) {
+    size_t chunk = std::min<size_t>(1 + random() % 7, stream.size() - at);
+    Send(caller, Bytes(stream.begin() + at, stream.begin() + at + chunk));
+    at += chunk;
+    received += ReadUart(kCom1);
+    Drain(caller);  // the answers, whatever they are
+  }
+  EXPECT_EQ(received, keys);
 }
 
 TEST_F(TelnetLineTest, AByteFFTheProgramSendsGoesOutDoubled) {
