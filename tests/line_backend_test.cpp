@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -209,9 +210,14 @@ TEST_F(LineBackendTest, PtyHasCarrierWhileAProgramHoldsTheOtherSide) {
   ASSERT_EQ(write(other, "pt", 2), 2);
   EXPECT_EQ(ReadUart(2), "pt");
   SendUart("ok");
-  char got[2] = {};
-  ASSERT_EQ(read(other, got, 2), 2);
-  EXPECT_EQ(std::string(got, 2), "ok");
+  // Each character may come in a write of its own.
+  std::string got;
+  char buffer[2];
+  for (ssize_t n = 0; got.size() < 2; got.append(buffer, static_cast<size_t>(n))) {
+    pollfd ready{other, POLLIN, 0};
+    if (poll(&ready, 1, 5000) != 1 || (n = read(other, buffer, 2 - got.size())) <= 0) break;
+  }
+  EXPECT_EQ(got, "ok");
   close(other);
   platform::host::RunMachineFor(kChar115200);
   EXPECT_EQ(In(6) & 0x88, 0x08);
