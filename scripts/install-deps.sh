@@ -17,6 +17,10 @@ command -v zip >/dev/null || need+=(zip)
 command -v dosbox >/dev/null || need+=(dosbox)
 # scripts/check-format.sh: the format of the C++ files.
 command -v clang-format-14 >/dev/null || need+=(clang-format-14)
+# The telnet lines are tested with a real client: Debian's telnet in a tmux
+# pane, whose terminal answers the cursor request.
+command -v telnet >/dev/null || need+=(telnet)
+command -v tmux >/dev/null || need+=(tmux)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

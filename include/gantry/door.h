@@ -13,8 +13,11 @@
 //
 // Before DoorMain runs, the kit's start-up (DoorStartup) has read the command
 // line (-N node, -L local, -A no ANSI, -C no carrier check, -T no time limit,
-// -Q quiet, -D BIOS screen output, -? help), read the node files of the BBS
-// named by PCEXPRESS, opened the caller's port and checked the carrier. When
+// -Q quiet, -D BIOS screen output, -F dropfile, -? help), read the node files
+// of the BBS named by PCEXPRESS (or, with -F<path>, the BBS's DOOR32.SYS or
+// DOOR.SYS in their place: kit/session/dropfile_session.h says what each
+// gives; nothing is written back to it), opened the caller's port (with a
+// telnet socket from DOOR32.SYS, that socket) and checked the carrier. When
 // DoorMain returns, the program ends with exit code 0; every end (a return,
 // EndDoor, a lost caller, the time limit, a run-time error) writes the node
 // files back and closes the port without dropping the caller.
@@ -106,6 +109,7 @@ enum : uint8_t {
 // The session's values
 
 TextView UserName();      // the caller's name, as the BBS has it
+TextView UserAlias();     // the caller's alias from the dropfile (-F), else UserName
 TextView UserLocation();  // the caller's city or location
 uint16_t UserSecurityLevel();
 TextView BoardName();

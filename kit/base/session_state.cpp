@@ -7,6 +7,7 @@ uint8_t Node = 0;
 ShortString<79> HomeDir = {0, {}};
 bool NodeRecordRead = false;
 bool NodeConfigRead = false;
+bool SessionFromDropfile = false;
 bool AnsiOn = false;
 bool LocalMode = true;
 bool CarrierCheck = true;
@@ -27,6 +28,7 @@ void ResetSessionState() {
   HomeDir = {};
   NodeRecordRead = false;
   NodeConfigRead = false;
+  SessionFromDropfile = false;
   AnsiOn = false;
   LocalMode = true;
   CarrierCheck = true;

@@ -3,11 +3,15 @@
 #include "gantry/door.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
+#include "kit/session/dropfile_session.h"
 #include "kit/session/startup.h"
 #include "platform/runtime.h"
 
 void DoorStartup() {
   KitInit();
+  // -F<path>: the session comes from the BBS's DOOR32.SYS or DOOR.SYS in
+  // place of the node files.
+  TakeDropfileArgument();
   // Command line, node files, port and carrier: it may end the program
   // (help screen, malformed argument, port failure, no carrier).
   KitStartup();

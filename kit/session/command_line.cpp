@@ -12,6 +12,8 @@
 #include "platform/screen.h"
 
 Text ArgumentBuffer = {0, {}};
+void (*SessionFilesReader)() = ReadNodeFiles;
+const char* DoorSwitchHelpLine = nullptr;
 
 namespace {
 
@@ -33,6 +35,9 @@ const char* const kHelpLines[] = {
     " -?  This help screen switch",
     "",
 };
+
+// A door's own switch follows the line of -D, in the letters' order.
+const uint8_t kDoorSwitchAfter = 5;
 
 // Explanations of the command-line error codes 1 to 3; other codes get none.
 const char* const kErrorTexts[] = {
@@ -78,7 +83,7 @@ const SwitchAction kSecondPass[] = {
 // Copies argument `index` into the argument buffer, cut at its capacity.
 void LoadArgument(int index) {
   uint16_t length = 0;
-  ArgumentBuffer.Clear();
+  ArgumentBuffer = {};
   if (!platform::GetArg(index, ArgumentBuffer.chars, ArgumentBuffer.Capacity(), &length)) return;
   ArgumentBuffer.length = static_cast<uint8_t>(length);
 }
@@ -116,13 +121,16 @@ void TakeHomeDirectory() {
 
 }  // namespace
 
-void ResetCommandLine() { ArgumentBuffer = {}; }
+void ResetCommandLine() {
+  ArgumentBuffer = {};
+  SessionFilesReader = ReadNodeFiles;
+  DoorSwitchHelpLine = nullptr;
+}
 
 void ParseCommandLine() {
   RunPass(kFirstPass);
   TakeHomeDirectory();
-  ReadNodeRecord();
-  ReadNodeConfig();
+  SessionFilesReader();
   RunPass(kSecondPass);
 }
 
@@ -134,7 +142,10 @@ void SetNodeFromArgument() {
 }
 
 void ShowSwitchHelp() {
-  for (const char* line : kHelpLines) WriteLine(line);
+  for (const char* line : kHelpLines) {
+    WriteLine(line);
+    if (line == kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr) WriteLine(DoorSwitchHelpLine);
+  }
   ShortString<80> rule;
   rule.Clear();
   rule.Append(' ');

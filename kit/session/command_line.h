@@ -9,6 +9,12 @@
 extern Text ArgumentBuffer;
 
 void ParseCommandLine();
+// What ParseCommandLine runs between its two passes: ReadNodeFiles, or a
+// door's dropfile reader.
+extern void (*SessionFilesReader)();
+// A door's own switch, listed in the help screen after -D; null (the
+// converters) lists none.
+extern const char* DoorSwitchHelpLine;
 // The argument buffer empty, as at program start.
 void ResetCommandLine();
 void SetNodeFromArgument();

@@ -8,6 +8,7 @@
 #include "kit/output/conference.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
+#include "kit/session/dropfile_session.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
 #include "kit/base/session_state.h"
@@ -22,6 +23,7 @@ void ResetKit() {
   ResetSessionState();
   ResetNodeFiles();
   ResetCommandLine();
+  ResetDropfileSession();
   ResetPortStartup();
   ResetStartup();
 }

@@ -139,7 +139,14 @@ void ResetNodeFiles() {
   NodeConfigFile = platform::RecordFile{};
 }
 
+void ReadNodeFiles() {
+  ReadNodeRecord();
+  ReadNodeConfig();
+}
+
 void WriteBackNodeFiles() {
+  // A session from a dropfile has no node files to go back to.
+  if (SessionFromDropfile) return;
   // Both files are overwritten in place. The node record then ends up
   // exactly one record long; whatever the BBS keeps past the configuration's
   // first record stays as it is.

@@ -12,7 +12,11 @@ extern bool HomeDirTooLong;
 void ReadNodeRecord();
 // Reads HomeDir + "EXPRESS.CF" + Node into NodeConfig; sets NodeConfigRead.
 void ReadNodeConfig();
-// Writes back each image that was read, to the name it was read from, in
+// Both, in that order: how the session's files are read unless a door names
+// a dropfile.
+void ReadNodeFiles();
+// Writes back each image that was read (none for a session from a door's
+// dropfile), to the name it was read from, in
 // place: PCEDOOR.DA<n> is cut to its 1704 bytes only after they are written.
 void WriteBackNodeFiles();
 // Both images all zero, HomeDirTooLong clear and no file bound, as at

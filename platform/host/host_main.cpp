@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "platform/host/devices/stdio_line.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     fullPath[n] = 0;
     argv[0] = fullPath;
   }
+  platform::host::SetAsideStandardStreams();  // before the screen takes descriptor 1
   platform::host::ScreenSessionBegin();
   platform::host::AttachConfiguredSerialDevices();
   int code = platform::host::RunProgram(ProgramMain, argc, argv);

@@ -10,8 +10,9 @@ namespace platform {
 namespace host {
 
 // Called by the process entry around the whole run. Begin picks the renderer
-// (GANTRY_SCREEN=tty|plain|none; default tty when standard output is a
-// terminal, else plain) and puts a terminal keyboard into raw mode; End
+// (GANTRY_SCREEN=tty|plain|none, or a file or terminal that then becomes
+// standard output; default tty when standard output is a terminal, else
+// plain) and puts a terminal keyboard into raw mode; End
 // flushes the renderer, restores the terminal and, when GANTRY_SCREEN_DUMP
 // names a file, writes the final screen there (format in WriteScreenDump).
 void ScreenSessionBegin();

@@ -162,4 +162,16 @@ TEST(DosRelease, ReadmeCoversSwitchesExitCodesHomeAndBothDropfiles) {
   }
 }
 
+// What a sysop needs when something goes wrong: the batch file's test for
+// the dropfile, and every message the converters show.
+TEST(DosRelease, ReadmeExplainsEveryConverterMessage) {
+  std::string readme = ReadText(BuiltDosProgram("release/README.TXT"));
+  ASSERT_FALSE(readme.empty());
+  for (const char* needle : {"IF NOT EXIST DOOR.SYS", "No dropfile.", "No Configfile.",
+                             "PCEXPRESS home directory too long", "Failed to open port: 8906",
+                             "Failed to open port: 2950", "No carrier...", "Could not erase DOOR.SYS",
+                             "Not enough memory", "ESC[6n"})
+    EXPECT_NE(readme.find(needle), std::string::npos) << needle;
+}
+
 }  // namespace

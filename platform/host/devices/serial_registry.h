@@ -1,6 +1,7 @@
 // The back ends behind the machine's serial ports, for the program start.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/host/devices/line_backend.h"
 #include "platform/host/host_serial.h"
@@ -12,6 +13,9 @@ namespace host {
 LineBackEnd* UartLineOf(EmulatedUart* uart);
 // FOSSIL port `port`'s line, null when the FOSSIL does not serve it.
 LineBackEnd* FossilLineOf(uint16_t port);
+// Puts the line `setting` names behind COM`com` (1..4), adding the UART
+// when there is none, and sets the port up as a BBS leaves it for a door.
+bool AttachComLine(int com, const std::string& setting, std::string* error);
 
 }  // namespace host
 }  // namespace platform

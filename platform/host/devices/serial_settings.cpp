@@ -87,17 +87,8 @@ void AttachComPort(int com) {
   if (line == nullptr) return;
   UartModel model;
   if (!ModelFor(com, &model)) return;
-  const ComPort& port = kComPorts[com - 1];
-  EmulatedUart* uart = AddUart(model, port.base, port.irq);
   std::string error;
-  if (uart == nullptr || !AttachLine(uart, line, &error)) {
-    std::fprintf(stderr, "%s: %s; COM%d left out\n", name.c_str(), uart ? error.c_str() : "ports taken", com);
-    if (uart) RemoveUart(uart);
-    return;
-  }
-  WriteFarWord(kBiosDataSegment, static_cast<uint16_t>(2 * (com - 1)), port.base);
-  UartLineOf(uart)->AwaitCaller(kCallerWaitMs);
-  LeavePortAsABbsDoes(com, port.base);
+  if (!AttachComLine(com, line, &error)) std::fprintf(stderr, "%s: %s; COM%d left out\n", name.c_str(), error.c_str(), com);
 }
 
 void AttachFossilPorts() {
@@ -119,6 +110,33 @@ void AttachFossilPorts() {
 }
 
 }  // namespace
+
+bool AttachComLine(int com, const std::string& setting, std::string* error) {
+  if (com < 1 || com > 4) {
+    *error = "no such port";
+    return false;
+  }
+  const ComPort& port = kComPorts[com - 1];
+  EmulatedUart* uart = UartAt(port.base);
+  bool added = uart == nullptr;
+  if (added) {
+    UartModel model;
+    if (!ModelFor(com, &model)) model = UartModel::Uart16550A;
+    uart = AddUart(model, port.base, port.irq);
+  }
+  if (uart == nullptr) {
+    *error = "ports taken";
+    return false;
+  }
+  if (!AttachLine(uart, setting, error)) {
+    if (added) RemoveUart(uart);
+    return false;
+  }
+  WriteFarWord(kBiosDataSegment, static_cast<uint16_t>(2 * (com - 1)), port.base);
+  UartLineOf(uart)->AwaitCaller(kCallerWaitMs);
+  LeavePortAsABbsDoes(com, port.base);
+  return true;
+}
 
 void AttachConfiguredSerialDevices() {
   AttachInterruptControllers();

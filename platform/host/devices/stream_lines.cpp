@@ -243,9 +243,24 @@ class ListeningLine final : public StreamLine {
   int listener_;
 };
 
+// A descriptor the process inherited shares its open file with the BBS,
+// which goes on using it after the program: it gets its blocking mode back.
 class DescriptorLine final : public StreamLine {
  public:
-  explicit DescriptorLine(int fd) { Adopt(fd); }
+  explicit DescriptorLine(int fd) : flags_(fcntl(fd, F_GETFL)) { Adopt(fd); }
+  ~DescriptorLine() override {
+    if (fd_ < 0) return;
+    FlushBeforeClosing();
+    outgoing_.clear();
+    fcntl(fd_, F_SETFL, flags_);
+  }
+
+ private:
+  void Hangup() override {
+    fcntl(fd_, F_SETFL, flags_);
+    Close();
+  }
+  int flags_;
 };
 
 // A pty: carrier while a program holds the other side open.
@@ -256,6 +271,12 @@ class PtyLine final : public StreamLine {
     if (fd_ < 0) close(master_);
   }
   uint8_t ModemInputs() override { return OtherSideOpen() ? ConnectedInputs() : 0; }
+  // The other side cannot be waited for with a poll (a closed one reads as
+  // hung up at once), so it is looked for every few milliseconds.
+  void AwaitCaller(int milliseconds) override {
+    const int kLookMs = 5;
+    for (int waited = 0; !OtherSideOpen() && waited < milliseconds; waited += kLookMs) usleep(kLookMs * 1000);
+  }
   void Service(uint64_t now) override {
     if (fd_ < 0 && OtherSideOpen()) {
       fd_ = master_;

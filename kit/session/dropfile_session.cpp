@@ -1,0 +1,426 @@
+// Reading DOOR32.SYS or DOOR.SYS into the session. The file is the BBS's and
+// comes from anywhere, so nothing in it is trusted: it is read whole into a
+// bounded buffer, split into lines that are counted and measured, every
+// number is checked and kept inside its field's range, every text cut at
+// its field's capacity, and the session changes only once the whole file
+// has passed.
+#include "kit/session/dropfile_session.h"
+
+#include "kit/console/banner.h"
+#include "kit/console/utilities.h"
+#include "kit/output/output_path.h"
+#include "kit/session/command_line.h"
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "platform/caller_line.h"
+#include "platform/clock.h"
+#include "platform/dos_files.h"
+#include "platform/runtime.h"
+
+ShortString<30> DropfileAlias = {0, {}};
+Text DropfilePath = {0, {}};
+
+namespace {
+
+// The largest dropfile read: far more than 52 lines of a BBS's fields.
+const uint16_t kMaxDropfileBytes = 8192;
+const uint8_t kMaxLines = 52;
+const uint8_t kDoor32Lines = 11;
+const uint8_t kDoorSysLines = 52;
+const char kCtrlZ = 26;
+
+const char kBannerTitle[] = "GANTRY V2.62 door start-up";
+const char kBannerCredits[] = "GANTRY developers";
+
+// What a field of the dropfile is written into.
+enum class Target : uint8_t {
+  RecordText,  // a string of the node record
+  ConfigText,  // a string of the node configuration
+  RecordU8,    // numbers of the node record, kept inside the type's range
+  RecordU16,
+  RecordS16,
+  RecordS32,
+  Alias,        // DropfileAlias
+  MinutesLeft,  // TimeLeft and MinutesLeft
+  Node,         // NodeNumber and Node
+  Speed,        // BaudRate, and PortSpeed in hundreds
+  Emulation,    // DOOR32.SYS: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics
+  Graphics,     // DOOR.SYS: GR for ANSI, NG or 7E without
+  CommType,     // DOOR32.SYS: 0 local, 1 serial, 2 telnet socket
+  CommHandle,   // DOOR32.SYS: port number or socket descriptor
+  ComPort,      // DOOR.SYS: COM<n>:, COM0: local
+};
+
+struct FieldRow {
+  uint8_t line;  // 1-based
+  Target target;
+  uint16_t offset;  // in the record or configuration image
+  uint8_t capacity;
+};
+
+const FieldRow kDoor32Fields[] = {
+    {1, Target::CommType, 0, 0},
+    {2, Target::CommHandle, 0, 0},
+    {3, Target::Speed, 0, 0},
+    {5, Target::RecordU16, NodeRecordLayout::UserRecordNumber, 0},
+    {6, Target::RecordText, NodeRecordLayout::UserName, 30},
+    {7, Target::Alias, 0, 0},
+    {8, Target::RecordU16, NodeRecordLayout::SecurityLevel, 0},
+    {9, Target::MinutesLeft, 0, 0},
+    {10, Target::Emulation, 0, 0},
+    {11, Target::Node, 0, 0},
+};
+
+const FieldRow kDoorSysFields[] = {
+    {1, Target::ComPort, 0, 0},
+    {2, Target::Speed, 0, 0},
+    {4, Target::Node, 0, 0},
+    {10, Target::RecordText, NodeRecordLayout::UserName, 30},
+    {11, Target::RecordText, NodeRecordLayout::UserLocation, 30},
+    {12, Target::RecordText, NodeRecordLayout::PhoneNumber, 15},
+    {15, Target::RecordU16, NodeRecordLayout::SecurityLevel, 0},
+    {16, Target::RecordU16, NodeRecordLayout::TimesCalled, 0},
+    {17, Target::RecordText, NodeRecordLayout::LastCallDate, 8},
+    {19, Target::MinutesLeft, 0, 0},
+    {20, Target::Graphics, 0, 0},
+    {21, Target::RecordU16, NodeRecordLayout::ScreenLines, 0},
+    {26, Target::RecordU16, NodeRecordLayout::UserRecordNumber, 0},
+    {28, Target::RecordU16, NodeRecordLayout::UploadCount, 0},
+    {29, Target::RecordU16, NodeRecordLayout::DownloadCount, 0},
+    {30, Target::RecordS32, NodeRecordLayout::DownloadedTodayK, 0},
+    {31, Target::RecordS32, NodeRecordLayout::DailyDownloadLimit, 0},
+    {35, Target::ConfigText, NodeConfigLayout::SysopName, 255},
+    {36, Target::Alias, 0, 0},
+    {45, Target::RecordText, NodeRecordLayout::LastCallTime, 8},
+    {48, Target::RecordS32, NodeRecordLayout::UploadKilobytes, 0},
+    {49, Target::RecordS32, NodeRecordLayout::DownloadKilobytes, 0},
+    {52, Target::RecordU16, NodeRecordLayout::MessagesPosted, 0},
+};
+
+struct Format {
+  const char* name;
+  uint8_t lines;
+  const FieldRow* fields;
+  uint8_t fieldCount;
+};
+const Format kDoor32Sys = {"DOOR32.SYS", kDoor32Lines, kDoor32Fields,
+                           sizeof kDoor32Fields / sizeof kDoor32Fields[0]};
+const Format kDoorSys = {"DOOR.SYS", kDoorSysLines, kDoorSysFields,
+                         sizeof kDoorSysFields / sizeof kDoorSysFields[0]};
+
+// DOOR32.SYS comm types.
+enum : int32_t { kCommLocal = 0, kCommSerial = 1, kCommTelnet = 2 };
+// Port numbers count from 0 (COM1), as the node configuration's do.
+const int32_t kHighestPort = 7;
+const uint8_t kUartDriver = 1;
+
+struct Lines {
+  TextView line[kMaxLines];
+  uint8_t count;    // lines found, at most kMaxLines
+  uint8_t tooLong;  // the first line over 255 characters (1-based), 0 for none
+};
+
+// The caller's line as the dropfile gives it, for the port start-up.
+struct CallerLine {
+  int32_t commType;
+  int32_t handle;
+};
+CallerLine DropfileLine = {kCommLocal, 0};
+
+const uint16_t kMaxPathLength = 255;
+bool DropfilePathTooLong = false;
+
+void SplitLines(const char* bytes, uint16_t length, Lines& lines) {
+  lines.count = 0;
+  lines.tooLong = 0;
+  // Positions in 32 bits: the end of a 65535-byte text is one past 16.
+  uint32_t start = 0;
+  uint32_t end = 0;
+  // Ctrl-Z ends a DOS text file; CR LF and LF both end a line.
+  while (end < length && bytes[end] != kCtrlZ) ++end;
+  for (uint32_t i = 0; i <= end && lines.count < kMaxLines; ++i) {
+    if (i < end && bytes[i] != '\n') continue;
+    if (i == end && start == end) break;  // nothing after the last line end
+    uint32_t stop = i;
+    if (stop > start && bytes[stop - 1] == '\r') --stop;
+    uint32_t size = stop - start;
+    if (size > 255 && lines.tooLong == 0) lines.tooLong = static_cast<uint8_t>(lines.count + 1);
+    lines.line[lines.count++] = TextView{bytes + start, static_cast<uint8_t>(size > 255 ? 255 : size)};
+    start = i + 1;
+  }
+}
+
+TextView Trimmed(TextView text) {
+  while (text.length > 0 && text.chars[0] == ' ') text = SubView(text, 1);
+  while (text.length > 0 && text.chars[text.length - 1] == ' ') --text.length;
+  return text;
+}
+
+// A decimal number with an optional sign, nothing else but spaces around
+// it; at most nine digits, so it fits 32 bits.
+bool ParseNumber(TextView text, int32_t& value) {
+  text = Trimmed(text);
+  bool negative = text.length > 0 && text.chars[0] == '-';
+  if (negative) text = SubView(text, 1);
+  if (text.length == 0 || text.length > 9) return false;
+  int32_t result = 0;
+  for (uint8_t i = 0; i < text.length; ++i) {
+    char ch = text.chars[i];
+    if (ch < '0' || ch > '9') return false;
+    result = result * 10 + (ch - '0');
+  }
+  value = negative ? -result : result;
+  return true;
+}
+
+int32_t Clamp(int32_t value, int32_t low, int32_t high) {
+  return value < low ? low : (value > high ? high : value);
+}
+
+void SetImageU16(uint8_t* image, uint16_t offset, uint16_t value) {
+  image[offset] = static_cast<uint8_t>(value);
+  image[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void SetImageS32(uint8_t* image, uint16_t offset, int32_t value) {
+  uint32_t bits = static_cast<uint32_t>(value);
+  for (uint8_t i = 0; i < 4; ++i) image[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+bool UpperEquals(TextView text, const char* literal) {
+  TextView expected = View(literal);
+  if (text.length != expected.length) return false;
+  for (uint8_t i = 0; i < text.length; ++i) {
+    char ch = text.chars[i];
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    if (ch != expected.chars[i]) return false;
+  }
+  return true;
+}
+
+// "COM<n>:" (DOOR.SYS line 1): n, or false when the line is not of that form.
+bool ParseComPort(TextView text, int32_t& number) {
+  text = Trimmed(text);
+  if (text.length < 5 || !UpperEquals(SubView(text, 0, 3), "COM") || text.chars[text.length - 1] != ':')
+    return false;
+  return ParseNumber(SubView(text, 3, static_cast<uint8_t>(text.length - 4)), number) && number >= 0;
+}
+
+bool IsNumeric(Target target) {
+  return target != Target::RecordText && target != Target::ConfigText && target != Target::Alias &&
+         target != Target::Graphics && target != Target::ComPort;
+}
+
+// Writes one field into the session. Numbers have been checked already.
+void Apply(const FieldRow& row, TextView text) {
+  int32_t number = 0;
+  if (IsNumeric(row.target)) ParseNumber(text, number);
+  uint8_t* record = NodeRecord.Bytes;
+  switch (row.target) {
+    case Target::RecordText:
+      SetImageString(record, row.offset, row.capacity, Trimmed(text));
+      break;
+    case Target::ConfigText:
+      SetImageString(NodeConfig.Bytes, row.offset, row.capacity, Trimmed(text));
+      break;
+    case Target::RecordU8:
+      record[row.offset] = static_cast<uint8_t>(Clamp(number, 0, 255));
+      break;
+    case Target::RecordU16:
+      SetImageU16(record, row.offset, static_cast<uint16_t>(Clamp(number, 0, 65535)));
+      break;
+    case Target::RecordS16:
+      SetImageU16(record, row.offset, static_cast<uint16_t>(Clamp(number, -32768, 32767)));
+      break;
+    case Target::RecordS32:
+      SetImageS32(record, row.offset, number);
+      break;
+    case Target::Alias:
+      DropfileAlias.Assign(Trimmed(text));
+      break;
+    case Target::MinutesLeft:
+      MinutesLeft = static_cast<int16_t>(Clamp(number, -32768, 32767));
+      SetImageU16(record, NodeRecordLayout::TimeLeft, static_cast<uint16_t>(MinutesLeft));
+      break;
+    case Target::Node:
+      Node = static_cast<uint8_t>(Clamp(number, 0, 255));
+      record[NodeRecordLayout::NodeNumber] = Node;
+      break;
+    case Target::Speed:
+      SetImageS32(record, NodeRecordLayout::BaudRate, Clamp(number, 0, 999999999));
+      SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortSpeed,
+                  static_cast<uint16_t>(Clamp(number / 100, 0, 65535)));
+      break;
+    case Target::Emulation:
+      record[NodeRecordLayout::AnsiEnabled] = number >= 1 ? 1 : 0;
+      break;
+    case Target::Graphics:
+      record[NodeRecordLayout::AnsiEnabled] = UpperEquals(Trimmed(text), "GR") ? 1 : 0;
+      break;
+    case Target::CommType:
+      DropfileLine.commType = number;
+      record[NodeRecordLayout::LocalSession] = number == kCommLocal ? 1 : 0;
+      break;
+    case Target::CommHandle:
+      DropfileLine.handle = number;
+      break;
+    case Target::ComPort: {
+      ParseComPort(text, number);
+      DropfileLine.commType = number == 0 ? kCommLocal : kCommSerial;
+      DropfileLine.handle = number - 1;
+      record[NodeRecordLayout::LocalSession] = number == 0 ? 1 : 0;
+      break;
+    }
+  }
+}
+
+void ClearImage(uint8_t* image, uint16_t size) {
+  for (uint16_t i = 0; i < size; ++i) image[i] = 0;
+}
+
+void Reason(Text& reason, const Format& format, uint8_t line, const char* what) {
+  reason.Assign(format.name);
+  reason.Append(" line ");
+  reason.Append(IntToText(line, 0));
+  reason.Append(what);
+}
+
+[[noreturn]] void StopWithReason(TextView reason) {
+  // Nobody is on line yet: the banner and the reason go to the local
+  // screen, in colour, as for a missing node file.
+  LocalMode = true;
+  CarrierCheck = false;
+  AnsiOn = true;
+  DrawBanner(View(kBannerTitle), View(kBannerCredits));
+  SendLine(reason);
+  platform::Halt(0);
+}
+
+// Port start-up opens port PortNumber through CommDriver: the dropfile's
+// port through the UART driver, or the socket put behind COM1.
+bool PrepareLine(Text& reason) {
+  if (DropfileLine.commType == kCommLocal) return true;
+  int32_t port = DropfileLine.handle;
+  if (DropfileLine.commType == kCommTelnet) {
+    port = 0;
+    if (!platform::AttachTelnetSocket(0, DropfileLine.handle)) {
+      reason.Assign("The dropfile's telnet socket ");
+      reason.Append(IntToText(DropfileLine.handle, 0));
+      reason.Append(" cannot be used as this door's line.");
+      return false;
+    }
+  } else if (DropfileLine.commType != kCommSerial || port < 0 || port > kHighestPort) {
+    port = 0;
+  }
+  SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber, static_cast<uint16_t>(port));
+  NodeConfig.Bytes[NodeConfigLayout::CommDriver] = kUartDriver;
+  return true;
+}
+
+}  // namespace
+
+bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
+  Lines lines;
+  SplitLines(bytes, length, lines);
+  int32_t unused = 0;
+  const Format& format = lines.count > 0 && ParseComPort(lines.line[0], unused) ? kDoorSys : kDoor32Sys;
+  if (lines.count < format.lines) {
+    reason.Assign(format.name);
+    reason.Append(" is short: it has ");
+    reason.Append(IntToText(lines.count, 0));
+    reason.Append(" of its ");
+    reason.Append(IntToText(format.lines, 0));
+    reason.Append(" lines.");
+    return false;
+  }
+  if (lines.tooLong != 0 && lines.tooLong <= format.lines) {
+    Reason(reason, format, lines.tooLong, " is too long.");
+    return false;
+  }
+  for (uint8_t i = 0; i < format.fieldCount; ++i) {
+    const FieldRow& row = format.fields[i];
+    int32_t number = 0;
+    if (IsNumeric(row.target) && !ParseNumber(lines.line[row.line - 1], number)) {
+      Reason(reason, format, row.line, " is not a number.");
+      return false;
+    }
+  }
+
+  ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
+  ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
+  DropfileAlias.Clear();
+  DropfileLine = CallerLine{kCommLocal, 0};
+  for (uint8_t i = 0; i < format.fieldCount; ++i)
+    Apply(format.fields[i], lines.line[format.fields[i].line - 1]);
+  AnsiOn = NodeRecord.AnsiEnabled();
+  LocalMode = NodeRecord.LocalSession();
+  TimeLimitOn = true;
+  SessionStart = platform::GetTime();
+  // The session has its values; the images stand for node files that were
+  // read, but they are the dropfile's and go back to no file.
+  NodeRecordRead = true;
+  NodeConfigRead = true;
+  SessionFromDropfile = true;
+  return true;
+}
+
+void TakeDropfileArgument() {
+  DoorSwitchHelpLine = " -F  Dropfile path switch (DOOR32.SYS or DOOR.SYS)";
+  // One character more than a path may have, so a longer one shows.
+  char argument[kMaxPathLength + 3];
+  for (int index = 1; index <= platform::ArgCount(); ++index) {
+    uint16_t length = 0;
+    if (!platform::GetArg(index, argument, sizeof argument, &length)) continue;
+    if (length < 2 || (argument[0] != '-' && argument[0] != '/') ||
+        (argument[1] != 'F' && argument[1] != 'f'))
+      continue;
+    // A cut name would be another file: an overlong one names none.
+    uint16_t pathLength = static_cast<uint16_t>(length - 2);
+    DropfilePathTooLong = pathLength > kMaxPathLength;
+    DropfilePath.Assign(TextView{argument + 2, static_cast<uint8_t>(DropfilePathTooLong ? 0 : pathLength)});
+    SessionFilesReader = ReadDropfileSession;
+  }
+}
+
+void ReadDropfileSession() {
+  Text reason;
+  if (DropfilePathTooLong) StopWithReason(View("The dropfile's path is longer than 255 characters."));
+  platform::FileHandle handle = 0;
+  if (platform::DosOpen(DropfilePath.chars, DropfilePath.length,
+                        platform::kAccessRead | platform::kShareDenyNone, &handle) != 0) {
+    reason.Assign("No dropfile: ");
+    reason.Append(DropfilePath);
+    StopWithReason(reason);
+  }
+  void* block = nullptr;
+  if (!AllocBlock(block, kMaxDropfileBytes + 1)) {
+    platform::DosClose(handle);
+    StopWithReason(View("Not enough memory to read the dropfile."));
+  }
+  char* bytes = static_cast<char*>(block);
+  uint16_t length = 0;
+  uint16_t result = platform::DosRead(handle, bytes, kMaxDropfileBytes + 1, &length);
+  platform::DosClose(handle);
+  bool taken = false;
+  if (result != 0)
+    reason.Assign("The dropfile cannot be read.");
+  else if (length > kMaxDropfileBytes)
+    reason.Assign("The dropfile is too long to be DOOR32.SYS or DOOR.SYS.");
+  else
+    taken = TakeDropfile(bytes, length, reason);
+  FreeBlock(block, kMaxDropfileBytes + 1);
+  if (!taken || !PrepareLine(reason)) {
+    // Nothing of a damaged dropfile is kept, nor written anywhere.
+    NodeRecordRead = false;
+    NodeConfigRead = false;
+    StopWithReason(reason);
+  }
+}
+
+void ResetDropfileSession() {
+  DropfileAlias.Clear();
+  DropfilePath.Clear();
+  DropfilePathTooLong = false;
+  DropfileLine = CallerLine{kCommLocal, 0};
+  SessionFilesReader = ReadNodeFiles;
+}

@@ -1,0 +1,27 @@
+// The caller on the program's standard input and output, as a BBS runs a
+// door over a pty or a pair of pipes (the line setting `stdio`).
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/host/devices/line_backend.h"
+
+namespace platform {
+namespace host {
+
+// Called first at program start: when a GANTRY_COM<n> or GANTRY_FOSSIL_COM<n>
+// setting is `stdio`, descriptors 0 and 1 (and 2 when it is the caller's
+// too) are moved aside for that line and reopened on /dev/null, so that the
+// local screen and keyboard never reach the caller; the screen then goes
+// where GANTRY_SCREEN names, or nowhere. On a terminal the line is put into
+// raw mode, and a hang-up signal is ignored: its end of input is the lost
+// carrier.
+void SetAsideStandardStreams();
+
+// The line over the descriptors set aside; null, with a reason, when there
+// are none (no `stdio` setting at start, or another port has them already).
+// End of input, or output the reader no longer takes, is a lost carrier.
+std::unique_ptr<LineBackEnd> OpenStdioLine(std::string* error);
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,249 @@
+// The telnet protocol between the emulated port and a socket line.
+//
+// A small state machine of our own rather than Debian's libtelnet: the line
+// needs three options and the rule that an answer goes out only when it
+// changes an option's state (RFC 1143's states without the queue bit), every
+// byte that reaches the port keeps the moment its read stamped it, and the
+// programs are linked statically, so a second library and its event
+// callbacks would cost more than the dozen states below.
+#include "platform/host/devices/telnet_line.h"
+
+#include <poll.h>
+
+#include <deque>
+
+namespace platform {
+namespace host {
+namespace {
+
+// Telnet commands (RFC 854).
+constexpr uint8_t kIac = 255;
+constexpr uint8_t kDont = 254;
+constexpr uint8_t kDo = 253;
+constexpr uint8_t kWont = 252;
+constexpr uint8_t kWill = 251;
+constexpr uint8_t kSubnegotiation = 250;
+constexpr uint8_t kBreak = 243;
+constexpr uint8_t kSubnegotiationEnd = 240;
+
+// Options (RFC 856, 857, 858).
+constexpr uint8_t kBinary = 0;
+constexpr uint8_t kEcho = 1;
+constexpr uint8_t kSuppressGoAhead = 3;
+
+constexpr uint8_t kCr = 13;
+constexpr uint8_t kLf = 10;
+constexpr uint8_t kNul = 0;
+
+// Input taken from the socket line and not yet by the port: bounded as the
+// socket line's own queue is, so a port that reads nothing stops the reads.
+constexpr size_t kInputQueueLimit = 4096;
+
+// What this line agrees to: `local` for the option on this side (the
+// caller's DO), `remote` on the caller's side (its WILL). The program
+// echoes, so ECHO is only ever this side's; BINARY carries code page 437.
+struct OptionRule {
+  uint8_t option;
+  bool local;
+  bool remote;
+};
+constexpr OptionRule kOptionRules[] = {
+    {kBinary, true, true},
+    {kEcho, true, false},
+    {kSuppressGoAhead, true, true},
+};
+
+// Offered to every caller as it connects: verb and option.
+struct Offer {
+  uint8_t verb;
+  uint8_t option;
+};
+constexpr Offer kOffers[] = {
+    {kWill, kEcho}, {kWill, kSuppressGoAhead}, {kDo, kSuppressGoAhead}, {kWill, kBinary}, {kDo, kBinary},
+};
+
+enum class OptionState : uint8_t { Off, On, Asked };
+
+struct OptionSide {
+  OptionState state = OptionState::Off;
+  bool refused = false;  // a refusal went out already: it is not repeated
+};
+
+enum class Parse : uint8_t { Data, Command, Option, Subnegotiation, SubnegotiationIac };
+
+bool Agrees(uint8_t option, bool local) {
+  for (const OptionRule& rule : kOptionRules)
+    if (rule.option == option) return local ? rule.local : rule.remote;
+  return false;
+}
+
+class TelnetLine final : public LineBackEnd {
+ public:
+  explicit TelnetLine(std::unique_ptr<LineBackEnd> line) : line_(std::move(line)) { NoticeCaller(); }
+
+  bool PeekIncoming(IncomingByte* byte) override {
+    TakeInput();
+    if (data_.empty()) return false;
+    *byte = data_.front();
+    return true;
+  }
+  void DropIncoming() override {
+    if (!data_.empty()) data_.pop_front();
+  }
+  void Outgoing(uint8_t byte) override {
+    line_->Outgoing(byte);
+    if (byte == kIac) line_->Outgoing(kIac);
+  }
+  uint8_t ModemInputs() override { return line_->ModemInputs(); }
+  void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
+  void SetLineFormat(const LineFormat& format) override { line_->SetLineFormat(format); }
+  void SetBreak(bool on) override { line_->SetBreak(on); }
+
+  int PollDescriptor(short* events) override {
+    int fd = line_->PollDescriptor(events);
+    if (data_.size() >= kInputQueueLimit) *events &= static_cast<short>(~POLLIN);
+    return fd;
+  }
+  void Polled(short revents, uint64_t now) override { line_->Polled(revents, now); }
+  void Service(uint64_t now) override {
+    line_->Service(now);
+    NoticeCaller();
+    TakeInput();
+  }
+  void AwaitCaller(int milliseconds) override {
+    line_->AwaitCaller(milliseconds);
+    NoticeCaller();
+  }
+
+ private:
+  // A caller who has just connected gets a fresh protocol state and the
+  // offers; one who has gone leaves the state to the next.
+  void NoticeCaller() {
+    bool connected = (line_->ModemInputs() & kLineDcd) != 0;
+    if (connected == connected_) return;
+    connected_ = connected;
+    if (!connected) return;
+    for (OptionSide& side : local_) side = OptionSide{};
+    for (OptionSide& side : remote_) side = OptionSide{};
+    parse_ = Parse::Data;
+    afterCr_ = false;
+    for (const Offer& offer : kOffers) {
+      (offer.verb == kWill ? local_ : remote_)[offer.option].state = OptionState::Asked;
+      Send(offer.verb, offer.option);
+    }
+  }
+
+  void TakeInput() {
+    IncomingByte byte;
+    while (data_.size() < kInputQueueLimit && line_->PeekIncoming(&byte)) {
+      line_->DropIncoming();
+      if (byte.isBreak)
+        data_.push_back(byte);
+      else
+        Feed(byte);
+    }
+  }
+
+  void Feed(const IncomingByte& byte) {
+    uint8_t value = byte.value;
+    switch (parse_) {
+      case Parse::Data:
+        if (value == kIac)
+          parse_ = Parse::Command;
+        else
+          Deliver(byte);
+        return;
+      case Parse::Command:
+        parse_ = Parse::Data;
+        if (value == kIac) {
+          Deliver(byte);  // IAC IAC: a data byte 0xFF
+        } else if (value >= kWill) {
+          verb_ = value;
+          parse_ = Parse::Option;
+        } else if (value == kSubnegotiation) {
+          parse_ = Parse::Subnegotiation;
+        } else if (value == kBreak) {
+          data_.push_back(IncomingByte{0, true, byte.readyAt});
+        }
+        return;  // other commands (NOP, GA, AYT, ...) are dropped
+      case Parse::Option:
+        parse_ = Parse::Data;
+        Negotiate(verb_, value);
+        return;
+      case Parse::Subnegotiation:
+        if (value == kIac) parse_ = Parse::SubnegotiationIac;
+        return;
+      case Parse::SubnegotiationIac:
+        if (value == kSubnegotiationEnd) {
+          parse_ = Parse::Data;
+        } else if (value == kIac) {
+          parse_ = Parse::Subnegotiation;  // a 0xFF inside the subnegotiation
+        } else {
+          // A command inside an unfinished subnegotiation ends it (a client
+          // that forgot IAC SE) and is taken as a command.
+          parse_ = Parse::Command;
+          Feed(byte);
+        }
+        return;
+    }
+  }
+
+  // CR NUL and CR LF are how a telnet client sends Enter: one CR.
+  void Deliver(const IncomingByte& byte) {
+    bool follows = afterCr_;
+    afterCr_ = byte.value == kCr;
+    if (follows && (byte.value == kNul || byte.value == kLf)) return;
+    data_.push_back(IncomingByte{byte.value, false, byte.readyAt});
+  }
+
+  void Negotiate(uint8_t verb, uint8_t option) {
+    bool local = verb == kDo || verb == kDont;
+    OptionSide& side = (local ? local_ : remote_)[option];
+    uint8_t yes = local ? kWill : kDo;
+    uint8_t no = local ? kWont : kDont;
+    if (verb == kDo || verb == kWill) {
+      if (side.state == OptionState::On) return;
+      if (side.state == OptionState::Asked) {
+        side.state = OptionState::On;  // the answer to our own offer
+        return;
+      }
+      if (Agrees(option, local)) {
+        side.state = OptionState::On;
+        Send(yes, option);
+      } else if (!side.refused) {
+        side.refused = true;
+        Send(no, option);
+      }
+      return;
+    }
+    // DONT or WONT: the option goes off; only one that was on is answered.
+    OptionState was = side.state;
+    side.state = OptionState::Off;
+    if (was == OptionState::On) Send(no, option);
+  }
+
+  void Send(uint8_t verb, uint8_t option) {
+    line_->Outgoing(kIac);
+    line_->Outgoing(verb);
+    line_->Outgoing(option);
+  }
+
+  std::unique_ptr<LineBackEnd> line_;
+  bool connected_ = false;
+  OptionSide local_[256];
+  OptionSide remote_[256];
+  Parse parse_ = Parse::Data;
+  uint8_t verb_ = 0;
+  bool afterCr_ = false;
+  std::deque<IncomingByte> data_;
+};
+
+}  // namespace
+
+std::unique_ptr<LineBackEnd> SpeakTelnet(std::unique_ptr<LineBackEnd> line) {
+  if (!line) return nullptr;
+  return std::make_unique<TelnetLine>(std::move(line));
+}
+
+}  // namespace host
+}  // namespace platform

@@ -1,0 +1,241 @@
+// A door's session from DOOR32.SYS or DOOR.SYS: the fields each format
+// carries land where the kit's macros, time limit and port start-up read
+// them, a dropfile that is short, has an overlong line or a number that is
+// none changes nothing, and a door started with -F on a missing or damaged
+// one shows the banner and the reason and ends with 0, writing nothing.
+#include "kit/session/dropfile_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/session/command_line.h"
+#include "kit/session/node_files.h"
+#include "kit/session/session_state.h"
+#include "kit/session/startup.h"
+#include "platform/host/host_screen.h"
+#include "platform/runtime.h"
+#include "support/fixtures.h"
+#include "support/kit_run.h"
+#include "support/program_run.h"
+#include "support/session_reset.h"
+
+namespace {
+
+std::string Str(TextView text) { return std::string(text.chars, text.length); }
+
+// The lines joined with CR LF, as a BBS writes them.
+std::string Dropfile(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string text;
+  for (const std::string& line : lines) text += line + end;
+  return text;
+}
+
+std::vector<std::string> Door32(const std::string& commType, const std::string& handle,
+                                const std::string& name, const std::string& alias,
+                                const std::string& emulation) {
+  return {commType, handle, "38400", "Example BBS 1.0", "7", name, alias, "110", "42", emulation, "3"};
+}
+
+bool Take(const std::string& text, std::string* reason = nullptr) {
+  Text why;
+  why.Clear();
+  bool taken = TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why);
+  if (reason) *reason = Str(why);
+  return taken;
+}
+
+class DropfileSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { session_reset::ResetSessionState(); }
+  void TearDown() override { session_reset::ResetSessionState(); }
+};
+
+TEST_F(DropfileSessionTest, Door32SysFillsTheSession) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* lineEnd;
+    bool ansi;
+    bool local;
+  };
+  const Row rows[] = {
+      {"a telnet caller with ANSI", Door32("2", "5", "Ada Lovelace", "Countess", "1"), "\r\n", true, false},
+      {"a serial caller, ASCII, LF ends", Door32("1", "0", "Ada Lovelace", "Countess", "0"), "\n", false,
+       false},
+      {"local, RIP, blanks around", Door32(" 0 ", "0", " Ada Lovelace ", "Countess ", "3"), "\r\n", true,
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    session_reset::ResetSessionState();
+    ASSERT_TRUE(Take(Dropfile(row.lines, row.lineEnd)));
+    EXPECT_EQ(Str(NodeRecord.UserName()), "Ada Lovelace");
+    EXPECT_EQ(Str(DropfileAlias), "Countess");
+    EXPECT_EQ(NodeRecord.SecurityLevel(), 110);
+    EXPECT_EQ(NodeRecord.TimeLeft(), 42);
+    EXPECT_EQ(MinutesLeft, 42);
+    EXPECT_EQ(Node, 3);
+    EXPECT_EQ(NodeRecord.NodeNumber(), 3);
+    EXPECT_EQ(NodeRecord.UserRecordNumber(), 7);
+    EXPECT_EQ(NodeRecord.BaudRate(), 38400);
+    EXPECT_EQ(AnsiOn, row.ansi);
+    EXPECT_EQ(LocalMode, row.local);
+    EXPECT_TRUE(NodeRecordRead && NodeConfigRead && SessionFromDropfile);
+    EXPECT_EQ(Str(NodeRecord.UserLocation()), "");  // DOOR32.SYS has none
+    EXPECT_EQ(Str(NodeConfig.BoardName()), "");
+  }
+}
+
+// DOOR.SYS as DROPSHIM writes it for a caller of the example board's kind:
+// the door reads back what the node record held.
+TEST_F(DropfileSessionTest, DoorSysFromTheConverterGivesTheCallerBack) {
+  fixtures::TempBbs bbs;
+  fixtures::TempBbs door;
+  // A local session, so DROPSHIM needs no port to write the file.
+  records::RecordBytes caller = fixtures::DefaultNodeRecord(2);
+  ASSERT_TRUE(records::SetField(caller, records::kNodeRecordFields, "UploadCount", 17));
+  ASSERT_TRUE(records::SetField(caller, records::kNodeRecordFields, "MessagesPosted", 301));
+  ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(2, fixtures::DefaultNodeConfig()));
+  ProgramRun run = RunBuiltProgram("dropshim", {"-N2"}, {"PCEXPRESS=" + bbs.dir}, door.dir);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  std::vector<uint8_t> bytes = door.ReadFile("DOOR.SYS");
+  ASSERT_TRUE(Take(std::string(bytes.begin(), bytes.end())));
+
+  auto text = [&](const char* name) { return records::GetText(caller, records::kNodeRecordFields, name); };
+  auto number = [&](const char* name) {
+    return records::GetNumber(caller, records::kNodeRecordFields, name);
+  };
+  EXPECT_EQ(Str(NodeRecord.UserName()), text("UserName"));
+  EXPECT_EQ(Str(NodeRecord.UserLocation()), text("UserLocation"));
+  EXPECT_EQ(Str(NodeRecord.PhoneNumber()), text("PhoneNumber"));
+  EXPECT_EQ(NodeRecord.SecurityLevel(), number("SecurityLevel"));
+  EXPECT_EQ(NodeRecord.TimesCalled(), number("TimesCalled"));
+  EXPECT_EQ(NodeRecord.UploadCount(), 17);
+  EXPECT_EQ(NodeRecord.MessagesPosted(), 301);
+  EXPECT_EQ(MinutesLeft, number("TimeLeft"));
+  EXPECT_EQ(Str(DropfileAlias), text("UserName"));  // DROPSHIM writes the name as the alias
+  EXPECT_EQ(Node, 2);
+  EXPECT_TRUE(LocalMode);  // COM0:
+  EXPECT_TRUE(SessionFromDropfile);
+}
+
+TEST_F(DropfileSessionTest, ADamagedDropfileChangesNothing) {
+  std::vector<std::string> longName = Door32("2", "5", std::string(300, 'x'), "a", "1");
+  std::vector<std::string> notANumber = Door32("2", "5", "Ada", "a", "1");
+  notANumber[8] = "forty";
+  std::vector<std::string> doorSys(52, "0");
+  doorSys[0] = "COM1:";
+  doorSys[14] = "1O0";  // security level with a letter O
+  struct Row {
+    const char* what;
+    std::string text;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"empty", "", "DOOR32.SYS is short: it has 0 of its 11 lines."},
+      {"ten lines", Dropfile(std::vector<std::string>(10, "1")),
+       "DOOR32.SYS is short: it has 10 of its 11 lines."},
+      {"a line over 255 characters", Dropfile(longName), "DOOR32.SYS line 6 is too long."},
+      {"minutes left in words", Dropfile(notANumber), "DOOR32.SYS line 9 is not a number."},
+      {"a DOOR.SYS of 31 lines", Dropfile(std::vector<std::string>(doorSys.begin(), doorSys.begin() + 31)),
+       "DOOR.SYS is short: it has 31 of its 52 lines."},
+      {"a DOOR.SYS security level", Dropfile(doorSys), "DOOR.SYS line 15 is not a number."},
+      {"65535 bytes without a line end", std::string(65535, 'x'),
+       "DOOR32.SYS is short: it has 1 of its 11 lines."},
+      {"ended by Ctrl-Z early", Dropfile(Door32("2", "5", "Ada", "a", "1")).insert(20, "\x1a"),
+       "DOOR32.SYS is short: it has 4 of its 11 lines."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    session_reset::ResetSessionState();
+    std::string reason;
+    EXPECT_FALSE(Take(row.text, &reason));
+    EXPECT_EQ(reason, row.reason);
+    EXPECT_FALSE(NodeRecordRead || NodeConfigRead || SessionFromDropfile);
+    EXPECT_EQ(NodeRecord.UserName().length, 0);
+    EXPECT_EQ(Node, 0);
+  }
+}
+
+// --- a door's start-up with -F -------------------------------------------------
+
+struct Seen {
+  bool started = false;
+  std::string name;
+  uint8_t node = 0;
+  bool local = false;
+};
+Seen seen;
+
+void DoorStart() {
+  KitInit();
+  TakeDropfileArgument();
+  KitStartup();
+  seen.started = true;
+  seen.name = Str(NodeRecord.UserName());
+  seen.node = Node;
+  seen.local = LocalMode;
+  platform::Halt(0);
+}
+
+std::string Screen() {
+  std::string text;
+  for (const std::string& row : ScreenRows()) text += row + "\n";
+  return text;
+}
+
+TEST_F(DropfileSessionTest, ADoorStartsFromItsDropfileAndWritesNothingBack) {
+  fixtures::TempBbs bbs;
+  // Node files of node 3 beside it: they must stay as they are.
+  records::RecordBytes caller = fixtures::DefaultNodeRecord(3);
+  ASSERT_TRUE(bbs.WriteNodeRecord(3, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(3, fixtures::DefaultNodeConfig()));
+  std::string text = Dropfile(Door32("0", "0", "Grace Hopper", "Amazing", "1"));
+  ASSERT_TRUE(bbs.WriteFile("door32.sys", std::vector<uint8_t>(text.begin(), text.end())));
+  std::vector<uint8_t> recordBefore = bbs.ReadFile(fixtures::NodeRecordName(3));
+
+  seen = Seen{};
+  int code = RunKit(DoorStart, {"-F" + bbs.Path("door32.sys")}, {"PCEXPRESS=" + bbs.dir});
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(seen.started);
+  EXPECT_EQ(seen.name, "Grace Hopper");
+  EXPECT_EQ(seen.node, 3);
+  EXPECT_TRUE(seen.local);
+  EXPECT_EQ(bbs.ReadFile("door32.sys"), std::vector<uint8_t>(text.begin(), text.end()));
+  EXPECT_EQ(bbs.ReadFile(fixtures::NodeRecordName(3)), recordBefore);
+}
+
+TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWithZero) {
+  fixtures::TempBbs bbs;
+  std::string damaged = Dropfile(std::vector<std::string>(4, "1"));
+  ASSERT_TRUE(bbs.WriteFile("door32.sys", std::vector<uint8_t>(damaged.begin(), damaged.end())));
+  struct Row {
+    std::string path;
+    std::string reason;
+  };
+  // A path of 300 characters whose first 255 name the damaged file: cut,
+  // it would open that file.
+  std::string overlong = bbs.Path("door32.sys");
+  overlong = std::string(255 - overlong.size(), '/') + overlong + std::string(45, 'x');
+  const Row rows[] = {
+      {bbs.Path("nothere.sys"), "No dropfile: " + bbs.Path("nothere.sys")},
+      {"", "No dropfile: "},
+      {bbs.Path("door32.sys"), "DOOR32.SYS is short: it has 4 of its 11 lines."},
+      {overlong, "The dropfile's path is longer than 255 characters."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    session_reset::ResetSessionState();
+    seen = Seen{};
+    EXPECT_EQ(RunKit(DoorStart, {"-F" + row.path}, {}), 0);
+    EXPECT_FALSE(seen.started);
+    std::string screen = Screen();
+    EXPECT_NE(screen.find("GANTRY V2.62 door start-up"), std::string::npos) << screen;
+    EXPECT_NE(screen.find(row.reason), std::string::npos) << screen;
+  }
+}
+
+}  // namespace

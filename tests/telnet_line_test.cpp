@@ -1,0 +1,282 @@
+// Telnet lines as a program's port sees them: the offers a caller gets on
+// connecting, the caller's negotiation answered and never received as data
+// (also when it comes a byte at a time), Enter as one CR, 0xFF doubled on
+// the way out, two telnet lines facing each other falling silent, and each
+// new caller on a listening line starting afresh. Byte values are the
+// protocol's own (RFC 854, 856, 857, 858).
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/host/host_machine.h"
+#include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
+#include "platform/machine.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using platform::host::UartModel;
+
+constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, NOP = 241;
+constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34;
+constexpr uint16_t kCom1 = 0x3F8;
+constexpr uint16_t kCom2 = 0x2F8;
+constexpr uint64_t kChar115200 = 87;  // microseconds, 10 bits
+
+const Bytes kOffers = {IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, SGA, IAC, WILL, BINARY, IAC, DO, BINARY};
+
+void Set115200(uint16_t base) {
+  platform::OutPort(base + 3, 0x83);
+  platform::OutPort(base + 0, 1);
+  platform::OutPort(base + 1, 0);
+  platform::OutPort(base + 3, 0x03);
+}
+
+std::string ReadUart(uint16_t base) {
+  std::string got;
+  for (int quiet = 0; quiet < 20; ++quiet) {
+    platform::host::RunMachineFor(kChar115200);
+    while (platform::InPort(base + 5) & 0x01) {
+      got.push_back(static_cast<char>(platform::InPort(base)));
+      quiet = 0;
+    }
+  }
+  return got;
+}
+
+void SendUart(uint16_t base, const Bytes& bytes) {
+  for (uint8_t byte : bytes) {
+    while (!(platform::InPort(base + 5) & 0x20)) platform::host::RunMachineFor(kChar115200);
+    platform::OutPort(base, byte);
+  }
+  platform::host::RunMachineFor(3 * kChar115200);
+}
+
+// Everything the socket holds now, after the machine has had time to send.
+Bytes Drain(int fd) {
+  platform::host::RunMachineFor(2000);
+  Bytes got;
+  uint8_t buffer[512];
+  ssize_t n;
+  while ((n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) got.insert(got.end(), buffer, buffer + n);
+  return got;
+}
+
+void Send(int fd, const Bytes& bytes) {
+  ASSERT_EQ(send(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+}
+
+std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+class TelnetLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::host::ResetMachine();
+    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+  }
+  void TearDown() override {
+    platform::host::ResetMachine();
+    for (int fd : closeAtEnd_) close(fd);
+  }
+
+  // COM at `base` on "telnet-fd:" one end of a socket pair; the other is
+  // the caller's, returned.
+  int TelnetUart(uint16_t base, uint8_t irq) {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    closeAtEnd_.push_back(pair[1]);
+    platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, base, irq);
+    std::string error;
+    EXPECT_TRUE(platform::host::AttachLine(uart, "telnet-fd:" + std::to_string(pair[0]), &error)) << error;
+    Set115200(base);
+    return pair[1];
+  }
+
+  std::vector<int> closeAtEnd_;
+};
+
+TEST_F(TelnetLineTest, ACallerIsOfferedCharacterModeAndItsNegotiationIsAnsweredNeverReceived) {
+  int caller = TelnetUart(kCom1, 4);
+  EXPECT_EQ(Drain(caller), kOffers);
+
+  // In order on one connection: what the caller sends, the answer it gets,
+  // the data the port receives.
+  struct Row {
+    const char* what;
+    Bytes sent;
+    Bytes answer;
+    std::string data;
+  };
+  const Row rows[] = {
+      {"agreement to the offers",
+       {IAC, DO, ECHO, IAC, DO, SGA, IAC, WILL, SGA, IAC, DO, BINARY, IAC, WILL, BINARY},
+       {},
+       ""},
+      {"an option already on", {IAC, DO, ECHO, 'a', IAC, WILL, SGA}, {}, "a"},
+      {"an unknown option is refused",
+       {IAC, WILL, TTYPE, IAC, WILL, NAWS, IAC, DO, LINEMODE},
+       {IAC, DONT, TTYPE, IAC, DONT, NAWS, IAC, WONT, LINEMODE},
+       ""},
+      {"a refusal is not repeated", {IAC, WILL, TTYPE, IAC, DO, LINEMODE, 'b'}, {}, "b"},
+      {"the caller may not echo", {IAC, WILL, ECHO}, {IAC, DONT, ECHO}, ""},
+      {"an option turned off is confirmed once", {IAC, DONT, ECHO, IAC, DONT, ECHO}, {IAC, WONT, ECHO}, ""},
+      {"and may be turned on again", {IAC, DO, ECHO}, {IAC, WILL, ECHO}, ""},
+      {"subnegotiations",
+       {'c', IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE, 'd', IAC, SB, TTYPE, 0, IAC, IAC, 'x', IAC, SE},
+       {},
+       "cd"},
+      {"commands and a doubled IAC",
+       {IAC, NOP, 'e', IAC, IAC, 'f'},
+       {},
+       "e\xFF"
+       "f"},
+      {"Enter as CR NUL, CR LF or CR", {'g', 13, 0, 'h', 13, 10, 'i', 13, 'j', 10, 13}, {}, "g\rh\ri\rj\n\r"},
+      {"a CR's NUL in the next read", {0, 'k'}, {}, "k"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Send(caller, row.sent);
+    EXPECT_EQ(ReadUart(kCom1), row.data);
+    EXPECT_EQ(Drain(caller), row.answer);
+  }
+}
+
+TEST_F(TelnetLineTest, NegotiationSplitAcrossReadsIsStillTakenOut) {
+  int caller = TelnetUart(kCom1, 4);
+  Drain(caller);
+  const Bytes stream = {'a', IAC, WILL, TTYPE, IAC, SB, NAWS, 0,   80, 0,
+                        24,  IAC, SE,   'b',   13,  0,  IAC,  IAC, 'c'};
+  std::string data;
+  for (uint8_t byte : stream) {
+    Send(caller, {byte});
+    data += ReadUart(kCom1);
+  }
+  EXPECT_EQ(data,
+            "ab\r\xFF"
+            "c");
+  EXPECT_EQ(Drain(caller), (Bytes{IAC, DONT, TTYPE}));
+}
+
+// Keys mixed with every kind of command, in chunks of random size: the port
+// receives exactly the keys (a doubled IAC as one 0xFF), whatever is
+// negotiated. A fixed seed keeps the run the same each time.
+TEST_F(TelnetLineTest, RandomNegotiationAmongKeysNeverReachesThePort) {
+  int caller = TelnetUart(kCom1, 4);
+  Drain(caller);
+  std::mt19937 random(14);
+  Bytes stream;
+  std::string keys;
+  for (int piece = 0; piece < 400; ++piece) {
+    switch (random() % 6) {
+      case 0: {  // a negotiation
+        const uint8_t verbs[] = {WILL, WONT, DO, DONT};
+        stream.insert(stream.end(), {IAC, verbs[random() % 4], static_cast<uint8_t>(random() % 40)});
+        break;
+      }
+      case 1: {  // a subnegotiation, with a doubled IAC inside now and then
+        stream.insert(stream.end(), {IAC, SB, static_cast<uint8_t>(random() % 40)});
+        for (int n = random() % 8; n > 0; --n) stream.push_back(static_cast<uint8_t>(random() % 255));
+        if (random() % 2) stream.insert(stream.end(), {IAC, IAC});
+        for (int n = random() % 8; n > 0; --n) stream.push_back(static_cast<uint8_t>(random() % 255));
+        stream.insert(stream.end(), {IAC, SE});
+        break;
+      }
+      case 2:
+        stream.insert(stream.end(), {IAC, NOP});
+        break;
+      case 3:
+        stream.insert(stream.end(), {IAC, IAC});
+        keys.push_back('\xFF');
+        break;
+      default: {  // keys: anything but IAC, CR and the NUL or LF a CR would take
+        uint8_t key = static_cast<uint8_t>(' ' + random() % 200);
+        stream.push_back(key);
+        keys.push_back(static_cast<char>(key));
+      }
+    }
+  }
+  std::string received;
+  for (size_t at = 0; at < stream.size();) {
+    size_t chunk = std::min<size_t>(1 + random() % 7, stream.size() - at);
+    Send(caller, Bytes(stream.begin() + at, stream.begin() + at + chunk));
+    at += chunk;
+    received += ReadUart(kCom1);
+    Drain(caller);  // the answers, whatever they are
+  }
+  EXPECT_EQ(received, keys);
+}
+
+TEST_F(TelnetLineTest, AByteFFTheProgramSendsGoesOutDoubled) {
+  int caller = TelnetUart(kCom1, 4);
+  Drain(caller);
+  SendUart(kCom1, {'A', 0xFF, 'B', 0xFE, 0xFF, 0xFF});
+  EXPECT_EQ(Drain(caller), (Bytes{'A', IAC, IAC, 'B', 0xFE, IAC, IAC, IAC, IAC}));
+}
+
+// Two telnet lines on one connection (each offers, each answers the other):
+// the exchange ends, and neither port receives a byte of it.
+TEST_F(TelnetLineTest, TwoTelnetLinesFacingEachOtherFallSilent) {
+  int first = TelnetUart(kCom1, 4);
+  int second = TelnetUart(kCom2, 3);
+  size_t carried = 0;
+  int quietRounds = 0;
+  for (int round = 0; round < 200 && quietRounds < 10; ++round) {
+    Bytes one = Drain(first), two = Drain(second);
+    if (!one.empty()) Send(second, one);
+    if (!two.empty()) Send(first, two);
+    carried += one.size() + two.size();
+    quietRounds = one.empty() && two.empty() ? quietRounds + 1 : 0;
+  }
+  EXPECT_EQ(quietRounds, 10) << "still negotiating after 200 rounds";
+  EXPECT_LE(carried, 4 * kOffers.size());
+  EXPECT_EQ(ReadUart(kCom1), "");
+  EXPECT_EQ(ReadUart(kCom2), "");
+}
+
+TEST_F(TelnetLineTest, EachCallerOnAListeningLineIsOfferedAfresh) {
+  int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+  close(probe);  // a free port, for the line to listen on
+  uint16_t port = ntohs(address.sin_port);
+
+  platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
+  std::string error;
+  ASSERT_TRUE(platform::host::AttachLine(uart, "telnet-listen:127.0.0.1:" + std::to_string(port), &error))
+      << error;
+  Set115200(kCom1);
+  for (int call = 0; call < 2; ++call) {
+    SCOPED_TRACE(call);
+    int caller = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(connect(caller, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Bytes offers;
+    for (int wait = 0; wait < 100 && offers.size() < kOffers.size(); ++wait) {
+      Bytes more = Drain(caller);
+      offers.insert(offers.end(), more.begin(), more.end());
+    }
+    EXPECT_EQ(offers, kOffers);
+    EXPECT_EQ(platform::InPort(kCom1 + 6) & 0x80, 0x80);
+    // Agreement to ECHO and a refusal, then a key.
+    Send(caller, {IAC, DO, ECHO, IAC, WILL, TTYPE, 'z'});
+    EXPECT_EQ(ReadUart(kCom1), "z");
+    EXPECT_EQ(Drain(caller), (Bytes{IAC, DONT, TTYPE}));
+    close(caller);
+    for (int wait = 0; wait < 100 && (platform::InPort(kCom1 + 6) & 0x80); ++wait)
+      platform::host::RunMachineFor(1000);
+    EXPECT_EQ(platform::InPort(kCom1 + 6) & 0x80, 0x00);
+  }
+}
+
+}  // namespace
