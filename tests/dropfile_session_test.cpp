@@ -12,7 +12,7 @@
 
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"

@@ -7,11 +7,11 @@
 #include "kit/session/dropfile_session.h"
 
 #include "kit/console/banner.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -34,12 +34,8 @@ const char kBannerCredits[] = "GANTRY developers";
 
 // What a field of the dropfile is written into.
 enum class Target : uint8_t {
-  RecordText,  // a string of the node record
-  ConfigText,  // a string of the node configuration
-  RecordU8,    // numbers of the node record, kept inside the type's range
-  RecordU16,
-  RecordS16,
-  RecordS32,
+  Record,       // the field of the node record the row names (a number kept inside its type's range)
+  Config,       // the field of the node configuration the row names
   Alias,        // DropfileAlias
   MinutesLeft,  // TimeLeft and MinutesLeft
   Node,         // NodeNumber and Node
@@ -54,47 +50,46 @@ enum class Target : uint8_t {
 struct FieldRow {
   uint8_t line;  // 1-based
   Target target;
-  uint16_t offset;  // in the record or configuration image
-  uint8_t capacity;
+  const ImageField* field;  // Record and Config rows: where the value goes
 };
 
 const FieldRow kDoor32Fields[] = {
-    {1, Target::CommType, 0, 0},
-    {2, Target::CommHandle, 0, 0},
-    {3, Target::Speed, 0, 0},
-    {5, Target::RecordU16, NodeRecordLayout::UserRecordNumber, 0},
-    {6, Target::RecordText, NodeRecordLayout::UserName, 30},
-    {7, Target::Alias, 0, 0},
-    {8, Target::RecordU16, NodeRecordLayout::SecurityLevel, 0},
-    {9, Target::MinutesLeft, 0, 0},
-    {10, Target::Emulation, 0, 0},
-    {11, Target::Node, 0, 0},
+    {1, Target::CommType, nullptr},
+    {2, Target::CommHandle, nullptr},
+    {3, Target::Speed, nullptr},
+    {5, Target::Record, &NodeRecordLayout::UserRecordNumber},
+    {6, Target::Record, &NodeRecordLayout::UserName},
+    {7, Target::Alias, nullptr},
+    {8, Target::Record, &NodeRecordLayout::SecurityLevel},
+    {9, Target::MinutesLeft, nullptr},
+    {10, Target::Emulation, nullptr},
+    {11, Target::Node, nullptr},
 };
 
 const FieldRow kDoorSysFields[] = {
-    {1, Target::ComPort, 0, 0},
-    {2, Target::Speed, 0, 0},
-    {4, Target::Node, 0, 0},
-    {10, Target::RecordText, NodeRecordLayout::UserName, 30},
-    {11, Target::RecordText, NodeRecordLayout::UserLocation, 30},
-    {12, Target::RecordText, NodeRecordLayout::PhoneNumber, 15},
-    {15, Target::RecordU16, NodeRecordLayout::SecurityLevel, 0},
-    {16, Target::RecordU16, NodeRecordLayout::TimesCalled, 0},
-    {17, Target::RecordText, NodeRecordLayout::LastCallDate, 8},
-    {19, Target::MinutesLeft, 0, 0},
-    {20, Target::Graphics, 0, 0},
-    {21, Target::RecordU16, NodeRecordLayout::ScreenLines, 0},
-    {26, Target::RecordU16, NodeRecordLayout::UserRecordNumber, 0},
-    {28, Target::RecordU16, NodeRecordLayout::UploadCount, 0},
-    {29, Target::RecordU16, NodeRecordLayout::DownloadCount, 0},
-    {30, Target::RecordS32, NodeRecordLayout::DownloadedTodayK, 0},
-    {31, Target::RecordS32, NodeRecordLayout::DailyDownloadLimit, 0},
-    {35, Target::ConfigText, NodeConfigLayout::SysopName, 255},
-    {36, Target::Alias, 0, 0},
-    {45, Target::RecordText, NodeRecordLayout::LastCallTime, 8},
-    {48, Target::RecordS32, NodeRecordLayout::UploadKilobytes, 0},
-    {49, Target::RecordS32, NodeRecordLayout::DownloadKilobytes, 0},
-    {52, Target::RecordU16, NodeRecordLayout::MessagesPosted, 0},
+    {1, Target::ComPort, nullptr},
+    {2, Target::Speed, nullptr},
+    {4, Target::Node, nullptr},
+    {10, Target::Record, &NodeRecordLayout::UserName},
+    {11, Target::Record, &NodeRecordLayout::UserLocation},
+    {12, Target::Record, &NodeRecordLayout::PhoneNumber},
+    {15, Target::Record, &NodeRecordLayout::SecurityLevel},
+    {16, Target::Record, &NodeRecordLayout::TimesCalled},
+    {17, Target::Record, &NodeRecordLayout::LastCallDate},
+    {19, Target::MinutesLeft, nullptr},
+    {20, Target::Graphics, nullptr},
+    {21, Target::Record, &NodeRecordLayout::ScreenLines},
+    {26, Target::Record, &NodeRecordLayout::UserRecordNumber},
+    {28, Target::Record, &NodeRecordLayout::UploadCount},
+    {29, Target::Record, &NodeRecordLayout::DownloadCount},
+    {30, Target::Record, &NodeRecordLayout::DownloadedTodayK},
+    {31, Target::Record, &NodeRecordLayout::DailyDownloadLimit},
+    {35, Target::Config, &NodeConfigLayout::SysopName},
+    {36, Target::Alias, nullptr},
+    {45, Target::Record, &NodeRecordLayout::LastCallTime},
+    {48, Target::Record, &NodeRecordLayout::UploadKilobytes},
+    {49, Target::Record, &NodeRecordLayout::DownloadKilobytes},
+    {52, Target::Record, &NodeRecordLayout::MessagesPosted},
 };
 
 struct Format {
@@ -206,60 +201,74 @@ bool ParseComPort(TextView text, int32_t& number) {
   return ParseNumber(SubView(text, 3, static_cast<uint8_t>(text.length - 4)), number) && number >= 0;
 }
 
-bool IsNumeric(Target target) {
-  return target != Target::RecordText && target != Target::ConfigText && target != Target::Alias &&
-         target != Target::Graphics && target != Target::ComPort;
+bool IsText(const ImageField& field) { return field.Type == FieldType::String || field.Type == FieldType::Date; }
+
+bool IsNumeric(const FieldRow& row) {
+  if (row.target == Target::Record || row.target == Target::Config) return !IsText(*row.field);
+  return row.target != Target::Alias && row.target != Target::Graphics && row.target != Target::ComPort;
+}
+
+// A field of an image from the dropfile's text, a number kept inside the
+// field's range.
+void SetImageField(uint8_t* image, const ImageField& field, TextView text, int32_t number) {
+  switch (field.Type) {
+    case FieldType::String:
+    case FieldType::Date:
+      SetImageString(image, field.Offset, field.Capacity, Trimmed(text));
+      break;
+    case FieldType::U8:
+    case FieldType::Flag:
+      image[field.Offset] = static_cast<uint8_t>(Clamp(number, 0, 255));
+      break;
+    case FieldType::U16:
+      SetImageU16(image, field.Offset, static_cast<uint16_t>(Clamp(number, 0, 65535)));
+      break;
+    case FieldType::S16:
+      SetImageU16(image, field.Offset, static_cast<uint16_t>(Clamp(number, -32768, 32767)));
+      break;
+    case FieldType::S32:
+      SetImageS32(image, field.Offset, number);
+      break;
+  }
 }
 
 // Writes one field into the session. Numbers have been checked already.
 void Apply(const FieldRow& row, TextView text) {
   int32_t number = 0;
-  if (IsNumeric(row.target)) ParseNumber(text, number);
+  if (IsNumeric(row)) ParseNumber(text, number);
   uint8_t* record = NodeRecord.Bytes;
   switch (row.target) {
-    case Target::RecordText:
-      SetImageString(record, row.offset, row.capacity, Trimmed(text));
+    case Target::Record:
+      SetImageField(record, *row.field, text, number);
       break;
-    case Target::ConfigText:
-      SetImageString(NodeConfig.Bytes, row.offset, row.capacity, Trimmed(text));
-      break;
-    case Target::RecordU8:
-      record[row.offset] = static_cast<uint8_t>(Clamp(number, 0, 255));
-      break;
-    case Target::RecordU16:
-      SetImageU16(record, row.offset, static_cast<uint16_t>(Clamp(number, 0, 65535)));
-      break;
-    case Target::RecordS16:
-      SetImageU16(record, row.offset, static_cast<uint16_t>(Clamp(number, -32768, 32767)));
-      break;
-    case Target::RecordS32:
-      SetImageS32(record, row.offset, number);
+    case Target::Config:
+      SetImageField(NodeConfig.Bytes, *row.field, text, number);
       break;
     case Target::Alias:
       DropfileAlias.Assign(Trimmed(text));
       break;
     case Target::MinutesLeft:
       MinutesLeft = static_cast<int16_t>(Clamp(number, -32768, 32767));
-      SetImageU16(record, NodeRecordLayout::TimeLeft, static_cast<uint16_t>(MinutesLeft));
+      SetImageU16(record, NodeRecordLayout::TimeLeft.Offset, static_cast<uint16_t>(MinutesLeft));
       break;
     case Target::Node:
       Node = static_cast<uint8_t>(Clamp(number, 0, 255));
-      record[NodeRecordLayout::NodeNumber] = Node;
+      record[NodeRecordLayout::NodeNumber.Offset] = Node;
       break;
     case Target::Speed:
-      SetImageS32(record, NodeRecordLayout::BaudRate, Clamp(number, 0, 999999999));
-      SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortSpeed,
+      SetImageS32(record, NodeRecordLayout::BaudRate.Offset, Clamp(number, 0, 999999999));
+      SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortSpeed.Offset,
                   static_cast<uint16_t>(Clamp(number / 100, 0, 65535)));
       break;
     case Target::Emulation:
-      record[NodeRecordLayout::AnsiEnabled] = number >= 1 ? 1 : 0;
+      record[NodeRecordLayout::AnsiEnabled.Offset] = number >= 1 ? 1 : 0;
       break;
     case Target::Graphics:
-      record[NodeRecordLayout::AnsiEnabled] = UpperEquals(Trimmed(text), "GR") ? 1 : 0;
+      record[NodeRecordLayout::AnsiEnabled.Offset] = UpperEquals(Trimmed(text), "GR") ? 1 : 0;
       break;
     case Target::CommType:
       DropfileLine.commType = number;
-      record[NodeRecordLayout::LocalSession] = number == kCommLocal ? 1 : 0;
+      record[NodeRecordLayout::LocalSession.Offset] = number == kCommLocal ? 1 : 0;
       break;
     case Target::CommHandle:
       DropfileLine.handle = number;
@@ -268,7 +277,7 @@ void Apply(const FieldRow& row, TextView text) {
       ParseComPort(text, number);
       DropfileLine.commType = number == 0 ? kCommLocal : kCommSerial;
       DropfileLine.handle = number - 1;
-      record[NodeRecordLayout::LocalSession] = number == 0 ? 1 : 0;
+      record[NodeRecordLayout::LocalSession.Offset] = number == 0 ? 1 : 0;
       break;
     }
   }
@@ -312,8 +321,8 @@ bool PrepareLine(Text& reason) {
   } else if (DropfileLine.commType != kCommSerial || port < 0 || port > kHighestPort) {
     port = 0;
   }
-  SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber, static_cast<uint16_t>(port));
-  NodeConfig.Bytes[NodeConfigLayout::CommDriver] = kUartDriver;
+  SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber.Offset, static_cast<uint16_t>(port));
+  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = kUartDriver;
   return true;
 }
 
@@ -340,7 +349,7 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
   for (uint8_t i = 0; i < format.fieldCount; ++i) {
     const FieldRow& row = format.fields[i];
     int32_t number = 0;
-    if (IsNumeric(row.target) && !ParseNumber(lines.line[row.line - 1], number)) {
+    if (IsNumeric(row) && !ParseNumber(lines.line[row.line - 1], number)) {
       Reason(reason, format, row.line, " is not a number.");
       return false;
     }
