@@ -18,14 +18,15 @@ namespace platform {
 
 typedef void (*IrqHandler)(void* context);
 
-// How many IRQs may be hooked at once.
-constexpr uint8_t kIrqEntryCount = 8;
+// How many IRQs may be hooked at once: the platform's entry stubs, numbered
+// 1..kIrqStubCount as the kit numbers its interrupt entries.
+constexpr uint8_t kIrqStubCount = 8;
 
 // What HookIrq took over, so that UnhookIrq can put it back.
 struct IrqHook {
   uint8_t irq;                // 0..15
   uint8_t vector;             // the vector the stub was put in
-  uint8_t entry;              // the stub in use, 0..kIrqEntryCount - 1
+  uint8_t stub;               // the stub in use, 1..kIrqStubCount
   bool hooked;
   FarPointer entryAddress;    // the stub's far address, now in the vector
   FarPointer previousVector;  // the vector as it was before the hook
@@ -43,6 +44,15 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
 // Puts back the vector and the mask bit recorded in `hook` and frees its
 // stub, with interrupts disabled. Nothing happens for a hook not hooked.
 void UnhookIrq(IrqHook* hook);
+
+// The IRQ's bit in its 8259 controller's mask register (21h for IRQ 0-7,
+// A1h for 8-15): a masked IRQ's requests wait at the controller. Each reads
+// or changes that one bit, with interrupts disabled.
+bool IrqMasked(uint8_t irq);
+void MaskIrq(uint8_t irq, bool masked);
+// The first controller's input the second one reaches the processor
+// through: an IRQ of 8 to 15 is taken only while this one is unmasked too.
+constexpr uint8_t kCascadeIrq = 2;
 
 // The vector number of an IRQ on a PC: 08h-0Fh for IRQ 0-7, 70h-77h for 8-15.
 inline uint8_t IrqVector(uint8_t irq) {

@@ -118,14 +118,21 @@ TEST_F(CommTableTest, InstallingTheNotSupportedSetKeepsReportError) {
   EXPECT_EQ(ActiveDriver.ReportError, ReportError);
 }
 
-TEST_F(CommTableTest, ResultWordIsNotClearedByReading) {
+// The code of a failed call stays through the layer's calls that cannot
+// fail (the status queries of the UART driver: tests/uart_service_test.cpp).
+TEST_F(CommTableTest, ResultWordIsKeptByCallsThatCannotFail) {
   PortHandle handle = nullptr;
   OpenPort(handle, 0, 5000, 5000);
   EXPECT_EQ(handle, nullptr);
   EXPECT_EQ(GetCommResult(), 8905);
+  PortRecord port{};
+  port.Options = 0x0077;
+  port.BaseAddress = 0x3F8;
+  SetPortOptions(&port, 0x0100);
+  ClearPortOptions(&port, 0x0001);
+  EXPECT_EQ(PortBaseAddress(&port), 0x3F8);
+  EXPECT_EQ(port.Options, 0x0176);
   EXPECT_EQ(GetCommResult(), 8905);
-  SetCommResult(2900);
-  EXPECT_EQ(GetCommResult(), 2900);
 }
 
 TEST_F(CommTableTest, OptionBitsOutsideTheProtectedOne) {

@@ -55,8 +55,8 @@ class HardwareIrqTest : public ::testing::Test {
   static uint16_t MaskPort(uint8_t irq) { return irq < 8 ? 0x21 : 0xA1; }
   static uint8_t MaskBit(uint8_t irq) { return static_cast<uint8_t>(1 << (irq & 7)); }
   static void Unmask(uint8_t irq) {
-    platform::OutPort(MaskPort(irq), platform::InPort(MaskPort(irq)) & ~MaskBit(irq));
-    if (irq >= 8) platform::OutPort(0x21, platform::InPort(0x21) & ~0x04);
+    platform::MaskIrq(irq, false);
+    if (irq >= 8) platform::MaskIrq(platform::kCascadeIrq, false);
   }
   // COM1 at 9600 baud 8N1 with OUT2 on, the received-data interrupt
   // enabled (and the FIFO at trigger 1 when asked), IRQ 4 unmasked.
@@ -75,6 +75,33 @@ class HardwareIrqTest : public ::testing::Test {
     return platform::InPort(slave ? 0xA0 : 0x20);
   }
 };
+
+// MaskIrq changes the IRQ's own bit of the controller it is on (21h for
+// 0-7, A1h for 8-15) and nothing else; IrqMasked reads that bit.
+TEST_F(HardwareIrqTest, MaskIrqChangesOneBitOfItsController) {
+  struct Row {
+    uint8_t irq;
+    uint16_t maskRegister;
+    uint8_t bit;
+  } rows[] = {{0, 0x21, 0x01}, {2, 0x21, 0x04}, {4, 0x21, 0x10}, {7, 0x21, 0x80},
+              {8, 0xA1, 0x01}, {10, 0xA1, 0x04}, {15, 0xA1, 0x80}};
+  platform::host::AttachInterruptControllers();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message() << "IRQ " << int(row.irq));
+    uint16_t other = row.maskRegister == 0x21 ? 0xA1 : 0x21;
+    for (uint8_t start : {0x00, 0xFF, 0x5A}) {
+      platform::OutPort(row.maskRegister, start);
+      platform::OutPort(other, 0x33);
+      platform::MaskIrq(row.irq, true);
+      EXPECT_EQ(platform::InPort(row.maskRegister), start | row.bit);
+      EXPECT_TRUE(platform::IrqMasked(row.irq));
+      platform::MaskIrq(row.irq, false);
+      EXPECT_EQ(platform::InPort(row.maskRegister), start & ~row.bit);
+      EXPECT_FALSE(platform::IrqMasked(row.irq));
+      EXPECT_EQ(platform::InPort(other), 0x33);
+    }
+  }
+}
 
 TEST_F(HardwareIrqTest, UnhookPutsBackTheVectorAndTheMaskBit) {
   struct Row {

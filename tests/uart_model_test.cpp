@@ -230,7 +230,7 @@ TEST_F(UartModelTest, LoopbackSendsTheByteBackAndNothingToTheLine) {
   EXPECT_FALSE(platform::host::PeerOutputs(peer).rts);
   platform::host::PeerInject(peer, std::string("z"));  // the line's input is not connected now
   Out(THR, 0x41);
-  Run(kChar9600 - 1);
+  Run(kChar9600 - 2);  // the line-status read itself takes a microsecond, as on the ISA bus
   EXPECT_EQ(In(LSR) & 0x01, 0x00);
   Run(1);
   EXPECT_EQ(In(LSR) & 0x01, 0x01);
@@ -338,6 +338,34 @@ TEST_F(UartModelTest, ReceivedBreakIsAZeroByteWithBreakAndFramingError) {
   EXPECT_EQ(In(RBR), 0x00);
 }
 
+// A byte the line brings with an error: the byte is received, LSR shows the
+// error once (beside data ready) and the line-status interrupt is pending.
+TEST_F(UartModelTest, LineErrorsFromTheLineShowInLineStatusAndInterrupt) {
+  struct Row {
+    platform::host::LineError error;
+    uint8_t lsrBit;
+  } rows[] = {
+      {platform::host::LineError::Overrun, 0x02},
+      {platform::host::LineError::Parity, 0x04},
+      {platform::host::LineError::Framing, 0x08},
+  };
+  for (UartModel model : {UartModel::Uart8250B, UartModel::Uart16550A}) {
+    for (const Row& row : rows) {
+      SetUp();
+      Make(model);
+      Out(IER, 0x05);  // received data and line status
+      platform::host::PeerInjectWithError(peer, 'e', row.error);
+      Run(kChar9600 + 1);
+      EXPECT_EQ(Cause(), 0x06) << row.lsrBit;
+      EXPECT_EQ(In(LSR) & 0x1F, 0x01 | row.lsrBit) << row.lsrBit;
+      EXPECT_EQ(In(LSR) & 0x1F, 0x01) << row.lsrBit;
+      EXPECT_EQ(Cause(), 0x04) << row.lsrBit;
+      EXPECT_EQ(In(RBR), 'e') << row.lsrBit;
+      TearDown();
+    }
+  }
+}
+
 TEST_F(UartModelTest, Out2GatesTheInterruptLineToTheController) {
   struct Row {
     uint8_t mcr;
@@ -392,6 +420,70 @@ TEST_F(UartModelTest, TransmitFifoResetSetsTheHoldingRegisterEmpty) {
   EXPECT_EQ(Cause(), 0x02);
   Run(5 * kChar9600);
   EXPECT_EQ(platform::host::PeerTakeSentText(peer), "1");  // only the byte already shifting went out
+}
+
+}  // namespace
+
+namespace {
+
+// Each line-status read takes a microsecond of machine time, as a read on
+// the ISA bus does, so a wait bounded by a number of reads lasts as long as
+// on a PC: 1000 reads see a 9600 bit/s character (1042 us) nearly out.
+TEST(UartBusTimeTest, LineStatusReadsTakeMachineTime) {
+  platform::host::ResetMachine();
+  platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+  ASSERT_NE(platform::host::AddUartWithTestPeer(UartModel::Uart16450, kBase, kIrq), nullptr);
+  platform::OutPort(kBase + LCR, 0x83);
+  platform::OutPort(kBase + 0, 12);
+  platform::OutPort(kBase + 1, 0);
+  platform::OutPort(kBase + LCR, 0x03);
+  uint64_t start = platform::host::MachineMicroseconds();
+  for (int i = 0; i < 1000; ++i) platform::InPort(kBase + LSR);
+  EXPECT_EQ(platform::host::MachineMicroseconds() - start, 1000u);
+  platform::OutPort(kBase + THR, 'a');
+  int reads = 0;
+  while ((platform::InPort(kBase + LSR) & 0x40) == 0 && reads < 5000) ++reads;
+  EXPECT_GE(reads, 1000);
+  EXPECT_LE(reads, 1045);
+  platform::host::ResetMachine();
+}
+
+}  // namespace
+
+namespace {
+
+// A byte written into a full holding register (or a full transmit FIFO) is
+// lost, and the model counts it.
+TEST(UartOverwriteTest, BytesWrittenIntoAFullTransmitterAreCountedAndLost) {
+  struct Row {
+    UartModel model;
+    bool fifo;
+    int written;  // 'a', 'b', ... in one go
+    const char* sent;
+    uint32_t overwritten;
+  } rows[] = {
+      {UartModel::Uart16450, false, 2, "ab", 0},
+      {UartModel::Uart16450, false, 3, "ac", 1},
+      {UartModel::Uart16550A, true, 17, "abcdefghijklmnopq", 0},
+      {UartModel::Uart16550A, true, 18, "abcdefghijklmnopq", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.written);
+    platform::host::ResetMachine();
+    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+    TestPeer* peer = platform::host::AddUartWithTestPeer(row.model, kBase, kIrq);
+    ASSERT_NE(peer, nullptr);
+    platform::OutPort(kBase + LCR, 0x83);
+    platform::OutPort(kBase + 0, 1);
+    platform::OutPort(kBase + 1, 0);
+    platform::OutPort(kBase + LCR, 0x03);
+    if (row.fifo) platform::OutPort(kBase + FCR, 0x01);
+    for (int n = 0; n < row.written; ++n) platform::OutPort(kBase + THR, static_cast<uint8_t>('a' + n));
+    platform::host::RunMachineFor(20 * 87);
+    EXPECT_EQ(platform::host::PeerTakeSentText(peer), row.sent);
+    EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(kBase)), row.overwritten);
+  }
+  platform::host::ResetMachine();
 }
 
 }  // namespace

@@ -394,13 +394,289 @@ TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
   EXPECT_GE(dead.lineStatusReads, 3);
   EXPECT_TRUE(platform::host::InterruptsEnabled());
 
+  // A holding register that never empties takes no character: it stays
+  // queued for a transmitter-empty interrupt that never comes.
   dead.writes.clear();
   ActiveDriver.PutChar(port, 'x');
-  EXPECT_NE(std::find(dead.writes.begin(), dead.writes.end(), std::make_pair(uint8_t(0), uint8_t('x'))),
+  EXPECT_EQ(std::find(dead.writes.begin(), dead.writes.end(), std::make_pair(uint8_t(0), uint8_t('x'))),
             dead.writes.end());
+  EXPECT_EQ(port->OutCount, 1);
   EXPECT_TRUE(platform::host::InterruptsEnabled());
   // Closed while the dead UART still exists: the close writes its registers.
   ActiveDriver.ClosePort(port);
+}
+
+// Parity, framing and overrun errors from the line reach GetChar as its
+// reported code, once, and every byte is still handed out.
+TEST_F(UartServiceTest, LineErrorsFromTheLineAreReportedByGetChar) {
+  struct Case {
+    platform::host::LineError error;
+    uint16_t reported;
+  } cases[] = {
+      {platform::host::LineError::Overrun, 12901},
+      {platform::host::LineError::Parity, 12902},
+      {platform::host::LineError::Framing, 12903},
+  };
+  for (UartModel model : {UartModel::Uart16450, UartModel::Uart16550A}) {
+    for (const Case& c : cases) {
+      SetUp();
+      Open(model);
+      if (model == UartModel::Uart16550A) SetFifo(0x3F8, true, 8);
+      platform::host::PeerInject(peer, "ok");
+      platform::host::PeerInjectWithError(peer, '!', c.error);
+      platform::host::PeerInject(peer, "go");
+      RunFor((5 + kSettle) * kCharMicroseconds);
+      ASSERT_EQ(port->InCount, 5) << c.reported;
+      std::string text;
+      std::vector<uint16_t> results;
+      for (int i = 0; i < 5; ++i) {
+        uint8_t ch = 0;
+        ActiveDriver.GetChar(port, ch);
+        text.push_back(static_cast<char>(ch));
+        results.push_back(GetCommResult());
+      }
+      EXPECT_EQ(text, "ok!go") << c.reported;
+      EXPECT_EQ(std::count(results.begin(), results.end(), c.reported), 1) << c.reported;
+      EXPECT_EQ(std::count(results.begin(), results.end(), 0), 4) << c.reported;
+      TearDown();
+    }
+  }
+}
+
+TEST_F(UartServiceTest, PeekCharAtPositionZeroIsNoCharacter) {
+  for (const char* waiting : {"", "abc"}) {
+    SetUp();
+    Open(UartModel::Uart16550A, 10);
+    Arrive(waiting);
+    uint8_t ch = 0;
+    ActiveDriver.PeekChar(port, ch, 0);
+    EXPECT_EQ(ch, 0xFF) << waiting;
+    EXPECT_EQ(GetCommResult(), 2922) << waiting;
+    TearDown();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using platform::host::ModemLine;
+using platform::host::UartModel;
+
+// One 8N1 character at `baud`, in microseconds, rounded up.
+uint64_t CharacterMicroseconds(uint32_t baud) { return (10 * 1000000 + baud - 1) / baud; }
+
+class UartTransmitTest : public UartServiceTest {};
+
+// A flow-control change that releases held output starts the idle
+// transmitter; nothing else has to come along first.
+TEST_F(UartTransmitTest, AFlowChangeThatReleasesHeldOutputSendsIt) {
+  struct Case {
+    const char* name;
+    bool byXoff;  // held by a received XOFF, else by CTS low
+    void (*release)(PortRecord* port);
+  } cases[] = {
+      {"software flow set again", true,
+       [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2); }},
+      {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
+      {"flow characters with resume", true,
+       [](PortRecord* p) { ActiveDriver.SetFlowChars(p, 17, 19, true); }},
+      {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
+      {"hardware flow on DSR only", false,
+       [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4 + 64); }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Open(UartModel::Uart16550A);
+    if (c.byXoff) {
+      ActiveDriver.SetSoftwareFlow(port, true, 0, 0, 2);
+      Arrive("\x13");
+    } else {
+      ActiveDriver.SetHardwareFlow(port, true, 0, 0, 8);
+    }
+    Send("held");
+    EXPECT_EQ(Sent(), "") << c.name;
+    c.release(port);
+    EXPECT_EQ(Sent(), "held") << c.name;
+    EXPECT_EQ(port->OutCount, 0) << c.name;
+    TearDown();
+  }
+}
+
+// Whatever runs the transmit step while a character is still in the holding
+// register (a modem-status interrupt, here one CTS edge with no flow control
+// on), that character is never written over.
+TEST_F(UartTransmitTest, AModemLineEdgeWhileSendingLosesNoByte) {
+  struct Case {
+    UartModel model;
+    const char* name;
+  } models[] = {
+      {UartModel::Uart8250B, "8250B"},
+      {UartModel::Uart16450, "16450"},
+      {UartModel::Uart16550, "16550"},
+      {UartModel::Uart16550A, "16550A, FIFO off"},
+  };
+  for (const Case& c : models) {
+    for (uint32_t baud : {110u, 300u, 2400u, 38400u}) {
+      for (bool obeyXoff : {false, true}) {
+        SetUp();
+        Open(c.model);
+        ActiveDriver.SetLine(port, baud, 0, 8, 1);
+        if (obeyXoff) ActiveDriver.SetSoftwareFlow(port, true, 0, 0, kObeyRemoteFlow);
+        RunFor(CharacterMicroseconds(baud));
+        platform::host::PeerTakeSent(peer);
+        Send("ABCDEFGHIJ");
+        // Just after the third character has started: the holding register
+        // is full for nearly a whole character, which at 110 bit/s outlasts
+        // the bounded wait.
+        RunFor(CharacterMicroseconds(baud) * 2 + CharacterMicroseconds(baud) / 20);
+        platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+        RunFor(CharacterMicroseconds(baud) * 12);
+        SCOPED_TRACE(testing::Message() << c.name << " at " << baud << (obeyXoff ? ", XON/XOFF obeyed" : ""));
+        EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ");
+        EXPECT_EQ(port->OutCount, 0);
+        EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u);
+        TearDown();
+      }
+    }
+  }
+}
+
+// The XOFF the receive side sends while output is going out takes its turn
+// and costs no byte of the output.
+// At 110 bit/s a character outlasts the bounded wait for the holding
+// register (65535 line-status reads of a microsecond).
+TEST_F(UartTransmitTest, AnXoffSentWhileSendingLosesNoByte) {
+  for (UartModel model : {UartModel::Uart16450, UartModel::Uart16550A}) {
+    for (uint32_t baud : {110u, 9600u}) {
+      SetUp();
+      Open(model, 100);
+      ActiveDriver.SetLine(port, baud, 0, 8, 1);
+      ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
+      RunFor(CharacterMicroseconds(baud));
+      const std::string text = Filler(40);
+      Send(text);
+      RunFor(CharacterMicroseconds(baud) / 20);  // each arrival just after a character started
+      platform::host::PeerInject(peer, Filler(25));
+      RunFor(CharacterMicroseconds(baud) * 50);
+      std::string sent = platform::host::PeerTakeSentText(peer);
+      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\x13'), 1) << static_cast<int>(model) << " at " << baud;
+      sent.erase(std::remove(sent.begin(), sent.end(), '\x13'), sent.end());
+      EXPECT_EQ(sent, text) << static_cast<int>(model) << " at " << baud;
+      EXPECT_EQ(port->OutCount, 0) << static_cast<int>(model) << " at " << baud;
+      EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u)
+          << static_cast<int>(model) << " at " << baud;
+      TearDown();
+    }
+  }
+}
+
+// With output held the drain before close stops once no byte has left for
+// a second, not after the line time of the whole ring.
+TEST_F(UartTransmitTest, CloseWithHeldOutputWaitsASecondForNothing) {
+  struct Case {
+    const char* name;
+    void (*hold)(PortRecord* port, platform::host::TestPeer* peer);
+  } cases[] = {
+      {"CTS low",
+       [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 8); }},
+      {"DSR low",
+       [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4); }},
+      {"XOFF received",
+       [](PortRecord* p, platform::host::TestPeer* peer) {
+         ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2);
+         platform::host::PeerInject(peer, "\x13");
+         platform::host::RunMachineFor(20000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Open(UartModel::Uart16550A);
+    platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
+    ActiveDriver.SetLine(port, 2400, 0, 8, 1);
+    RunFor(20000);
+    c.hold(port, peer);
+    Send(Filler(5000));
+    ASSERT_EQ(port->OutCount, 5000) << c.name;
+    uint64_t start = platform::host::MachineMicroseconds();
+    ActiveDriver.ClosePort(port);
+    uint64_t took = platform::host::MachineMicroseconds() - start;
+    EXPECT_GE(took, 900000u) << c.name;
+    EXPECT_LE(took, 1300000u) << c.name;
+    EXPECT_EQ(platform::host::PeerTakeSentText(peer), "") << c.name;
+    TearDown();
+  }
+}
+
+// The status queries leave the result word as the last failing call left it.
+TEST_F(UartServiceTest, StatusQueriesLeaveTheResultWord) {
+  Open(UartModel::Uart16550A);
+  Arrive("x");
+  struct Query {
+    const char* name;
+    void (*run)(PortRecord* port);
+  } queries[] = {
+      {"CharReady", [](PortRecord* p) { ActiveDriver.CharReady(p); }},
+      {"TransmitReady", [](PortRecord* p) { ActiveDriver.TransmitReady(p); }},
+      {"GetLineStatus", [](PortRecord* p) { ActiveDriver.GetLineStatus(p); }},
+      {"GetModemStatus", [](PortRecord* p) { ActiveDriver.GetModemStatus(p); }},
+      {"HardwareFlowState", [](PortRecord* p) { ActiveDriver.HardwareFlowState(p); }},
+      {"SoftwareFlowState", [](PortRecord* p) { ActiveDriver.SoftwareFlowState(p); }},
+      {"BufferStatus",
+       [](PortRecord* p) {
+         uint16_t a, b, c, d;
+         ActiveDriver.BufferStatus(p, a, b, c, d);
+       }},
+  };
+  for (const Query& q : queries) {
+    uint8_t ch = 0;
+    ActiveDriver.PeekChar(port, ch, 2);
+    ASSERT_EQ(GetCommResult(), 2922);
+    q.run(port);
+    EXPECT_EQ(GetCommResult(), 2922) << q.name;
+  }
+}
+
+// A flow-control change never leaves the remote stopped by a setting that is
+// gone: the XON follows the XOFF it was sent, or the holding line goes back up.
+TEST_F(UartServiceTest, AFlowChangeReleasesTheRemoteThisSideHolds) {
+  struct Case {
+    const char* name;
+    bool software;  // held by an XOFF sent, else by RTS dropped
+    void (*change)(PortRecord* port);
+  } cases[] = {
+      {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
+      {"software flow set anew", true,
+       [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 90, 50, kHoldRemoteFlow); }},
+      {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
+      {"hardware flow set anew", false,
+       [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 90, 50, kHoldWithRts); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Open(UartModel::Uart16550A, 100);
+    ActiveDriver.SetModemControl(port, true, true);
+    if (c.software)
+      ActiveDriver.SetSoftwareFlow(port, true, 20, 10, kHoldRemoteFlow);
+    else
+      ActiveDriver.SetHardwareFlow(port, true, 20, 10, kHoldWithRts);
+    Arrive(Filler(25));
+    if (c.software) {
+      ASSERT_EQ(Sent(), "\x13");
+    } else {
+      ASSERT_FALSE(platform::host::PeerOutputs(peer).rts);
+    }
+    c.change(port);
+    if (c.software) {
+      EXPECT_EQ(Sent(), "\x11");
+    } else {
+      EXPECT_TRUE(platform::host::PeerOutputs(peer).rts);
+      EXPECT_TRUE(platform::host::PeerOutputs(peer).dtr);
+    }
+    EXPECT_EQ(port->InCount, 25);  // nothing read, nothing lost
+    TearDown();
+  }
 }
 
 }  // namespace

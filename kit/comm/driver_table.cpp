@@ -3,6 +3,7 @@
 #include "kit/comm/driver_table.h"
 
 #include "kit/comm/port_record.h"
+#include "platform/interrupt_lock.h"
 #include "platform/machine.h"
 
 DriverTable ActiveDriver;
@@ -38,11 +39,10 @@ uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
   // clearing its change bits in one section with interrupts off means a
   // change the service records can only come before the read (and is
   // returned) or after the clearing (and is kept): none is lost in between.
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   port->ModemStatus = ActiveDriver.GetModemStatus(port);
   uint8_t status = port->ModemStatus;
   port->ModemStatus = static_cast<uint8_t>(status & keepMask);
-  platform::RestoreFlags(flags);
   return status;
 }
 

@@ -96,7 +96,7 @@ void FetchDriverInfo(const PortRecord* port, uint8_t (&info)[kInfoSize]) {
   platform::CallInterruptWithBuffer(kFossilInterrupt, Block, info, kInfoSize);
 }
 
-bool HasReadAhead(const PortRecord* port) { return (port->Options & kLayerKeptOption) != 0; }
+bool HasReadAhead(const PortRecord* port) { return (port->Options & kReadAheadOption) != 0; }
 
 void ReleaseRecord(PortRecord* port) {
   if (port->InBuf != nullptr) {
@@ -352,31 +352,30 @@ uint8_t GetModemStatus(PortRecord* port) {
 
 void SetHardwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t options) {
   SetCommResult(kCommOk);
-  uint8_t software = static_cast<uint8_t>(((port->SwFlow & 2) != 0 ? kObeyXonXoff : 0) |
-                                          ((port->SwFlow & 1) != 0 ? kSendXonXoff : 0));
+  uint8_t software = static_cast<uint8_t>(((port->SwFlow & kObeyRemoteFlow) != 0 ? kObeyXonXoff : 0) |
+                                          ((port->SwFlow & kHoldRemoteFlow) != 0 ? kSendXonXoff : 0));
   if (enable) {
     // The driver pairs RTS with CTS: one without the other is not offered.
-    const uint16_t kRts = 2, kCts = 8;
-    if ((options & kRts) == 0 || (options & kCts) == 0) {
+    if ((options & kHoldWithRts) == 0 || (options & kGateOnCts) == 0) {
       ActiveDriver.ReportError(kCommFossilFlowNeedsBoth, port);
       return;
     }
     Call(port, kFlowControl, static_cast<uint8_t>(kCtsRts | software));
-    port->HwInMask = 1;
+    port->HwInMask = kFossilHardwareFlowOn;
   } else {
     Call(port, kFlowControl, software);
     port->HwInMask = 0;
   }
 }
 
-uint8_t HardwareFlowState(PortRecord* port) { return port->HwInMask == 1 ? 1 : 0; }
+uint8_t HardwareFlowState(PortRecord* port) { return port->HwInMask == kFossilHardwareFlowOn ? 1 : 0; }
 
 void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t options) {
-  uint8_t hardware = port->HwInMask == 1 ? kCtsRts : 0;
+  uint8_t hardware = port->HwInMask == kFossilHardwareFlowOn ? kCtsRts : 0;
   if (enable) {
     Call(port, kFlowControl,
-         static_cast<uint8_t>(((options & 2) != 0 ? kObeyXonXoff : 0) |
-                              ((options & 1) != 0 ? kSendXonXoff : 0) | hardware));
+         static_cast<uint8_t>(((options & kObeyRemoteFlow) != 0 ? kObeyXonXoff : 0) |
+                              ((options & kHoldRemoteFlow) != 0 ? kSendXonXoff : 0) | hardware));
     port->SwFlow = static_cast<uint8_t>(options);
   } else {
     Call(port, kFlowControl, hardware);

@@ -26,11 +26,44 @@ enum : uint16_t {
   kRestoreStateOnClose = 0x0010,   // put SavedState back at close (UART)
   kDropLinesOnClose = 0x0020,      // clear the modem-control register at close (UART)
   kRaiseLinesOnOpen = 0x0040,      // OpenPortWith raises DTR and RTS, else drops them (UART)
-  kLayerKeptOption = 0x1000,       // UART: IRQ on the second controller; FOSSIL: read-ahead buffer
+  kLayerKeptOption = 0x1000,       // the bit the layer keeps; each driver gives it its own meaning:
+  kSecondControllerOption = kLayerKeptOption,  // UART: the IRQ is on the second controller
+  kReadAheadOption = kLayerKeptOption,         // FOSSIL: the port has a read-ahead buffer
   kFossilDefaultOption = 0x2000,   // set on FOSSIL ports, read by no operation
   kBufferStatusVariant1 = 0x4000,  // FOSSIL BufferStatus variants
   kBufferStatusVariant2 = 0x8000,
 };
+
+// SwFlow bits, also the options of SetSoftwareFlow.
+enum : uint8_t {
+  kHoldRemoteFlow = 0x01,  // send XOFF/XON to hold the remote
+  kObeyRemoteFlow = 0x02,  // obey the remote's XOFF/XON
+};
+
+// TxHold values: why output is held.
+enum : uint8_t {
+  kNotHeld = 0,
+  kHeldByModemLines = 1,
+  kHeldByXoff = 2,
+};
+
+// SetHardwareFlow options: the modem-control lines that hold the remote,
+// the modem-status lines that gate output, and for each the bit that makes
+// its active level low.
+enum : uint16_t {
+  kHoldWithDtr = 0x0001,
+  kHoldWithRts = 0x0002,
+  kGateOnDsr = 0x0004,
+  kGateOnCts = 0x0008,
+  kDtrInverted = 0x0010,
+  kRtsInverted = 0x0020,
+  kDsrInverted = 0x0040,
+  kCtsInverted = 0x0080,
+  kInputHoldOptions = kHoldWithDtr | kHoldWithRts,
+};
+
+// HwInMask of a FOSSIL port while the driver's RTS/CTS flow is on.
+enum : uint8_t { kFossilHardwareFlowOn = 1 };
 
 // The layer's settings, fixed at build time.
 enum : uint16_t {
@@ -91,7 +124,7 @@ struct PortRecord {
   volatile uint8_t ModemControl;  // copy of the modem-control register
   volatile uint8_t LineStatus;    // line-status error bits accumulated since last cleared
   uint8_t LineControl;            // copy of the line-control register (UART)
-  volatile uint8_t SwFlow;        // bit 0: hold the remote with XOFF; bit 1: obey the remote's XOFF
+  volatile uint8_t SwFlow;        // kHoldRemoteFlow, kObeyRemoteFlow
   volatile uint8_t XoffReceived;  // the remote has stopped this side's output
   volatile uint8_t XoffSent;      // this side has stopped the remote
   volatile uint8_t XonChar;
@@ -103,7 +136,7 @@ struct PortRecord {
   uint8_t Parity;                    // 0 none, 1 odd, 2 even, 3 mark, 4 space
   uint8_t DataBits;                  // 5..8
   uint8_t StopBits;                  // 1 or 2
-  volatile uint8_t TxHold;           // 0 not held, 1 by the modem lines, 2 by a received XOFF
+  volatile uint8_t TxHold;           // kNotHeld, kHeldByModemLines, kHeldByXoff
   volatile uint8_t HwOutMatch;       // modem-status bits that must read 1 for output to flow
   volatile uint8_t HwOutMask;        // modem-status bits that gate output (16 CTS, 32 DSR)
   volatile uint8_t HwInLevels;       // modem-control levels while the remote may send
@@ -114,4 +147,8 @@ struct PortRecord {
   PortErrorHandler ErrorHandler;
   uint32_t ErrorHandlerData;
   UartState SavedState;  // the UART as it was before the open
+  // The flow character XoffSent asks for is still to be sent: the holding
+  // register stayed full for the whole wait, and the transmitter-empty
+  // interrupt sends it before the next queued character (UART).
+  volatile uint8_t FlowCharPending;
 };

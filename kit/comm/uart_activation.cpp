@@ -2,19 +2,11 @@
 // UART's registers and vector that lets a close hand the line back as found.
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
+#include "platform/hardware_irq.h"
+#include "platform/interrupt_lock.h"
 
 namespace uart {
 namespace {
-
-// The controller mask register and bit of the port's IRQ.
-struct IrqMask {
-  uint16_t port;
-  uint8_t bit;
-};
-IrqMask MaskOf(const PortRecord* port) {
-  if (port->Irq < 8) return IrqMask{kFirstControllerMask, static_cast<uint8_t>(1 << port->Irq)};
-  return IrqMask{kSecondControllerMask, static_cast<uint8_t>(1 << ((port->Irq - 8) & 7))};
-}
 
 // Reads away what the UART has pending, keeping the two status bytes.
 void TakeStatus(PortRecord* port) {
@@ -25,54 +17,45 @@ void TakeStatus(PortRecord* port) {
 }
 
 void ReadDivisor(const PortRecord* port, uint8_t lineControl, uint8_t& low, uint8_t& high) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   Out(port, kLineControl, static_cast<uint8_t>(lineControl | kDivisorLatch));
   low = In(port, kDivisorLow);
   high = In(port, kDivisorHigh);
   Out(port, kLineControl, lineControl);
-  platform::RestoreFlags(flags);
 }
 
 }  // namespace
 
 void ActivatePort(PortRecord* port, bool hookVector) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   Out(port, kInterruptEnable, 0);
   Out(port, kInterruptEnable, kReceiveInterrupts);
   TakeStatus(port);
   port->Irq = UartIrq[port->PortNumber];
   if (port->Irq < 8)
-    port->Options = static_cast<uint16_t>(port->Options & ~kLayerKeptOption);
+    port->Options = static_cast<uint16_t>(port->Options & ~kSecondControllerOption);
   else
-    port->Options = static_cast<uint16_t>(port->Options | kLayerKeptOption);
+    port->Options = static_cast<uint16_t>(port->Options | kSecondControllerOption);
   if (hookVector) HookInterruptEntry(port);
-  IrqMask mask = MaskOf(port);
-  platform::OutPort(mask.port, static_cast<uint8_t>(platform::InPort(mask.port) & ~mask.bit));
-  if (port->Irq >= 8) {
-    // The second controller reaches the processor through IRQ 2 of the first.
-    platform::OutPort(kFirstControllerMask,
-                      static_cast<uint8_t>(platform::InPort(kFirstControllerMask) & ~kCascadeBit));
-  }
+  platform::MaskIrq(port->Irq, false);
+  if (port->Irq >= 8) platform::MaskIrq(platform::kCascadeIrq, false);
   port->ModemControl = static_cast<uint8_t>(In(port, kModemControl) | kOut2Bit);
   Out(port, kModemControl, port->ModemControl);
   port->TransmitterIdle = 1;
   port->TxInterruptOn = 0;
-  platform::RestoreFlags(flags);
 }
 
 void DeactivatePort(PortRecord* port, bool restoreVector) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   port->ModemControl = static_cast<uint8_t>(port->ModemControl & ~kOut2Bit);
   Out(port, kModemControl, port->ModemControl);
   Out(port, kInterruptEnable, 0);
   TakeStatus(port);
-  IrqMask mask = MaskOf(port);
-  platform::OutPort(mask.port, static_cast<uint8_t>(platform::InPort(mask.port) | mask.bit));
+  platform::MaskIrq(port->Irq, true);
   if (restoreVector) {
     UnhookInterruptEntry(port);
     platform::SetVector(port->Vector, port->SavedState.Vector);
   }
-  platform::RestoreFlags(flags);
 }
 
 void SaveUartState(PortRecord* port, UartState& state) {
@@ -92,12 +75,13 @@ void SaveUartState(PortRecord* port, UartState& state) {
 void RestoreUartState(PortRecord* port, UartState& state) {
   Out(port, kInterruptEnable, state.InterruptEnable);
   Out(port, kModemControl, state.ModemControl);
-  uint16_t flags = platform::DisableInterrupts();
-  Out(port, kLineControl, static_cast<uint8_t>(state.LineControl | kDivisorLatch));
-  Out(port, kDivisorLow, state.DivisorLow);
-  Out(port, kDivisorHigh, state.DivisorHigh);
-  Out(port, kLineControl, state.LineControl);
-  platform::RestoreFlags(flags);
+  {
+    platform::InterruptLock lock;
+    Out(port, kLineControl, static_cast<uint8_t>(state.LineControl | kDivisorLatch));
+    Out(port, kDivisorLow, state.DivisorLow);
+    Out(port, kDivisorHigh, state.DivisorHigh);
+    Out(port, kLineControl, state.LineControl);
+  }
   if (UartType(port->BaseAddress, false) == kUart16550A) {
     const uint8_t kTriggerLevel = 8;
     if ((state.FifoState & kFifoBits) == kFifoBits)
@@ -105,12 +89,11 @@ void RestoreUartState(PortRecord* port, UartState& state) {
     else
       SetFifo(port->BaseAddress, false, 0);
   }
-  flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   for (uint8_t n = 0; n < kUartPortCount; ++n) {
     if (UartBaseAddress[n] == port->BaseAddress) platform::SetVector(UartVector[n], state.Vector);
   }
   TakeStatus(port);
-  platform::RestoreFlags(flags);
 }
 
 }  // namespace uart

@@ -1,8 +1,9 @@
 // The program's side of a UART port's two rings. The interrupt service only
 // raises InCount and writes InHead; GetChar only lowers InCount and writes
-// InTail; every step that touches what the service also touches runs with
-// the interrupt flag saved, interrupts off, and the flag restored.
+// InTail; every step that touches what the service also touches runs under
+// an interrupt lock.
 #include "kit/comm/uart_internal.h"
+#include "platform/interrupt_lock.h"
 
 namespace uart {
 namespace {
@@ -26,7 +27,7 @@ const ReceiveError kReceiveErrors[] = {
 
 uint16_t TakeReceiveError(PortRecord* port) {
   uint16_t code = 0;
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   for (const ReceiveError& error : kReceiveErrors) {
     if ((port->LineStatus & error.lineStatusBit) != 0) {
       code = error.code;
@@ -39,7 +40,6 @@ uint16_t TakeReceiveError(PortRecord* port) {
     code = kCommReceiveOverflow;
     port->Overflows = 0;
   }
-  platform::RestoreFlags(flags);
   return code;
 }
 
@@ -59,14 +59,15 @@ void GetChar(PortRecord* port, uint8_t& ch) {
   }
   ch = *port->InTail;
   AdvanceIn(port);
-  uint16_t flags = platform::DisableInterrupts();
-  port->InCount = static_cast<uint16_t>(port->InCount - 1);
-  platform::RestoreFlags(flags);
+  {
+    platform::InterruptLock lock;
+    port->InCount = static_cast<uint16_t>(port->InCount - 1);
+  }
 
   uint16_t error = TakeReceiveError(port);
   if (error != 0) ActiveDriver.ReportError(static_cast<uint16_t>(error + kCommReportedOffset), port);
 
-  flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   if (port->HwInMask != 0 && port->HwInHeld == 1 && port->InCount < port->HwResumeAt) {
     // The remote may send again.
     port->ModemControl = static_cast<uint8_t>(port->ModemControl ^ port->HwInMask);
@@ -75,14 +76,14 @@ void GetChar(PortRecord* port, uint8_t& ch) {
   }
   if (port->SwFlow != 0 && port->XoffSent == 1 && port->InCount < port->SwResumeAt) {
     port->XoffSent = 0;
-    SendNow(port, port->XonChar);
+    SendFlowChar(port);
   }
-  platform::RestoreFlags(flags);
 }
 
 void PeekChar(PortRecord* port, uint8_t& ch, uint16_t position) {
   SetCommResult(kCommOk);
-  if (port->InCount < position) {
+  // Position 0 names no character, as a position past the count does.
+  if (position == 0 || port->InCount < position) {
     ReportNoCharacter(port, ch);
     return;
   }
@@ -102,19 +103,17 @@ void PutChar(PortRecord* port, uint8_t ch) {
     ActiveDriver.ReportError(kCommTransmitFull, port);
     return;
   }
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   *port->OutHead = ch;
   port->OutCount = static_cast<uint16_t>(port->OutCount + 1);
   uint8_t* next = port->OutHead + 1;
   port->OutHead = next == port->OutEnd ? port->OutBuf : next;
   StartTransmit(port);
-  platform::RestoreFlags(flags);
 }
 
 void StartTransmit(PortRecord* port) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   if (port->TransmitterIdle == 1 && port->OutCount > 0) TransmitStep(port);
-  platform::RestoreFlags(flags);
 }
 
 bool CharReady(PortRecord* port) { return port->InCount > 0; }
@@ -123,10 +122,12 @@ bool TransmitReady(PortRecord* port) { return port->OutCount < port->OutSize; }
 
 void BufferStatus(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_t& inUsed,
                   uint16_t& outUsed) {
-  uint16_t flags = platform::DisableInterrupts();
-  uint16_t inCount = port->InCount;
-  uint16_t outCount = port->OutCount;
-  platform::RestoreFlags(flags);
+  uint16_t inCount, outCount;
+  {
+    platform::InterruptLock lock;
+    inCount = port->InCount;
+    outCount = port->OutCount;
+  }
   inFree = static_cast<uint16_t>(port->InSize - inCount);
   outFree = static_cast<uint16_t>(port->OutSize - outCount);
   inUsed = inCount;
@@ -134,33 +135,21 @@ void BufferStatus(PortRecord* port, uint16_t& inFree, uint16_t& outFree, uint16_
 }
 
 void FlushBuffers(PortRecord* port, bool input, bool output) {
+  // One lock for all of it: the service sees the rings and the flow state
+  // either as they were or as they are afterwards.
+  platform::InterruptLock lock;
   if (input) {
-    uint16_t flags = platform::DisableInterrupts();
     port->InTail = port->InHead;
     port->InCount = 0;
-    platform::RestoreFlags(flags);
-    // The service changes the lines only while HwInHeld is 0, so the lines
-    // are put back before the flag is cleared.
-    if (port->HwInHeld == 1) {
-      bool rts = (port->ModemControl & kRtsBit) != 0;
-      if ((port->HwInMask & kDtrBit) != 0)
-        uart::SetModemControl(port, (port->HwInLevels & kDtrBit) != 0, rts);
-      bool dtr = (port->ModemControl & kDtrBit) != 0;
-      if ((port->HwInMask & kRtsBit) != 0)
-        uart::SetModemControl(port, dtr, (port->HwInLevels & kRtsBit) != 0);
-      port->HwInHeld = 0;
+    ReleaseHeldLines(port);
+    if (port->SwFlow != 0 && port->XoffSent == 1) {
+      port->XoffSent = 0;
+      uart::PutChar(port, port->XonChar);
     }
-    uint16_t xonFlags = platform::DisableInterrupts();
-    bool sendXon = port->SwFlow != 0 && port->XoffSent == 1;
-    if (sendXon) port->XoffSent = 0;
-    platform::RestoreFlags(xonFlags);
-    if (sendXon) uart::PutChar(port, port->XonChar);
   }
   if (output) {
-    uint16_t flags = platform::DisableInterrupts();
     port->OutTail = port->OutHead;
     port->OutCount = 0;
-    platform::RestoreFlags(flags);
   }
 }
 

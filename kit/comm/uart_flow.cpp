@@ -2,6 +2,7 @@
 // (DTR/RTS to hold the remote, CTS/DSR to hold this side).
 #include "kit/comm/uart_internal.h"
 #include "kit/console/utilities.h"
+#include "platform/interrupt_lock.h"
 
 namespace uart {
 namespace {
@@ -20,8 +21,14 @@ struct FlowOption {
   uint16_t inverted;
   uint8_t line;
 };
-const FlowOption kOutputGates[] = {{4, 64, kDsrStatus}, {8, 128, kCtsStatus}};
-const FlowOption kInputHolds[] = {{1, 16, kDtrBit}, {2, 32, kRtsBit}};
+const FlowOption kOutputGates[] = {
+    {kGateOnDsr, kDsrInverted, kDsrStatus},
+    {kGateOnCts, kCtsInverted, kCtsStatus},
+};
+const FlowOption kInputHolds[] = {
+    {kHoldWithDtr, kDtrInverted, kDtrBit},
+    {kHoldWithRts, kRtsInverted, kRtsBit},
+};
 
 bool ThresholdsValid(PortRecord* port, uint16_t stopAt, uint16_t resumeAt) {
   return InRange(stopAt, kLowestThreshold, port->InSize) && InRange(resumeAt, kLowestThreshold, stopAt);
@@ -39,23 +46,47 @@ uint8_t FlowState(bool on, bool first, bool second, uint8_t firstOnly, uint8_t s
 
 }  // namespace
 
+void ReleaseHeldLines(PortRecord* port) {
+  platform::InterruptLock lock;
+  if (port->HwInHeld != 1) return;
+  bool dtr = (port->ModemControl & kDtrBit) != 0;
+  bool rts = (port->ModemControl & kRtsBit) != 0;
+  if ((port->HwInMask & kDtrBit) != 0) dtr = (port->HwInLevels & kDtrBit) != 0;
+  if ((port->HwInMask & kRtsBit) != 0) rts = (port->HwInLevels & kRtsBit) != 0;
+  uart::SetModemControl(port, dtr, rts);
+  port->HwInHeld = 0;
+}
+
+void ReleaseRemoteXoff(PortRecord* port) {
+  platform::InterruptLock lock;
+  if (port->XoffSent != 1) return;
+  port->XoffSent = 0;
+  SendFlowChar(port);
+}
+
 void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options) {
   SetCommResult(kCommOk);
   if (!enable) {
+    platform::InterruptLock lock;
+    // Neither side stays stopped by a flow control that is gone: the
+    // remote gets its XON, and output a received XOFF held goes now.
+    ReleaseRemoteXoff(port);
     port->SwFlow = 0;
+    StartTransmit(port);
     return;
   }
-  if ((options & 1) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
+  if ((options & kHoldRemoteFlow) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
     ActiveDriver.ReportError(kCommBadFlowThresholds, port);
     return;
   }
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
+  // The new setting starts with both sides free to send.
+  ReleaseRemoteXoff(port);
   port->SwFlow = static_cast<uint8_t>(options);
   port->SwStopAt = stopAt;
   port->SwResumeAt = resumeAt;
   port->XoffReceived = 0;
-  port->XoffSent = 0;
-  platform::RestoreFlags(flags);
+  StartTransmit(port);
 }
 
 uint8_t SoftwareFlowState(PortRecord* port) {
@@ -63,35 +94,35 @@ uint8_t SoftwareFlowState(PortRecord* port) {
 }
 
 void SetFlowChars(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume) {
+  platform::InterruptLock lock;
   if (resume && port->XoffReceived == 1) {
-    uint16_t flags = platform::DisableInterrupts();
     port->XoffReceived = 0;
     if (port->OutCount > 0) StartTransmit(port);
-    platform::RestoreFlags(flags);
   }
   // One character cannot both stop and restart the line.
   if (xon != xoff) {
-    uint16_t flags = platform::DisableInterrupts();
     port->XonChar = xon;
     port->XoffChar = xoff;
-    platform::RestoreFlags(flags);
   }
 }
 
 void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t resumeAt, uint16_t options) {
   SetCommResult(kCommOk);
   if (!enable) {
-    uint16_t flags = platform::DisableInterrupts();
+    platform::InterruptLock lock;
+    // Neither side stays stopped by a flow control that is gone: the
+    // holding lines go back up, and output the modem lines held goes now.
+    ReleaseHeldLines(port);
     port->HwInMask = 0;
     port->HwOutMask = 0;
-    platform::RestoreFlags(flags);
+    StartTransmit(port);
     return;
   }
   if (options == 0) {
     ActiveDriver.ReportError(kCommBadArgument, port);
     return;
   }
-  if ((options & 3) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
+  if ((options & kInputHoldOptions) != 0 && !ThresholdsValid(port, stopAt, resumeAt)) {
     ActiveDriver.ReportError(kCommBadFlowThresholds, port);
     return;
   }
@@ -106,18 +137,21 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
     inMask = static_cast<uint8_t>(inMask | hold.line);
     if ((options & hold.inverted) == 0) inLevels = static_cast<uint8_t>(inLevels | hold.line);
   }
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
+  ReleaseHeldLines(port);  // the new setting starts with the remote free to send
   port->HwOutMatch = outMatch;
   port->HwOutMask = outMask;
   port->HwInLevels = inLevels;
   port->HwInMask = inMask;
   port->HwStopAt = stopAt;
   port->HwResumeAt = resumeAt;
-  platform::RestoreFlags(flags);
+  // New gates may release output the old ones held.
+  StartTransmit(port);
 }
 
 uint8_t HardwareFlowState(PortRecord* port) {
-  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1, port->TxHold == 1, 3, 2);
+  return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1,
+                   port->TxHold == kHeldByModemLines, 3, 2);
 }
 
 }  // namespace uart

@@ -23,8 +23,12 @@ inline void Out(const PortRecord* port, uint8_t reg, uint8_t value) {
 // costs the program a fraction of a second instead of hanging it.
 const uint16_t kTransmitterPolls = 65535;
 // Waits until the line-status bits in `bits` are set, within the bound;
-// false when the bound ran out.
-bool WaitForLineStatus(const PortRecord* port, uint8_t bits);
+// false when the bound ran out. The error bits it reads on the way are kept
+// in LineStatus.
+bool WaitForLineStatus(PortRecord* port, uint8_t bits);
+// Reads the line status, keeping its error bits in LineStatus (and a break
+// in BreakSeen): a read clears them in the UART.
+uint8_t TakeLineStatus(PortRecord* port);
 
 bool UartPresent(uint16_t base);
 bool InterruptEnableWritable(uint16_t base);
@@ -48,10 +52,24 @@ void FreeInterruptEntry(PortRecord* port);
 
 // The common interrupt service for one port.
 void ServePort(PortRecord* port);
-// Sends the next queued character unless output is held.
+// Sends the next queued character unless output is held. It writes only
+// into an empty holding register: with the register still full the
+// character stays queued and the transmitter-empty interrupt, which the
+// step turns on, brings the step back.
 void TransmitStep(PortRecord* port);
-// Writes one character as soon as the holding register takes it.
-void SendNow(PortRecord* port, uint8_t ch);
+// Writes one character as soon as the holding register takes it, within
+// the bound; false (nothing written) when the bound ran out.
+bool SendNow(PortRecord* port, uint8_t ch);
+// Sends the flow character XoffSent now asks for (XoffChar when 1, XonChar
+// when 0), at once or, when the holding register stays full, at the next
+// transmitter-empty interrupt. A character still waiting when the opposite
+// one is asked for is dropped instead: the remote never saw it.
+void SendFlowChar(PortRecord* port);
+// Lets a remote this side holds send again: the lines in HwInMask go back
+// to their levels for sending (HwInHeld), XON follows an XOFF sent
+// (XoffSent). Each does nothing when the remote is not held that way.
+void ReleaseHeldLines(PortRecord* port);
+void ReleaseRemoteXoff(PortRecord* port);
 
 void OpenPortWith(PortHandle& handle, uint8_t portNumber, uint32_t baud, uint8_t parity, uint8_t dataBits,
                   uint8_t stopBits, uint16_t inSize, uint16_t outSize, uint16_t options);

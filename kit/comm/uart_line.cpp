@@ -1,6 +1,7 @@
 // Line settings, modem lines, the status registers and the break of a UART
 // port.
 #include "kit/comm/uart_internal.h"
+#include "platform/interrupt_lock.h"
 
 namespace uart {
 namespace {
@@ -27,9 +28,16 @@ uint8_t LineControlFor(uint8_t parity, uint8_t dataBits, uint8_t stopBits) {
 
 }  // namespace
 
-bool WaitForLineStatus(const PortRecord* port, uint8_t bits) {
+uint8_t TakeLineStatus(PortRecord* port) {
+  uint8_t status = In(port, kLineStatus);
+  port->LineStatus = static_cast<uint8_t>(port->LineStatus | status);
+  if ((status & kBreakSeenBit) != 0) port->BreakSeen = 1;
+  return status;
+}
+
+bool WaitForLineStatus(PortRecord* port, uint8_t bits) {
   for (uint16_t polls = 0; polls < kTransmitterPolls; ++polls) {
-    if ((In(port, kLineStatus) & bits) == bits) return true;
+    if ((TakeLineStatus(port) & bits) == bits) return true;
   }
   return false;
 }
@@ -42,12 +50,13 @@ void SetLine(PortRecord* port, uint32_t baud, uint8_t parity, uint8_t dataBits, 
       return;
     }
     uint16_t divisor = static_cast<uint16_t>(kDivisorClock / baud);
-    uint16_t flags = platform::DisableInterrupts();
-    Out(port, kLineControl, kDivisorLatch);
-    Out(port, kDivisorLow, static_cast<uint8_t>(divisor));
-    Out(port, kDivisorHigh, static_cast<uint8_t>(divisor >> 8));
-    Out(port, kLineControl, port->LineControl);
-    platform::RestoreFlags(flags);
+    {
+      platform::InterruptLock lock;
+      Out(port, kLineControl, kDivisorLatch);
+      Out(port, kDivisorLow, static_cast<uint8_t>(divisor));
+      Out(port, kDivisorHigh, static_cast<uint8_t>(divisor >> 8));
+      Out(port, kLineControl, port->LineControl);
+    }
     port->Baud = baud;
   }
   port->LineControl = LineControlFor(parity, dataBits, stopBits);
@@ -57,29 +66,31 @@ void SetLine(PortRecord* port, uint32_t baud, uint8_t parity, uint8_t dataBits, 
   port->StopBits = stopBits;
   if (baud != 0) {
     // A new rate starts the status afresh.
-    uint16_t flags = platform::DisableInterrupts();
+    platform::InterruptLock lock;
     port->LineStatus = In(port, kLineStatus);
     port->ModemStatus = In(port, kModemStatus);
     In(port, kReceiveBuffer);
     In(port, kInterruptId);
-    platform::RestoreFlags(flags);
   }
 }
 
 void GetLine(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBits, uint8_t& stopBits,
              bool fromDevice) {
   if (fromDevice) {
-    uint16_t flags = platform::DisableInterrupts();
-    // The divisor latch is reached only once the character in progress is
-    // out, so that it is not cut short.
-    for (uint16_t polls = 0; polls < kGetLinePolls; ++polls) {
-      if ((In(port, kLineStatus) & kTransmitterEmpty) != 0) break;
+    uint8_t lineControl;
+    uint16_t divisor;
+    {
+      platform::InterruptLock lock;
+      // The divisor latch is reached only once the character in progress
+      // is out, so that it is not cut short.
+      for (uint16_t polls = 0; polls < kGetLinePolls; ++polls) {
+        if ((In(port, kLineStatus) & kTransmitterEmpty) != 0) break;
+      }
+      lineControl = In(port, kLineControl);
+      Out(port, kLineControl, static_cast<uint8_t>(lineControl | kDivisorLatch));
+      divisor = static_cast<uint16_t>(In(port, kDivisorLow) | (In(port, kDivisorHigh) << 8));
+      Out(port, kLineControl, lineControl);
     }
-    uint8_t lineControl = In(port, kLineControl);
-    Out(port, kLineControl, static_cast<uint8_t>(lineControl | kDivisorLatch));
-    uint16_t divisor = static_cast<uint16_t>(In(port, kDivisorLow) | (In(port, kDivisorHigh) << 8));
-    Out(port, kLineControl, lineControl);
-    platform::RestoreFlags(flags);
     port->Baud = divisor == 0 ? kDivisorClock : kDivisorClock / divisor;
     port->DataBits = static_cast<uint8_t>((lineControl & 3) + 5);
     port->StopBits = (lineControl & kTwoStopBits) != 0 ? 2 : 1;
@@ -94,26 +105,26 @@ void GetLine(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBit
 void SetModemControl(PortRecord* port, bool dtr, bool rts) {
   // OUT2 stays on: without it the UART's interrupts never reach the
   // controller.
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   port->ModemControl = static_cast<uint8_t>(kOut2Bit | (dtr ? kDtrBit : 0) | (rts ? kRtsBit : 0));
   Out(port, kModemControl, port->ModemControl);
-  platform::RestoreFlags(flags);
 }
 
 void GetModemControl(PortRecord* port, bool& dtr, bool& rts) {
-  uint16_t flags = platform::DisableInterrupts();
-  uint8_t value = In(port, kModemControl);
-  port->ModemControl = value;
-  platform::RestoreFlags(flags);
+  uint8_t value;
+  {
+    platform::InterruptLock lock;
+    value = In(port, kModemControl);
+    port->ModemControl = value;
+  }
   dtr = (value & kDtrBit) != 0;
   rts = (value & kRtsBit) != 0;
 }
 
 uint8_t GetLineStatus(PortRecord* port) {
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   uint8_t status = In(port, kLineStatus);
   port->LineStatus = status;
-  platform::RestoreFlags(flags);
   return status;
 }
 
@@ -125,16 +136,16 @@ uint8_t GetModemStatus(PortRecord* port) {
 void SendBreak(PortRecord* port) {
   // Each wait is bounded: a dead UART shortens the break instead of hanging
   // the program with interrupts off.
-  uint16_t flags = platform::DisableInterrupts();
+  platform::InterruptLock lock;
   uint8_t lineControl = In(port, kLineControl);
-  WaitForLineStatus(port, kHoldingEmpty);
-  Out(port, kTransmitHolding, 0);
+  // The zero character goes only into an empty holding register: one
+  // still full keeps its character, and the break then lasts the wait.
+  if (WaitForLineStatus(port, kHoldingEmpty)) Out(port, kTransmitHolding, 0);
   WaitForLineStatus(port, kHoldingEmpty);
   Out(port, kLineControl, static_cast<uint8_t>(lineControl | kBreakBit));
   // The break lasts while the zero character shifts out.
   WaitForLineStatus(port, kTransmitterEmpty);
   Out(port, kLineControl, lineControl);
-  platform::RestoreFlags(flags);
 }
 
 }  // namespace uart

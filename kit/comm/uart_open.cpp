@@ -5,6 +5,8 @@
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
 #include "kit/console/utilities.h"
+#include "platform/hardware_irq.h"
+#include "platform/interrupt_lock.h"
 #include "platform/tick.h"
 
 namespace uart {
@@ -35,7 +37,8 @@ void InitialiseRecord(PortRecord* port) {
   port->XoffChar = kDefaultXoffChar;
   port->XoffReceived = 0;
   port->XoffSent = 0;
-  port->TxHold = 0;
+  port->TxHold = kNotHeld;
+  port->FlowCharPending = 0;
   port->HwInMask = 0;
   port->HwOutMask = 0;
   port->HwInHeld = 0;
@@ -93,26 +96,48 @@ bool RegisterPort(PortRecord* port) {
   return true;
 }
 
+// Undoes an open that failed after the port was activated: the UART gets
+// back the registers and vector saved before, and everything taken is
+// released.
+void GiveBackFailedOpen(PortRecord* port) {
+  DeactivatePort(port, true);
+  RestoreUartState(port, port->SavedState);
+  FreeInterruptEntry(port);
+  ReleasePortSlot(port);
+  ReleaseBuffersAndRecord(port);
+}
+
 // Lets the characters still queued go out before the port closes: the last
 // lines a door sends would otherwise be thrown away with the ring. The wait
-// is bounded by the time the line needs for them plus a second, and ends
-// early when the caller has gone (no DCD) or when interrupts are off (the
-// service cannot run, and the BIOS tick stands still).
+// is bounded by the time the line needs for them plus a second; it ends
+// early when the caller has gone (no DCD), when no character has left for
+// a second (output held by the modem lines or an XOFF), or when interrupts
+// are off (the service cannot run, and the BIOS tick stands still).
 void DrainTransmitRing(PortRecord* port) {
   const uint16_t kInterruptFlag = 0x0200;
-  uint16_t flags = platform::DisableInterrupts();
-  platform::RestoreFlags(flags);
+  uint16_t flags = platform::InterruptLock().SavedFlags();
   if ((flags & kInterruptFlag) == 0 || port->Baud == 0) return;
   const uint32_t kBitsPerCharacter = 11;  // start, 8 data, parity, stop at most
+  const uint32_t kSecond = 1000;
   uint32_t lineMilliseconds = static_cast<uint32_t>(port->OutCount) * kBitsPerCharacter * 1000 / port->Baud;
-  uint32_t limit = platform::TicksFor(lineMilliseconds + 1000);
+  uint32_t limit = platform::TicksFor(lineMilliseconds + kSecond);
+  uint32_t stallLimit = platform::TicksFor(kSecond);
   uint32_t start = platform::TickCount();
+  uint32_t lastMove = start;
+  uint16_t lastCount = port->OutCount;
   const uint8_t kCarrierBit = 0x80;
   // The last characters must also leave the UART itself before its divisor
   // and format are put back.
   while ((port->OutCount > 0 || (In(port, kLineStatus) & kTransmitterEmpty) == 0) &&
-         (port->ModemStatus & kCarrierBit) != 0 && platform::TickCount() - start <= limit)
+         (port->ModemStatus & kCarrierBit) != 0) {
+    uint32_t now = platform::TickCount();
+    if (port->OutCount != lastCount) {
+      lastCount = port->OutCount;
+      lastMove = now;
+    }
+    if (now - start > limit || now - lastMove > stallLimit) break;
     platform::IdleUntilNextEvent();
+  }
 }
 
 }  // namespace
@@ -157,14 +182,15 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
   bool dtr, rts;
   GetModemControl(port, dtr, rts);
   port->Irq = UartIrq[portNumber];
+  uint8_t irq = port->Irq;
+  bool irqWasMasked = platform::IrqMasked(irq);
   DeactivatePort(port, false);
   ActivatePort(port, true);
   if (!InterruptEntryHooked(port)) {
-    // The platform had no interrupt stub left: the port could never receive.
-    DeactivatePort(port, false);
-    FreeInterruptEntry(port);
-    ReleasePortSlot(port);
-    ReleaseBuffersAndRecord(port);
+    // The platform had no interrupt stub left: the port could never
+    // receive. Without a hook nothing recorded the IRQ's mask bit.
+    GiveBackFailedOpen(port);
+    platform::MaskIrq(irq, irqWasMasked);
     SetCommResult(kCommNoFreeSlot);
     return;
   }
@@ -178,10 +204,7 @@ void OpenPortWith(PortHandle& handle, uint8_t portNumber, uint32_t baud, uint8_t
   PortRecord* port = handle;
   SetLine(port, baud, parity, dataBits, stopBits);
   if (GetCommResult() != kCommOk) {
-    DeactivatePort(port, true);
-    FreeInterruptEntry(port);
-    ReleasePortSlot(port);
-    ReleaseBuffersAndRecord(port);
+    GiveBackFailedOpen(port);
     handle = nullptr;
     return;
   }

@@ -1,6 +1,5 @@
 // The 8250-family UART's registers, as offsets from a port's base address,
-// the bits the driver uses, and the two 8259 interrupt controllers' mask
-// registers.
+// and the bits the driver uses.
 #pragma once
 #include "platform/types.h"
 
@@ -45,14 +44,6 @@ enum : uint8_t {
   kTransmitterEmpty = 0x40,
   kChangeBitsKept = 0x0B,  // modem status: CTS, DSR and DCD change bits
 };
-
-// The 8259 controllers: mask registers of the first (IRQ 0..7) and the
-// second (IRQ 8..15, reaching the first through IRQ 2).
-enum : uint16_t {
-  kFirstControllerMask = 0x21,
-  kSecondControllerMask = 0xA1,
-};
-enum : uint8_t { kCascadeBit = 0x04 };
 
 // Serial clock over 16: the divisor is this over the bit rate.
 const uint32_t kDivisorClock = 115200;

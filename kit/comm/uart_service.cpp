@@ -16,6 +16,7 @@ struct InterruptEntry {
   platform::IrqHook hook;
 };
 InterruptEntry Entries[kInterruptEntryCount];
+static_assert(kInterruptEntryCount <= platform::kIrqStubCount, "each entry can have a platform stub");
 
 template <uint8_t Slot>
 void ServeSlot(void*) {
@@ -50,7 +51,7 @@ void ReceiveStep(PortRecord* port, uint8_t passId) {
   do {
     uint8_t ch = In(port, kReceiveBuffer);
     bool store = true;
-    if ((port->SwFlow & 2) != 0) {
+    if ((port->SwFlow & kObeyRemoteFlow) != 0) {
       // The remote's flow characters steer this side's output and are not
       // data.
       if (ch == port->XoffChar) {
@@ -63,11 +64,11 @@ void ReceiveStep(PortRecord* port, uint8_t passId) {
       }
     }
     if (store) {
-      if ((port->SwFlow & 1) != 0 &&
+      if ((port->SwFlow & kHoldRemoteFlow) != 0 &&
           static_cast<int16_t>(port->InCount) >= static_cast<int16_t>(port->SwStopAt) &&
           port->XoffSent == 0) {
         port->XoffSent = 1;
-        SendNow(port, port->XoffChar);
+        SendFlowChar(port);
       }
       if ((port->HwInMask & (kDtrBit | kRtsBit)) != 0 && port->InCount >= port->HwStopAt &&
           port->HwInHeld == 0) {
@@ -129,27 +130,54 @@ void FreeInterruptEntry(PortRecord* port) {
   *entry = InterruptEntry{};
 }
 
-void SendNow(PortRecord* port, uint8_t ch) {
+namespace {
+
+// The transmitter-empty interrupt on: the next time the holding register
+// empties, the service carries on with the output.
+void ArmTransmitInterrupt(PortRecord* port) {
+  Out(port, kInterruptEnable, kAllInterrupts);
+  port->TxInterruptOn = 1;
+  port->TransmitterIdle = 0;
+}
+
+}  // namespace
+
+bool SendNow(PortRecord* port, uint8_t ch) {
+  // Bounded: a transmitter that never empties costs one bound, and the
+  // character in the register is never written over.
+  if (!WaitForLineStatus(port, kHoldingEmpty)) return false;
   if (port->TxInterruptOn == 1) port->TransmitterIdle = 0;
-  // Bounded: a transmitter that never empties costs one bound and the
-  // character goes to the register anyway.
-  WaitForLineStatus(port, kHoldingEmpty);
   Out(port, kTransmitHolding, ch);
+  return true;
+}
+
+void SendFlowChar(PortRecord* port) {
+  if (port->FlowCharPending == 1) {
+    port->FlowCharPending = 0;
+    return;
+  }
+  uint8_t ch = port->XoffSent == 1 ? port->XoffChar : port->XonChar;
+  if (SendNow(port, ch)) return;
+  port->FlowCharPending = 1;
+  ArmTransmitInterrupt(port);
 }
 
 void TransmitStep(PortRecord* port) {
   if (((port->ModemStatus ^ port->HwOutMatch) & port->HwOutMask) != 0) {
-    port->TxHold = 1;
+    port->TxHold = kHeldByModemLines;
     return;
   }
-  if ((port->SwFlow & 2) != 0) {
-    port->TxHold = 2;
+  if ((port->SwFlow & kObeyRemoteFlow) != 0) {
+    port->TxHold = kHeldByXoff;
     if (port->XoffReceived == 1) return;
   }
-  Out(port, kInterruptEnable, kAllInterrupts);
-  port->TxInterruptOn = 1;
-  SendNow(port, *port->OutTail);
-  port->TxHold = 0;
+  port->TxHold = kNotHeld;
+  ArmTransmitInterrupt(port);
+  // The step may run while the register still holds a character (from a
+  // modem-status interrupt, a received XON, a flow character just sent):
+  // then this one waits for the interrupt.
+  if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
+  Out(port, kTransmitHolding, *port->OutTail);
   port->OutCount = static_cast<uint16_t>(port->OutCount - 1);
   Advance(port->OutTail, port->OutBuf, port->OutEnd);
 }
@@ -158,19 +186,21 @@ void ServePort(PortRecord* port) {
   uint8_t id = In(port, kInterruptId);
   while ((id & kNothingPending) == 0) {
     switch ((id >> 1) & 3) {
-      case kLineStatusCause: {
-        uint8_t lineStatus = In(port, kLineStatus);
-        port->LineStatus = static_cast<uint8_t>(port->LineStatus | lineStatus);
-        if ((lineStatus & kBreakSeenBit) != 0) port->BreakSeen = 1;
+      case kLineStatusCause:
+        TakeLineStatus(port);
         break;
-      }
       case kReceivedDataCause:  // also the FIFO's character timeout
         ReceiveStep(port, id);
         break;
       case kTransmitterCause:
         port->TransmitterIdle = 1;
-        port->LineStatus = static_cast<uint8_t>(port->LineStatus | In(port, kLineStatus));
-        if (port->OutCount > 0 && port->TxHold == 0) {
+        TakeLineStatus(port);
+        if (port->FlowCharPending == 1) {
+          // The flow character goes before the queued output.
+          port->FlowCharPending = 0;
+          Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);
+          port->TransmitterIdle = 0;
+        } else if (port->OutCount > 0 && port->TxHold == kNotHeld) {
           TransmitStep(port);
         } else {
           Out(port, kInterruptEnable, kReceiveInterrupts);

@@ -1,7 +1,7 @@
 // Hooking an IRQ onto a platform entry stub: the vector and the IRQ's mask
 // bit are recorded before the vector is pointed at the stub, and put back
-// when the hook is undone.
-#include "platform/common/irq_entries.h"
+// when the hook is undone. The 8259 mask registers are known here only.
+#include "platform/common/irq_stubs.h"
 #include "platform/hardware_irq.h"
 
 namespace platform {
@@ -15,21 +15,31 @@ uint8_t MaskBit(uint8_t irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
 
 }  // namespace
 
+bool IrqMasked(uint8_t irq) { return (InPort(MaskPort(irq)) & MaskBit(irq)) != 0; }
+
+void MaskIrq(uint8_t irq, bool masked) {
+  uint16_t flags = DisableInterrupts();
+  uint8_t mask = InPort(MaskPort(irq));
+  mask = masked ? static_cast<uint8_t>(mask | MaskBit(irq)) : static_cast<uint8_t>(mask & ~MaskBit(irq));
+  OutPort(MaskPort(irq), mask);
+  RestoreFlags(flags);
+}
+
 bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, IrqHook* hook) {
   hook->hooked = false;
   if (irq > 15) return false;
   uint16_t flags = DisableInterrupts();
-  uint8_t entry = ClaimIrqEntry(irq, handler, context);
-  if (entry >= kIrqEntryCount) {
+  uint8_t stub = ClaimIrqStub(irq, handler, context);
+  if (stub == kNoIrqStub) {
     RestoreFlags(flags);
     return false;
   }
   hook->irq = irq;
   hook->vector = vector;
-  hook->entry = entry;
-  hook->entryAddress = IrqEntryAddress(entry);
+  hook->stub = stub;
+  hook->entryAddress = IrqStubAddress(stub);
   hook->previousVector = GetVector(vector);
-  hook->previouslyMasked = (InPort(MaskPort(irq)) & MaskBit(irq)) != 0;
+  hook->previouslyMasked = IrqMasked(irq);
   SetVector(vector, hook->entryAddress);
   hook->hooked = true;
   RestoreFlags(flags);
@@ -39,13 +49,9 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
 void UnhookIrq(IrqHook* hook) {
   if (!hook->hooked) return;
   uint16_t flags = DisableInterrupts();
-  uint16_t port = MaskPort(hook->irq);
-  uint8_t mask = InPort(port);
-  mask = hook->previouslyMasked ? static_cast<uint8_t>(mask | MaskBit(hook->irq))
-                                : static_cast<uint8_t>(mask & ~MaskBit(hook->irq));
-  OutPort(port, mask);
+  MaskIrq(hook->irq, hook->previouslyMasked);
   SetVector(hook->vector, hook->previousVector);
-  if (hook->entry < kIrqEntryCount) ReleaseIrqEntry(hook->entry);
+  if (hook->stub != kNoIrqStub) ReleaseIrqStub(hook->stub);
   hook->hooked = false;
   RestoreFlags(flags);
 }

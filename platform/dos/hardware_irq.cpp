@@ -1,5 +1,5 @@
 // The entry stubs of irq_entries.S under the common hardware-interrupt hookup.
-#include "platform/common/irq_entries.h"
+#include "platform/common/irq_stubs.h"
 
 #include "platform/dos/dos_platform.h"
 
@@ -14,26 +14,29 @@ struct DosIrqSlot {
 static_assert(sizeof(DosIrqSlot) == 16, "irq_entries.S expects 16-byte slots");
 
 extern "C" {
-DosIrqSlot dos_irq_slots[platform::kIrqEntryCount];
-extern const uint16_t dos_irq_entry_offsets[platform::kIrqEntryCount];
+DosIrqSlot dos_irq_slots[platform::kIrqStubCount];  // stub n is slot n - 1
+extern const uint16_t dos_irq_entry_offsets[platform::kIrqStubCount];
 }
 
 namespace platform {
 
-uint8_t ClaimIrqEntry(uint8_t irq, IrqHandler handler, void* context) {
-  uint8_t entry = 0;
-  while (entry < kIrqEntryCount && dos_irq_slots[entry].inUse) ++entry;
-  if (entry == kIrqEntryCount) return entry;
-  DosIrqSlot& slot = dos_irq_slots[entry];
-  slot.handler = handler;
-  slot.context = context;
-  slot.irq = irq;
-  slot.inUse = true;
-  return entry;
+uint8_t ClaimIrqStub(uint8_t irq, IrqHandler handler, void* context) {
+  for (uint8_t stub = 1; stub <= kIrqStubCount; ++stub) {
+    DosIrqSlot& slot = dos_irq_slots[stub - 1];
+    if (slot.inUse) continue;
+    slot.handler = handler;
+    slot.context = context;
+    slot.irq = irq;
+    slot.inUse = true;
+    return stub;
+  }
+  return kNoIrqStub;
 }
 
-FarPointer IrqEntryAddress(uint8_t entry) { return MakeFarPointer(dos::CodeSegment(), dos_irq_entry_offsets[entry]); }
+FarPointer IrqStubAddress(uint8_t stub) {
+  return MakeFarPointer(dos::CodeSegment(), dos_irq_entry_offsets[stub - 1]);
+}
 
-void ReleaseIrqEntry(uint8_t entry) { dos_irq_slots[entry].inUse = false; }
+void ReleaseIrqStub(uint8_t stub) { dos_irq_slots[stub - 1].inUse = false; }
 
 }  // namespace platform

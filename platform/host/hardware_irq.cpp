@@ -3,7 +3,7 @@
 // interrupt controllers deliver an IRQ whose vector holds a stub's address,
 // the stub runs here on the program's thread: the handler with interrupts
 // off, then the end-of-interrupt the stub on DOS would send.
-#include "platform/common/irq_entries.h"
+#include "platform/common/irq_stubs.h"
 
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/host_serial.h"
@@ -23,32 +23,34 @@ struct IrqEntry {
   IrqHandler handler;
   void* context;
 };
-IrqEntry entries[kIrqEntryCount];
+IrqEntry entries[kIrqStubCount];  // stub n is entries[n - 1]
 
 }  // namespace
 
-uint8_t ClaimIrqEntry(uint8_t irq, IrqHandler handler, void* context) {
+uint8_t ClaimIrqStub(uint8_t irq, IrqHandler handler, void* context) {
   // The controllers come onto the bus with the first hook, as a program
   // that hooks an IRQ expects them there.
   host::AttachInterruptControllers();
-  uint8_t entry = 0;
-  while (entry < kIrqEntryCount && entries[entry].inUse) ++entry;
-  if (entry < kIrqEntryCount) entries[entry] = IrqEntry{true, irq, handler, context};
-  return entry;
+  for (uint8_t stub = 1; stub <= kIrqStubCount; ++stub) {
+    if (entries[stub - 1].inUse) continue;
+    entries[stub - 1] = IrqEntry{true, irq, handler, context};
+    return stub;
+  }
+  return kNoIrqStub;
 }
 
-FarPointer IrqEntryAddress(uint8_t entry) {
-  return MakeFarPointer(kStubSegment, static_cast<uint16_t>(entry * kStubSpacing));
+FarPointer IrqStubAddress(uint8_t stub) {
+  return MakeFarPointer(kStubSegment, static_cast<uint16_t>((stub - 1) * kStubSpacing));
 }
 
-void ReleaseIrqEntry(uint8_t entry) { entries[entry].inUse = false; }
+void ReleaseIrqStub(uint8_t stub) { entries[stub - 1].inUse = false; }
 
 namespace host {
 
 bool RunHardwareInterruptStub(uint32_t address) {
-  for (uint8_t n = 0; n < kIrqEntryCount; ++n) {
-    IrqEntry entry = entries[n];  // a copy: the handler may unhook itself
-    if (!entry.inUse || IrqEntryAddress(n) != address) continue;
+  for (uint8_t stub = 1; stub <= kIrqStubCount; ++stub) {
+    IrqEntry entry = entries[stub - 1];  // a copy: the handler may unhook itself
+    if (!entry.inUse || IrqStubAddress(stub) != address) continue;
     uint16_t flags = DisableInterrupts();
     entry.handler(entry.context);
     if (entry.irq >= 8) OutPort(kSlaveCommand, kEndOfInterrupt);

@@ -37,6 +37,9 @@ struct TestPeer;      // a test's end of a line; owned by what it is attached to
 // onto the bus with it. Its line is idle (no carrier, nothing arrives) until
 // a back end is attached. Null when a port in the range is taken.
 EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq);
+// How many bytes a program has written into the UART's full holding
+// register (or full transmit FIFO) since it was added: each one was lost.
+uint32_t UartBytesOverwritten(const EmulatedUart* uart);
 // Takes the UART off the bus and closes its line.
 void RemoveUart(EmulatedUart* uart);
 // The UART at `base`, or null.
@@ -79,6 +82,11 @@ void PeerInject(TestPeer* peer, const std::vector<uint8_t>& bytes);
 void PeerInject(TestPeer* peer, const std::string& text);
 // Queues a break: it arrives as a 00h byte with break and framing error.
 void PeerInjectBreak(TestPeer* peer);
+// Queues one byte that arrives with a receive error: a parity or framing
+// error belongs to the byte; an overrun says a byte before it was lost on
+// the way in. The UART shows it in its line status, as a real one would.
+enum class LineError : uint8_t { Overrun, Parity, Framing };
+void PeerInjectWithError(TestPeer* peer, uint8_t value, LineError error);
 // Bytes queued by PeerInject that have not yet reached the port.
 size_t PeerPendingBytes(const TestPeer* peer);
 // Every byte the port has sent whole (shifted out) since the last call.

@@ -272,13 +272,13 @@ void Irq() {
   Line("handler-ds", master.dataSegment == ds && slave.dataSegment == ds ? 1 : 0);
   Line("ds-after", r.ds);
   // Every stub in use: the next hook is refused.
-  IrqHook more[kIrqEntryCount];
+  IrqHook more[kIrqStubCount];
   uint16_t hooked = 2;
-  for (uint8_t i = 0; i < kIrqEntryCount; ++i)
+  for (uint8_t i = 0; i < kIrqStubCount; ++i)
     if (HookIrq(5, IrqVector(5), CountCall, &master, &more[i])) ++hooked;
   Line("hooked-at-most", hooked);
   // Undone newest first, as each hook kept the vector the one before set.
-  for (uint8_t i = kIrqEntryCount; i > 0; --i) UnhookIrq(&more[i - 1]);
+  for (uint8_t i = kIrqStubCount; i > 0; --i) UnhookIrq(&more[i - 1]);
   UnhookIrq(&slaveHook);
   UnhookIrq(&masterHook);
   Line("vector-restored", GetVector(IrqVector(3)) == before ? 1 : 0);

@@ -8,8 +8,10 @@
 
 #include "platform/host/devices/fossil_driver.h"
 #include "platform/host/devices/line_settings.h"
+#include "platform/host/devices/line_timing.h"
 #include "platform/host/devices/machine_events.h"
 #include "platform/host/devices/machine_time.h"
+#include "platform/host/devices/ring.h"
 #include "platform/host/devices/serial_registry.h"
 #include "platform/host/devices/test_peer.h"
 #include "platform/host/host_machine.h"
@@ -47,24 +49,7 @@ constexpr uint8_t kFlowXonXoffTransmit = 0x01;
 constexpr uint8_t kFlowCtsRts = 0x02;
 constexpr uint8_t kFlowXonXoffReceive = 0x08;
 
-struct ByteRing {
-  uint8_t bytes[kBufferSize];
-  uint16_t head = 0;
-  uint16_t count = 0;
-  bool Full() const { return count == kBufferSize; }
-  void Push(uint8_t b) {
-    bytes[(head + count) % kBufferSize] = b;
-    ++count;
-  }
-  uint8_t Front() const { return bytes[head]; }
-  uint8_t Pop() {
-    uint8_t b = bytes[head];
-    head = static_cast<uint16_t>((head + 1) % kBufferSize);
-    --count;
-    return b;
-  }
-  void Clear() { head = count = 0; }
-};
+typedef Ring<uint8_t, kBufferSize> ByteRing;
 
 struct FossilPort {
   std::unique_ptr<LineBackEnd> line;
@@ -79,7 +64,7 @@ struct FossilPort {
   bool sending = false;
   uint8_t sendingValue = 0;
   uint64_t sendDoneAt = 0;
-  uint64_t receiverFreeAt = 0;
+  LineReceiver receiver;
   uint64_t now = 0;
 };
 
@@ -89,18 +74,21 @@ struct FossilState {
 };
 FossilState fossil;
 
+// Every rate of the baud codes divides the UART clock of 115200 evenly.
+uint16_t DivisorOf(const FossilPort& p) {
+  return static_cast<uint16_t>(115200 / kBaudByCode[p.lineByte >> 5]);
+}
+
 uint64_t CharacterNs(const FossilPort& p) {
-  uint32_t dataBits = 5 + (p.lineByte & 0x03);
-  uint32_t parityBits = (p.lineByte & 0x08) ? 1 : 0;
-  uint32_t stopBits = (p.lineByte & 0x04) ? 2 : 1;
-  uint32_t bits = 1 + dataBits + parityBits + stopBits;
-  return bits * 1000000000ull / kBaudByCode[p.lineByte >> 5];
+  uint8_t dataBits = static_cast<uint8_t>(5 + (p.lineByte & 0x03));
+  uint8_t stopHalves = (p.lineByte & 0x04) ? 4 : 2;
+  return CharacterNanoseconds(CharacterFrame{dataBits, (p.lineByte & 0x08) != 0, stopHalves}, DivisorOf(p));
 }
 
 LineFormat FormatOf(const FossilPort& p) {
   uint32_t baud = kBaudByCode[p.lineByte >> 5];
   LineFormat format{};
-  format.divisor = static_cast<uint16_t>(115200 / baud);
+  format.divisor = DivisorOf(p);
   format.baud = baud;
   format.dataBits = static_cast<uint8_t>(5 + (p.lineByte & 0x03));
   format.parity = (p.lineByte & 0x08) ? ((p.lineByte & 0x10) ? 'E' : 'O') : 'N';
@@ -137,17 +125,13 @@ bool TakeNextToSend(FossilPort& p, uint8_t* value) {
 }
 
 uint64_t ArrivalAt(FossilPort& p) {
-  IncomingByte byte;
-  if (p.input.Full() || !p.line->PeekIncoming(&byte)) return kNever;
-  uint64_t start = byte.readyAt > p.receiverFreeAt ? byte.readyAt : p.receiverFreeAt;
-  return start + CharacterNs(p);
+  if (p.input.Full()) return kNever;
+  return p.receiver.NextArrivalAt(p.line.get(), CharacterNs(p));
 }
 
 void Arrive(FossilPort& p, uint64_t at) {
   IncomingByte byte;
-  if (!p.line->PeekIncoming(&byte)) return;
-  p.line->DropIncoming();
-  p.receiverFreeAt = at;
+  if (!p.receiver.TakeArrival(p.line.get(), at, &byte)) return;
   uint8_t value = byte.isBreak ? 0 : byte.value;
   if ((p.flowControl & kFlowXonXoffTransmit) && (value == kXoff || value == kXon)) {
     p.heldByXoff = value == kXoff;

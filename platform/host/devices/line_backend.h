@@ -18,10 +18,16 @@ constexpr uint8_t kLineDsr = 0x20;
 constexpr uint8_t kLineRi = 0x40;
 constexpr uint8_t kLineDcd = 0x80;
 
+// Receive errors a byte can come with, in LSR's bit positions.
+constexpr uint8_t kLineOverrun = 0x02;  // a byte before this one was lost
+constexpr uint8_t kLineParity = 0x04;
+constexpr uint8_t kLineFraming = 0x08;
+
 struct IncomingByte {
   uint8_t value;
   bool isBreak;       // a break condition: arrives as 00h with BI and FE
   uint64_t readyAt;   // when it was there to be received
+  uint8_t errors = 0;  // kLineOverrun, kLineParity, kLineFraming
 };
 
 class LineBackEnd {

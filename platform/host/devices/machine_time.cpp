@@ -18,6 +18,7 @@ struct MachineTimeState {
   uint64_t fixedNs = 0;      // nanoseconds past `fixedMs`
   bool catchingUp = false;
   uint64_t catchUpAt = 0;
+  uint64_t spentUntil = 0;  // where time a handler spent has brought the machine
 };
 MachineTimeState timeState;
 
@@ -57,12 +58,33 @@ void MoveFixedClockTo(uint64_t when) {
   timeState.latest = when;
 }
 
-void BeginCatchUpAt(uint64_t when) {
-  timeState.catchingUp = true;
-  timeState.catchUpAt = when;
+void SpendMachineTime(uint64_t nanoseconds) {
+  if (timeState.catchingUp) {
+    timeState.catchUpAt += nanoseconds;
+    if (timeState.catchUpAt > timeState.spentUntil) timeState.spentUntil = timeState.catchUpAt;
+    return;
+  }
+  uint64_t target = MachineNanoseconds() + nanoseconds;
+  if (HostClockFixed())
+    MoveFixedClockTo(target);
+  else
+    timeState.latest = target;  // the next reading carries the offset on
 }
 
-void EndCatchUp() { timeState.catchingUp = false; }
+void BeginCatchUpAt(uint64_t when) {
+  timeState.catchingUp = true;
+  timeState.catchUpAt = when > timeState.spentUntil ? when : timeState.spentUntil;
+}
+
+void EndCatchUp() {
+  timeState.catchingUp = false;
+  uint64_t spent = timeState.spentUntil;
+  if (spent <= MachineNanoseconds()) return;
+  if (HostClockFixed())
+    MoveFixedClockTo(spent);
+  else
+    timeState.latest = spent;
+}
 
 bool CatchingUp() { return timeState.catchingUp; }
 

@@ -16,6 +16,13 @@ uint64_t MachineNanoseconds();
 // for a time already past). On the real clock: nothing.
 void MoveFixedClockTo(uint64_t when);
 
+// The processor spends `nanoseconds` (a bus read that takes machine time,
+// as an ISA read does): on the fixed clock the virtual time moves on, on
+// the real clock the machine's time runs that much ahead of the host's.
+// While the machine catches up (a handler runs) the moment the handler
+// sees moves on, and the machine's time is at least there afterwards.
+void SpendMachineTime(uint64_t nanoseconds);
+
 // While the machine catches up with time that has passed, devices see the
 // moment of the event being worked through instead of the clock.
 void BeginCatchUpAt(uint64_t when);

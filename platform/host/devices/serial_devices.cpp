@@ -18,7 +18,7 @@ namespace platform {
 namespace host {
 
 struct EmulatedUart {
-  UartState state;
+  UartChip chip;
   uint16_t base = 0;
   uint8_t irq = 0;
   std::unique_ptr<LineBackEnd> line;
@@ -27,19 +27,25 @@ struct EmulatedUart {
 namespace {
 
 constexpr uint16_t kUartPorts = 8;
+// A read of the line status takes machine time, as it does on the ISA bus,
+// so a wait bounded by a number of reads lasts as long as on a PC.
+constexpr uint8_t kLineStatusOffset = 5;
+constexpr uint64_t kBusReadNanoseconds = 1000;
 
 std::vector<std::unique_ptr<EmulatedUart>> uarts;
 
 uint8_t ReadUart(void* ctx, uint16_t port) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
+  uint8_t offset = static_cast<uint8_t>(port - uart->base);
+  if (offset == kLineStatusOffset) SpendMachineTime(kBusReadNanoseconds);
   SyncMachine();
-  return UartRead(uart->state, static_cast<uint8_t>(port - uart->base), MachineNanoseconds());
+  return UartRead(uart->chip, offset, MachineNanoseconds());
 }
 
 void WriteUart(void* ctx, uint16_t port, uint8_t value) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
   SyncMachine();
-  UartWrite(uart->state, static_cast<uint8_t>(port - uart->base), value, MachineNanoseconds());
+  UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, MachineNanoseconds());
 }
 
 void DriveUartIrq(void* ctx, bool high) {
@@ -47,14 +53,14 @@ void DriveUartIrq(void* ctx, bool high) {
   SetIrqInput(Controllers(), uart->irq, high);
 }
 
-uint64_t UartNextEvent(void* ctx) { return UartNextEventAt(static_cast<EmulatedUart*>(ctx)->state); }
-void UartAdvance(void* ctx, uint64_t when) { UartAdvanceTo(static_cast<EmulatedUart*>(ctx)->state, when); }
+uint64_t UartNextEvent(void* ctx) { return UartNextEventAt(static_cast<EmulatedUart*>(ctx)->chip); }
+void UartAdvance(void* ctx, uint64_t when) { UartAdvanceTo(static_cast<EmulatedUart*>(ctx)->chip, when); }
 LineBackEnd* UartLine(void* ctx) { return static_cast<EmulatedUart*>(ctx)->line.get(); }
 
 void SetUartLine(EmulatedUart* uart, std::unique_ptr<LineBackEnd> line) {
-  UartAdvanceTo(uart->state, MachineNanoseconds());
+  UartAdvanceTo(uart->chip, MachineNanoseconds());
   uart->line = std::move(line);
-  UartAttachLine(uart->state, uart->line.get());
+  UartAttachLine(uart->chip, uart->line.get());
 }
 
 }  // namespace
@@ -65,10 +71,10 @@ EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq) {
   if (!RegisterIoDevice(base, kUartPorts, ReadUart, WriteUart, uart.get())) return nullptr;
   uart->base = base;
   uart->irq = irq;
-  uart->state.setIrq = DriveUartIrq;
-  uart->state.irqCtx = uart.get();
-  ResetUart(uart->state, model);
-  uart->state.now = MachineNanoseconds();
+  uart->chip.setIrq = DriveUartIrq;
+  uart->chip.irqCtx = uart.get();
+  ResetUart(uart->chip, model);
+  uart->chip.now = MachineNanoseconds();
   AddClockedDevice(ClockedDevice{uart.get(), UartNextEvent, UartAdvance, UartLine});
   uarts.push_back(std::move(uart));
   return uarts.back().get();
@@ -77,7 +83,7 @@ EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq) {
 void RemoveUart(EmulatedUart* uart) {
   for (size_t i = 0; i < uarts.size(); ++i) {
     if (uarts[i].get() != uart) continue;
-    if (uart->state.irqLine) SetIrqInput(Controllers(), uart->irq, false);
+    if (uart->chip.irqLine) SetIrqInput(Controllers(), uart->irq, false);
     UnregisterIoDevice(uart->base, kUartPorts);
     RemoveClockedDevice(uart);
     uarts.erase(uarts.begin() + static_cast<long>(i));
@@ -111,6 +117,8 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 }
 
 LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
+
+uint32_t UartBytesOverwritten(const EmulatedUart* uart) { return uart->chip.bytesOverwritten; }
 
 void RunMachineFor(uint64_t microseconds) { RunMachineUntil(MachineNanoseconds() + microseconds * 1000); }
 

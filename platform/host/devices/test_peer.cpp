@@ -44,6 +44,12 @@ void PeerInject(TestPeer* peer, const std::string& text) {
 
 void PeerInjectBreak(TestPeer* peer) { peer->incoming.push_back(IncomingByte{0, true, MachineNanoseconds()}); }
 
+void PeerInjectWithError(TestPeer* peer, uint8_t value, LineError error) {
+  static const uint8_t kErrors[] = {kLineOverrun, kLineParity, kLineFraming};
+  uint8_t errors = kErrors[static_cast<int>(error)];
+  peer->incoming.push_back(IncomingByte{value, false, MachineNanoseconds(), errors});
+}
+
 size_t PeerPendingBytes(const TestPeer* peer) { return peer->incoming.size(); }
 
 std::vector<uint8_t> PeerTakeSent(TestPeer* peer) {

@@ -58,16 +58,15 @@ constexpr uint8_t kFcrResetReceive = 0x02;
 constexpr uint8_t kFcrResetTransmit = 0x04;
 constexpr uint8_t kReceiveTriggers[4] = {1, 4, 8, 14};
 
-constexpr uint32_t kClockHalfBitsPerSecond = 2 * 115200;
 constexpr uint8_t kTimeoutCharacters = 4;
 
-bool FifoWorking(const UartState& u) { return u.model == UartModel::Uart16550A && u.fifoEnabled; }
-bool HasFcr(const UartState& u) { return u.model == UartModel::Uart16550 || u.model == UartModel::Uart16550A; }
-uint8_t Depth(const UartState& u) { return FifoWorking(u) ? kUartFifoSize : 1; }
-bool Loopback(const UartState& u) { return (u.mcr & kMcrLoopback) != 0; }
+bool FifoWorking(const UartChip& u) { return u.model == UartModel::Uart16550A && u.fifoEnabled; }
+bool HasFcr(const UartChip& u) { return u.model == UartModel::Uart16550 || u.model == UartModel::Uart16550A; }
+uint8_t Depth(const UartChip& u) { return FifoWorking(u) ? kUartFifoSize : 1; }
+bool Loopback(const UartChip& u) { return (u.mcr & kMcrLoopback) != 0; }
 
 // The lines the far end drives, or in loopback the model's own outputs.
-uint8_t ModemInputsNow(const UartState& u) {
+uint8_t ModemInputsNow(const UartChip& u) {
   if (Loopback(u)) {
     uint8_t inputs = 0;
     if (u.mcr & kMcrDtr) inputs |= kLineDsr;
@@ -79,7 +78,7 @@ uint8_t ModemInputsNow(const UartState& u) {
   return u.line ? static_cast<uint8_t>(u.line->ModemInputs() & 0xF0) : 0;
 }
 
-void RefreshModemInputs(UartState& u) {
+void RefreshModemInputs(UartChip& u) {
   uint8_t inputs = ModemInputsNow(u);
   uint8_t changed = inputs ^ u.modemInputs;
   if (changed & kLineCts) u.modemChanges |= 0x01;
@@ -89,29 +88,29 @@ void RefreshModemInputs(UartState& u) {
   u.modemInputs = inputs;
 }
 
-void TellLineOutputs(UartState& u) {
+void TellLineOutputs(UartChip& u) {
   if (!u.line) return;
   // In loopback the modem outputs are held inactive.
   bool loop = Loopback(u);
   u.line->SetModemOutputs(!loop && (u.mcr & kMcrDtr), !loop && (u.mcr & kMcrRts));
 }
 
-void TellLineFormat(UartState& u) {
+void TellLineFormat(UartChip& u) {
   if (u.line) u.line->SetLineFormat(UartLineFormat(u));
 }
 
-bool ReceivedDataPending(const UartState& u) {
-  return FifoWorking(u) ? u.receiveCount >= u.receiveTrigger : u.receiveCount > 0;
+bool ReceivedDataPending(const UartChip& u) {
+  return FifoWorking(u) ? u.receive.Count() >= u.receiveTrigger : !u.receive.Empty();
 }
 
-bool FifoHoldsError(const UartState& u) {
-  for (uint8_t n = 0; n < u.receiveCount; ++n)
-    if (u.receive[(u.receiveHead + n) % kUartFifoSize].errors) return true;
+bool FifoHoldsError(const UartChip& u) {
+  for (uint16_t n = 0; n < u.receive.Count(); ++n)
+    if (u.receive.At(n).errors) return true;
   return false;
 }
 
 // The highest-priority pending cause, as IIR bits 3-0.
-uint8_t PendingCause(const UartState& u) {
+uint8_t PendingCause(const UartChip& u) {
   if ((u.ier & kIerLineStatus) && (u.lineErrors & kLsrErrors)) return kIirLineStatus;
   if ((u.ier & kIerReceived) && ReceivedDataPending(u)) return kIirReceived;
   if ((u.ier & kIerReceived) && u.timeoutPending) return kIirTimeout;
@@ -120,111 +119,102 @@ uint8_t PendingCause(const UartState& u) {
   return kIirNone;
 }
 
-void UpdateInterrupt(UartState& u) {
+void UpdateInterrupt(UartChip& u) {
   bool high = PendingCause(u) != kIirNone && (u.mcr & kMcrOut2);
   if (high == u.irqLine) return;
   u.irqLine = high;
   if (u.setIrq) u.setIrq(u.irqCtx, high);
 }
 
-void ClearReceiver(UartState& u) {
-  u.receiveHead = u.receiveCount = 0;
+void ClearReceiver(UartChip& u) {
+  u.receive.Clear();
   u.timeoutPending = false;
 }
 
-void ClearTransmitter(UartState& u) {
-  u.transmitHead = u.transmitCount = 0;
+void ClearTransmitter(UartChip& u) {
+  u.transmit.Clear();
   u.transmitterInterruptPending = true;  // THRE is set again
 }
 
-void Receive(UartState& u, UartFifoEntry entry) {
+void Receive(UartChip& u, UartFifoEntry entry) {
   u.receiveActivityAt = u.now;
   u.timeoutPending = false;
   u.lineErrors |= entry.errors;
-  if (u.receiveCount >= Depth(u)) {  // the new byte is lost
+  if (u.receive.Count() >= Depth(u)) {  // the new byte is lost
     u.lineErrors |= kLsrOverrun;
     return;
   }
-  u.receive[(u.receiveHead + u.receiveCount) % kUartFifoSize] = entry;
-  ++u.receiveCount;
+  u.receive.Push(entry);
 }
 
 // The holding register (or the FIFO's oldest byte) moves into the shift
 // register, which is free.
-void StartShift(UartState& u) {
-  u.shiftValue = u.transmit[u.transmitHead];
-  u.transmitHead = static_cast<uint8_t>((u.transmitHead + 1) % kUartFifoSize);
-  --u.transmitCount;
+void StartShift(UartChip& u) {
+  u.shiftValue = u.transmit.Pop();
   u.shifting = true;
   u.shiftDoneAt = u.now + UartCharacterNanoseconds(u);
-  if (u.transmitCount == 0) u.transmitterInterruptPending = true;
+  if (u.transmit.Empty()) u.transmitterInterruptPending = true;
 }
 
-void FinishShift(UartState& u) {
+void FinishShift(UartChip& u) {
   u.shifting = false;
   if (Loopback(u))
     Receive(u, UartFifoEntry{u.shiftValue, 0});
   else if (u.line)
     u.line->Outgoing(u.shiftValue);
-  if (u.transmitCount > 0) StartShift(u);
+  if (!u.transmit.Empty()) StartShift(u);
 }
 
 // When the next byte waiting on the line will have arrived whole.
-uint64_t NextArrivalAt(UartState& u) {
-  IncomingByte byte;
-  if (Loopback(u) || !u.line || !u.line->PeekIncoming(&byte)) return kNever;
-  uint64_t start = byte.readyAt > u.receiverFreeAt ? byte.readyAt : u.receiverFreeAt;
-  return start + UartCharacterNanoseconds(u);
+uint64_t NextArrivalAt(UartChip& u) {
+  if (Loopback(u)) return kNever;
+  return u.receiver.NextArrivalAt(u.line, UartCharacterNanoseconds(u));
 }
 
-void FinishArrival(UartState& u, uint64_t at) {
+void FinishArrival(UartChip& u, uint64_t at) {
   IncomingByte byte;
-  if (!u.line->PeekIncoming(&byte)) return;
-  u.line->DropIncoming();
-  u.receiverFreeAt = at;
+  if (!u.receiver.TakeArrival(u.line, at, &byte)) return;
+  // An overrun on the line's side belongs to no byte in the FIFO.
+  if (byte.errors & kLineOverrun) u.lineErrors |= kLsrOverrun;
   if (byte.isBreak)
     Receive(u, UartFifoEntry{0x00, static_cast<uint8_t>(kLsrBreak | kLsrFraming)});
   else
-    Receive(u, UartFifoEntry{byte.value, 0});
+    Receive(u, UartFifoEntry{byte.value, static_cast<uint8_t>(byte.errors & (kLineParity | kLineFraming))});
 }
 
-uint64_t TimeoutAt(const UartState& u) {
-  if (!FifoWorking(u) || u.receiveCount == 0 || u.timeoutPending) return kNever;
+uint64_t TimeoutAt(const UartChip& u) {
+  if (!FifoWorking(u) || u.receive.Empty() || u.timeoutPending) return kNever;
   return u.receiveActivityAt + kTimeoutCharacters * UartCharacterNanoseconds(u);
 }
 
-uint8_t ReadReceiver(UartState& u) {
-  if (u.receiveCount > 0) {
-    u.lastReceived = u.receive[u.receiveHead].value;
-    u.receiveHead = static_cast<uint8_t>((u.receiveHead + 1) % kUartFifoSize);
-    --u.receiveCount;
-  }
+uint8_t ReadReceiver(UartChip& u) {
+  if (!u.receive.Empty()) u.lastReceived = u.receive.Pop().value;
   u.receiveActivityAt = u.now;
   u.timeoutPending = false;
   return u.lastReceived;
 }
 
-void WriteTransmitter(UartState& u, uint8_t value) {
+void WriteTransmitter(UartChip& u, uint8_t value) {
   u.transmitterInterruptPending = false;
-  if (u.transmitCount >= Depth(u)) {
+  if (u.transmit.Count() >= Depth(u)) {
+    ++u.bytesOverwritten;
     if (Depth(u) > 1) return;  // a full FIFO drops the byte
-    u.transmitCount = 0;       // the holding register is overwritten
+    u.transmit.Clear();        // the holding register is overwritten
   }
-  u.transmit[(u.transmitHead + u.transmitCount) % kUartFifoSize] = value;
-  ++u.transmitCount;
+  u.transmit.Push(value);
   if (!u.shifting) StartShift(u);
 }
 
-void WriteInterruptEnable(UartState& u, uint8_t value) {
+void WriteInterruptEnable(UartChip& u, uint8_t value) {
   uint8_t previous = u.ier;
   u.ier = value & 0x0F;
-  bool holdingEmpty = u.transmitCount == 0;
+  bool holdingEmpty = u.transmit.Empty();
   if ((u.ier & kIerTransmitter) && !(previous & kIerTransmitter) && holdingEmpty)
     u.transmitterInterruptPending = true;
   if (!(u.ier & kIerTransmitter)) u.transmitterInterruptPending = false;
 }
 
-void WriteFifoControl(UartState& u, uint8_t value) {
+void WriteFifoControl(UartChip& u, uint8_t value) {
   if (!HasFcr(u)) return;
   bool enable = (value & kFcrEnable) != 0;
   if (enable != u.fifoEnabled) {
@@ -238,27 +228,27 @@ void WriteFifoControl(UartState& u, uint8_t value) {
   u.receiveTrigger = kReceiveTriggers[value >> 6];
 }
 
-uint8_t LineStatus(const UartState& u) {
+uint8_t LineStatus(const UartChip& u) {
   uint8_t status = u.lineErrors;
-  if (u.receiveCount > 0) status |= kLsrDataReady;
-  if (u.transmitCount == 0) status |= kLsrHoldingEmpty;
-  if (u.transmitCount == 0 && !u.shifting) status |= kLsrTransmitterEmpty;
+  if (!u.receive.Empty()) status |= kLsrDataReady;
+  if (u.transmit.Empty()) status |= kLsrHoldingEmpty;
+  if (u.transmit.Empty() && !u.shifting) status |= kLsrTransmitterEmpty;
   if (FifoWorking(u) && FifoHoldsError(u)) status |= kLsrFifoError;
   return status;
 }
 
-uint8_t IdentifyFifoBits(const UartState& u) {
+uint8_t IdentifyFifoBits(const UartChip& u) {
   if (!u.fifoEnabled) return 0;
   return u.model == UartModel::Uart16550A ? 0xC0 : u.model == UartModel::Uart16550 ? 0x80 : 0;
 }
 
 }  // namespace
 
-void ResetUart(UartState& uart, UartModel model) {
+void ResetUart(UartChip& uart, UartModel model) {
   LineBackEnd* line = uart.line;
   void (*setIrq)(void*, bool) = uart.setIrq;
   void* irqCtx = uart.irqCtx;
-  uart = UartState();
+  uart = UartChip();
   uart.model = model;
   uart.line = line;
   uart.setIrq = setIrq;
@@ -267,16 +257,13 @@ void ResetUart(UartState& uart, UartModel model) {
   uart.modemChanges = 0;
 }
 
-uint64_t UartCharacterNanoseconds(const UartState& u) {
-  uint32_t dataBits = 5 + (u.lcr & 0x03);
-  uint32_t parityBits = (u.lcr & 0x08) ? 1 : 0;
-  uint32_t stopHalves = (u.lcr & 0x04) ? (dataBits == 5 ? 3 : 4) : 2;
-  uint32_t halfBits = 2 * (1 + dataBits + parityBits) + stopHalves;
-  uint64_t divisor = u.divisor == 0 ? 0x10000 : u.divisor;  // a divisor of 0 counts as 65536
-  return halfBits * 1000000000ull * divisor / kClockHalfBitsPerSecond;
+uint64_t UartCharacterNanoseconds(const UartChip& u) {
+  uint8_t dataBits = static_cast<uint8_t>(5 + (u.lcr & 0x03));
+  uint8_t stopHalves = (u.lcr & 0x04) ? (dataBits == 5 ? 3 : 4) : 2;
+  return CharacterNanoseconds(CharacterFrame{dataBits, (u.lcr & 0x08) != 0, stopHalves}, u.divisor);
 }
 
-LineFormat UartLineFormat(const UartState& u) {
+LineFormat UartLineFormat(const UartChip& u) {
   static const char kParity[4] = {'O', 'E', 'M', 'S'};  // by LCR bits 4 (even) and 5 (stick)
   LineFormat format{};
   format.divisor = u.divisor;
@@ -289,7 +276,7 @@ LineFormat UartLineFormat(const UartState& u) {
 }
 
 // The next moment the model has to be worked through, each character on its own.
-uint64_t NextStepAt(UartState& u) {
+uint64_t NextStepAt(UartChip& u) {
   uint64_t next = u.shifting ? u.shiftDoneAt : kNever;
   uint64_t arrival = NextArrivalAt(u);
   if (arrival < next) next = arrival;
@@ -302,13 +289,13 @@ uint64_t NextStepAt(UartState& u) {
 // register or FIFO running empty, or the last character gone. Characters
 // that only move from a FIFO still holding more into the shift register
 // change nothing visible, so a wait need not wake for each of them.
-uint64_t VisibleTransmitterEventAt(const UartState& u) {
+uint64_t VisibleTransmitterEventAt(const UartChip& u) {
   if (!u.shifting) return kNever;
-  if (Loopback(u) || u.transmitCount <= 1) return u.shiftDoneAt;
-  return u.shiftDoneAt + (u.transmitCount - 1) * UartCharacterNanoseconds(u);
+  if (Loopback(u) || u.transmit.Count() <= 1) return u.shiftDoneAt;
+  return u.shiftDoneAt + (u.transmit.Count() - 1) * UartCharacterNanoseconds(u);
 }
 
-uint64_t UartNextEventAt(UartState& u) {
+uint64_t UartNextEventAt(UartChip& u) {
   uint64_t next = VisibleTransmitterEventAt(u);
   uint64_t arrival = NextArrivalAt(u);
   if (arrival < next) next = arrival;
@@ -317,7 +304,7 @@ uint64_t UartNextEventAt(UartState& u) {
   return next;
 }
 
-void UartAdvanceTo(UartState& u, uint64_t when) {
+void UartAdvanceTo(UartChip& u, uint64_t when) {
   for (;;) {
     uint64_t next = NextStepAt(u);
     if (next > when) break;
@@ -332,7 +319,7 @@ void UartAdvanceTo(UartState& u, uint64_t when) {
   UpdateInterrupt(u);
 }
 
-uint8_t UartRead(UartState& u, uint8_t offset, uint64_t now) {
+uint8_t UartRead(UartChip& u, uint8_t offset, uint64_t now) {
   UartAdvanceTo(u, now);
   bool latch = (u.lcr & kLcrDivisorLatch) != 0;
   uint8_t value = 0xFF;
@@ -371,7 +358,7 @@ uint8_t UartRead(UartState& u, uint8_t offset, uint64_t now) {
   return value;
 }
 
-void UartWrite(UartState& u, uint8_t offset, uint8_t value, uint64_t now) {
+void UartWrite(UartChip& u, uint8_t offset, uint8_t value, uint64_t now) {
   UartAdvanceTo(u, now);
   bool latch = (u.lcr & kLcrDivisorLatch) != 0;
   switch (offset & 7) {
@@ -416,7 +403,7 @@ void UartWrite(UartState& u, uint8_t offset, uint8_t value, uint64_t now) {
   UpdateInterrupt(u);
 }
 
-void UartAttachLine(UartState& uart, LineBackEnd* line) {
+void UartAttachLine(UartChip& uart, LineBackEnd* line) {
   uart.line = line;
   TellLineOutputs(uart);
   TellLineFormat(uart);

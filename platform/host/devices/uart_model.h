@@ -1,4 +1,4 @@
-// An 8250-family UART: the registers a program sees at base+0 .. base+7,
+// An 8250-family UART chip: the registers a program sees at base+0 .. base+7,
 // the hidden state the chip has (the transmit shift register, the pending
 // transmitter interrupt, the character-timeout timer) and the line behind it.
 // The model knows nothing of the bus: the caller maps ports to offsets and
@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "platform/host/devices/line_backend.h"
+#include "platform/host/devices/line_timing.h"
+#include "platform/host/devices/ring.h"
 #include "platform/host/host_serial.h"
 
 namespace platform {
@@ -19,7 +21,7 @@ struct UartFifoEntry {
   uint8_t errors;  // parity, framing and break in LSR's bit positions
 };
 
-struct UartState {
+struct UartChip {
   UartModel model = UartModel::Uart16550A;
   void (*setIrq)(void* ctx, bool high) = nullptr;
   void* irqCtx = nullptr;
@@ -39,45 +41,42 @@ struct UartState {
   uint8_t lastReceived = 0;  // what RBR reads when the receiver is empty
 
   // Receiver: the FIFO (one entry deep without a working FIFO).
-  UartFifoEntry receive[kUartFifoSize] = {};
-  uint8_t receiveHead = 0;
-  uint8_t receiveCount = 0;
-  uint64_t receiverFreeAt = 0;   // when the last character finished arriving
+  Ring<UartFifoEntry, kUartFifoSize> receive;
+  LineReceiver receiver;
   uint64_t receiveActivityAt = 0;  // last byte in or out of the receive FIFO
   bool timeoutPending = false;
 
   // Transmitter: the FIFO (or holding register) and the shift register.
-  uint8_t transmit[kUartFifoSize] = {};
-  uint8_t transmitHead = 0;
-  uint8_t transmitCount = 0;
+  Ring<uint8_t, kUartFifoSize> transmit;
   bool shifting = false;
   uint8_t shiftValue = 0;
   uint64_t shiftDoneAt = 0;
   bool transmitterInterruptPending = false;
+  uint32_t bytesOverwritten = 0;  // written into a full holding register or FIFO, and lost
 
   bool irqLine = false;  // the interrupt output after the OUT2 gate
   uint64_t now = 0;      // the moment the model has been brought up to
 };
 
-void ResetUart(UartState& uart, UartModel model);
+void ResetUart(UartChip& uart, UartModel model);
 
 // A register access at `now` (the model is first brought up to it).
-uint8_t UartRead(UartState& uart, uint8_t offset, uint64_t now);
-void UartWrite(UartState& uart, uint8_t offset, uint8_t value, uint64_t now);
+uint8_t UartRead(UartChip& uart, uint8_t offset, uint64_t now);
+void UartWrite(UartChip& uart, uint8_t offset, uint8_t value, uint64_t now);
 
 // The next moment something a program can see happens inside the UART (a
 // character received, the transmitter running empty, the character
 // timeout), kNever when nothing will.
-uint64_t UartNextEventAt(UartState& uart);
+uint64_t UartNextEventAt(UartChip& uart);
 // Works through every event up to `when`, in order.
-void UartAdvanceTo(UartState& uart, uint64_t when);
+void UartAdvanceTo(UartChip& uart, uint64_t when);
 
 // The line format the registers give, and the time one character takes.
-LineFormat UartLineFormat(const UartState& uart);
-uint64_t UartCharacterNanoseconds(const UartState& uart);
+LineFormat UartLineFormat(const UartChip& uart);
+uint64_t UartCharacterNanoseconds(const UartChip& uart);
 
 // A new back end (or null) on the line; it is told the outputs and format.
-void UartAttachLine(UartState& uart, LineBackEnd* line);
+void UartAttachLine(UartChip& uart, LineBackEnd* line);
 
 }  // namespace host
 }  // namespace platform

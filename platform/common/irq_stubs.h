@@ -9,11 +9,12 @@
 
 namespace platform {
 
-// Binds a free stub to `handler` and `context` for `irq`; its number, or
-// kIrqEntryCount when every stub is in use.
-uint8_t ClaimIrqEntry(uint8_t irq, IrqHandler handler, void* context);
-// The far address the vector must hold for stub `entry` to run.
-FarPointer IrqEntryAddress(uint8_t entry);
-void ReleaseIrqEntry(uint8_t entry);
+// Binds a free stub to `handler` and `context` for `irq`; its number
+// 1..kIrqStubCount, or kNoIrqStub when every stub is in use.
+constexpr uint8_t kNoIrqStub = 0;
+uint8_t ClaimIrqStub(uint8_t irq, IrqHandler handler, void* context);
+// The far address the vector must hold for stub `stub` to run.
+FarPointer IrqStubAddress(uint8_t stub);
+void ReleaseIrqStub(uint8_t stub);
 
 }  // namespace platform
