@@ -42,6 +42,12 @@ enum : uint8_t {
 
 typedef uint16_t FileHandle;
 
+// Whether a directory name that ends in `ch` already has its closing
+// separator, so a file name can follow it directly: "\" on DOS, where the
+// BBS names its home directory that way; on the host also "/", the
+// separator of the host's own paths.
+bool EndsInSeparator(char ch);
+
 // --- DOS handle functions ---------------------------------------------------
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes);
 // Creates or empties a file; opened for reading and writing, compatibility mode.

@@ -45,6 +45,13 @@ void SetErrorAddress(uint32_t address);
 // chain is printed as the run time's one-line message.
 [[noreturn]] void RunError(uint8_t code);
 
+// What ends the program when the platform learns that the caller has hung
+// up (on Linux the SIGHUP a board or a terminal sends): the kit's end for a
+// lost caller, which does not return. Without one such an end halts with
+// exit code 255, as an interrupted program does.
+typedef void (*HangupHook)();
+void SetHangupHook(HangupHook hook);
+
 // The heap. GetMem consults the heap-error hook when a request cannot be met:
 // the hook answers 0 (fail: run-time error 203), 1 (return null) or 2 (try
 // again). Without a hook a failed request is run-time error 203.

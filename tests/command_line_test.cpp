@@ -221,7 +221,7 @@ TEST_F(CommandLineTest, FirstPassSwitchesSetQuietModeAndBiosOutput) {
   EXPECT_FALSE(platform::host::DirectVideo());
 }
 
-TEST_F(CommandLineTest, HomeDirectoryEndsInOneBackslash) {
+TEST_F(CommandLineTest, HomeDirectoryEndsInOneSeparator) {
   struct Case {
     std::vector<std::string> env;
     std::string homeDir;
@@ -230,6 +230,10 @@ TEST_F(CommandLineTest, HomeDirectoryEndsInOneBackslash) {
   const std::vector<Case> cases = {
       {{"PCEXPRESS=C:\\BBS"}, "C:\\BBS\\"},
       {{"PCEXPRESS=C:\\BBS\\"}, "C:\\BBS\\"},
+      // A host path's own closing "/" is its separator: no second one.
+      {{"PCEXPRESS=/srv/bbs/"}, "/srv/bbs/"},
+      {{"PCEXPRESS=/srv/bbs"}, "/srv/bbs\\"},
+      {{"PCEXPRESS=/"}, "/"},
       {{"PATH=C:\\DOS", "PCEXPRESS=D:\\"}, "D:\\"},
       {{}, ""},
       {{"PCEXPRESS="}, ""},

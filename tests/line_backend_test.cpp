@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -209,9 +210,16 @@ TEST_F(LineBackendTest, PtyHasCarrierWhileAProgramHoldsTheOtherSide) {
   ASSERT_EQ(write(other, "pt", 2), 2);
   EXPECT_EQ(ReadUart(2), "pt");
   SendUart("ok");
-  char got[2] = {};
-  ASSERT_EQ(read(other, got, 2), 2);
-  EXPECT_EQ(std::string(got, 2), "ok");
+  // The two characters may leave in two sends, a character's time apart.
+  std::string got;
+  for (int attempt = 0; attempt < 100 && got.size() < 2; ++attempt) {
+    char bytes[2];
+    pollfd ready{other, POLLIN, 0};
+    ssize_t n = poll(&ready, 1, 10) == 1 ? read(other, bytes, 2 - got.size()) : 0;
+    if (n > 0) got.append(bytes, static_cast<size_t>(n));
+    if (got.size() < 2) platform::host::RunMachineFor(kChar115200);
+  }
+  EXPECT_EQ(got, "ok");
   close(other);
   platform::host::RunMachineFor(kChar115200);
   EXPECT_EQ(In(6) & 0x88, 0x08);

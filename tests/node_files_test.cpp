@@ -421,6 +421,13 @@ void RecordFileOnFullDevice() {
   std::filesystem::create_symlink("/dev/full", path);
 }
 
+void ConfigFileOnFullDevice() {
+  MarkBothImages();
+  std::string path = getenv("NODE_FILES_TEST_CONFIG");
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/dev/full", path);
+}
+
 TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
   struct Case {
     const char* what;
@@ -436,6 +443,7 @@ TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
       {"config now a directory", ConfigFileReplacedByDirectory, 103, true, 2 + 1 + 21},
       // The file opens, but the write cannot put its bytes anywhere.
       {"record on a full device", RecordFileOnFullDevice, 101, false, 2 + 1},
+      {"config on a full device", ConfigFileOnFullDevice, 101, true, 2 + 1 + 1},
   };
   setenv("NODE_FILES_TEST_RECORD", bbs.Path(RecordName()).c_str(), 1);
   setenv("NODE_FILES_TEST_CONFIG", bbs.Path(ConfigName()).c_str(), 1);
@@ -523,6 +531,97 @@ TEST_F(NodeFilesTest, WriteBackCutShortNeverLeavesTheRecordShorterThanItWas) {
     EXPECT_EQ(after, expected);
     EXPECT_EQ(ConfigFile(), config);  // never reached
   }
+}
+
+// A holder that lets the file go within the 21 attempts costs only the
+// attempts it took, for the read and for the write-back alike; one that
+// holds it through all 21 keeps it from being read, or written back. The
+// holder here is another handle of this process, which conflicts just as
+// another program's does, and it lets go while the program gives its time
+// slice away between attempts, once the program has made `heldFor`
+// attempts at the file.
+struct ShortHold {
+  platform::FileHandle handle = 0;
+  bool held = false;
+  unsigned long releaseAtOpens = 0;  // DosOpenCalls at which the holder lets go
+};
+ShortHold shortHold;
+
+void HoldRecordFile(unsigned long heldFor) {
+  std::string name = getenv("NODE_FILES_TEST_RECORD");
+  shortHold.held = platform::DosOpen(name.c_str(), static_cast<uint16_t>(name.size()),
+                                     platform::kAccessReadWrite | platform::kShareDenyAll, &shortHold.handle) == 0;
+  shortHold.releaseAtOpens = platform::host::DosOpenCalls() + heldFor;
+}
+void LetGoOnTime(void*, platform::Registers&) {
+  if (shortHold.held && platform::host::DosOpenCalls() >= shortHold.releaseAtOpens) {
+    platform::DosClose(shortHold.handle);
+    shortHold.held = false;
+  }
+}
+unsigned long holdFor = 0;
+void HoldRecordForTheWriteBack() {
+  MarkBothImages();
+  HoldRecordFile(holdFor);
+}
+
+TEST_F(NodeFilesTest, LockHeldShorterOrLongerThanTheRetryWindow) {
+  struct Case {
+    bool duringWriteBack;  // else during the read
+    unsigned long heldFor;  // attempts the holder refuses
+    bool succeeds;
+  };
+  const std::vector<Case> cases = {{false, 1, true},  {false, 20, true}, {false, 21, false},
+                                   {true, 1, true},   {true, 20, true},  {true, 21, false}};
+  setenv("NODE_FILES_TEST_RECORD", bbs.Path(RecordName()).c_str(), 1);
+  std::vector<uint8_t> record = RandomBytes(2000, 18);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.duringWriteBack ? "write-back" : "read") + ", held for " +
+                 std::to_string(c.heldFor) + " attempts");
+    ASSERT_TRUE(bbs.WriteFile(RecordName(), record));
+    ASSERT_TRUE(bbs.WriteFile(ConfigName(), RandomBytes(kConfigSize, 19)));
+    shortHold = ShortHold{};
+    platform::host::ResetMachine();
+    platform::host::SetInterruptHandler(0x15, LetGoOnTime, nullptr);
+    holdFor = c.heldFor;
+    if (!c.duringWriteBack) HoldRecordFile(c.heldFor);
+    afterRead = c.duringWriteBack ? HoldRecordForTheWriteBack : nullptr;
+    unsigned long opensBefore = platform::host::DosOpenCalls();
+    int code = Run();
+    unsigned long opens = platform::host::DosOpenCalls() - opensBefore;
+    if (shortHold.held) platform::DosClose(shortHold.handle);
+    platform::host::ResetMachine();
+
+    std::vector<uint8_t> after = RecordFile();
+    if (!c.duringWriteBack) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(NodeRecordRead, c.succeeds);
+      // The record's attempts, the config's read and write-back, and the
+      // record's write-back when it was read.
+      EXPECT_EQ(opens, (c.succeeds ? c.heldFor + 1 : 21) + 2 + (c.succeeds ? 1 : 0));
+      if (c.succeeds) {
+        EXPECT_EQ(after.size(), kRecordSize);  // read, and written back
+      } else {
+        EXPECT_EQ(after, record);  // never read, never written
+      }
+    } else {
+      EXPECT_TRUE(NodeRecordRead);
+      // A write-back that found the file held to the end fails with the
+      // write on the file it could not open (103), before the config's.
+      EXPECT_EQ(code, c.succeeds ? 0 : 103);
+      EXPECT_EQ(writeBackFinished, c.succeeds);
+      // Both reads, the holder's open, the record's attempts, the config's write-back.
+      EXPECT_EQ(opens, 2 + 1 + (c.succeeds ? c.heldFor + 1 + 1 : 21));
+      if (c.succeeds) {
+        std::vector<uint8_t> expected(record.begin(), record.begin() + kRecordSize);
+        expected[kRecordSize - 1] ^= 0xFF;
+        EXPECT_EQ(after, expected);
+      } else {
+        EXPECT_EQ(after, record);
+      }
+    }
+  }
+  unsetenv("NODE_FILES_TEST_RECORD");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // them, on node files built for each case, and the dropfiles, the node files
 // after the write-back, the screen and the exit code are checked.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -146,6 +148,22 @@ TEST_F(ProgramsTest, LocalNodeGivesByteExactDoorSysAndWritesBothNodeFilesBack) {
   EXPECT_EQ(bbs.ReadFile("EXPRESS.CF1"), longConfig);
 }
 
+// A home directory given the host's way, with its closing "/", is used as
+// it stands: the node files are found and line 33 gets no second separator.
+TEST_F(ProgramsTest, HomeDirectoryWithAClosingSlashKeepsItsOneSeparator) {
+  RecordBytes caller = Caller(1, true);
+  ASSERT_TRUE(WriteLongNodeRecord(bbs, 1, caller));
+  ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
+  std::vector<std::string> env = Env();
+  env[0] = "PCEXPRESS=" + bbs.dir + "/";
+  ProgramRun run = RunBuiltProgram("dropshim", {"-N1"}, env, door.dir);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::vector<std::string> lines = Lines(AsText(door.ReadFile("DOOR.SYS")));
+  ASSERT_EQ(lines.size(), 52u);
+  EXPECT_EQ(lines[32], bbs.dir + "/");
+  EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), caller.bytes);
+}
+
 TEST_F(ProgramsTest, DoorSysGraphicsLineFollowsTheConsoleAnsiDriver) {
   ASSERT_TRUE(bbs.WriteNodeRecord(1, Caller(1, true)));
   ASSERT_TRUE(bbs.WriteNodeConfig(1, Config()));
@@ -265,6 +283,62 @@ TEST_F(ProgramsTest, FailedWriteLeavesNoPartialDropfile) {
         << run.output;
     struct stat st;
     EXPECT_NE(lstat(door.Path(name).c_str(), &st), 0) << name << " was left behind";
+  }
+}
+
+// A file-size limit that each write in turn runs into: the dropfile, the
+// node record's write-back, the configuration's. No write that fails leaves
+// a dropfile behind or a node file shorter or other than it was, and a
+// failed write-back ends the run with the I/O error's number (101).
+TEST_F(ProgramsTest, AFileSizeLimitDuringEachWrite) {
+  struct Case {
+    const char* what;
+    rlim_t limit;  // bytes a file may reach
+    bool dropfileWritten;
+    bool recordWrittenBack;
+  };
+  // The dropfiles are well under 1000 bytes, the record 1704, the configuration 15211.
+  const std::vector<Case> cases = {
+      {"dropfile", 64, false, false},
+      {"node record", 1000, true, false},
+      {"node configuration", 8000, true, true},
+  };
+  RecordBytes caller = Caller(1, true);
+  std::vector<uint8_t> longRecord = caller.bytes;
+  longRecord.resize(1800, 0x77);
+  std::vector<uint8_t> longConfig = Config().bytes;
+  longConfig.resize(15300, 0x66);
+  for (const char* program : {"dropshim", "dropinfo"}) {
+    const std::string dropfile = std::string(program) == "dropshim" ? "DOOR.SYS" : "DORINFO.DEF";
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program) + ", " + c.what);
+      ASSERT_TRUE(bbs.WriteFile("PCEDOOR.DA1", longRecord));
+      ASSERT_TRUE(bbs.WriteFile("EXPRESS.CF1", longConfig));
+      door.Remove(dropfile);
+
+      // Inherited by the program: the limit, and SIGXFSZ ignored, so a write
+      // past the limit comes back short instead of ending the process.
+      struct rlimit kept;
+      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+      struct rlimit limited = kept;
+      limited.rlim_cur = c.limit;
+      void (*keptHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+      ProgramRun run = Run(program, {"-N1"});
+      setrlimit(RLIMIT_FSIZE, &kept);
+      signal(SIGXFSZ, keptHandler);
+
+      EXPECT_EQ(run.exitCode, 101) << run.output;
+      if (c.dropfileWritten) {
+        EXPECT_EQ(Lines(AsText(door.ReadFile(dropfile))).size(), dropfile == "DOOR.SYS" ? 52u : 12u);
+      } else {
+        EXPECT_NE(run.output.find("  Fatal error no. 101: Invalid ordering of fields"), std::string::npos)
+            << run.output;
+        EXPECT_FALSE(door.Exists(dropfile));
+      }
+      EXPECT_EQ(bbs.ReadFile("PCEDOOR.DA1"), c.recordWrittenBack ? caller.bytes : longRecord);
+      EXPECT_EQ(bbs.ReadFile("EXPRESS.CF1"), longConfig);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
 // The output path's remote side: the carrier lost at every byte of the ANSI
-// probe, a port that takes nothing for a minute, and the probe against a
+// probe (a lost caller, whatever input waits), a port that takes nothing for a minute, and the probe against a
 // caller on the emulated UART.
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@ struct Line {
   std::string sent;
   size_t hangUpAfter = SIZE_MAX;
   bool stalled = false;
+  bool replied = false;  // a received byte waits (a reply, or the modem's text after a hang-up)
 };
 Line line;
 PortRecord record;
@@ -34,7 +35,7 @@ PortRecord record;
 bool TakesByte(PortRecord*) { return !line.stalled; }
 void TakeByte(PortRecord*, uint8_t ch) { line.sent.push_back(static_cast<char>(ch)); }
 uint8_t Status(PortRecord*) { return line.sent.size() < line.hangUpAfter ? 0xB0 : 0x30; }
-bool NothingWaiting(PortRecord*) { return false; }
+bool ReplyWaiting(PortRecord*) { return line.replied; }
 void Flush(PortRecord*, bool, bool) {}
 
 void RemoteSession(bool carrierCheck) {
@@ -44,7 +45,7 @@ void RemoteSession(bool carrierCheck) {
   ActiveDriver.TransmitReady = TakesByte;
   ActiveDriver.PutChar = TakeByte;
   ActiveDriver.GetModemStatus = Status;
-  ActiveDriver.CharReady = NothingWaiting;
+  ActiveDriver.CharReady = ReplyWaiting;
   ActiveDriver.FlushBuffers = Flush;
   LocalMode = false;
   AnsiOn = true;
@@ -52,9 +53,11 @@ void RemoteSession(bool carrierCheck) {
   QuietMode = false;
 }
 
+bool probeReturned = false;
 void ProbeThenALine() {
   RemoteSession(true);
   DetectAnsi();
+  probeReturned = true;
   SendLine(View("after"));
 }
 
@@ -89,10 +92,11 @@ class RemoteOutputTest : public ::testing::Test {
   }
 };
 
-TEST_F(RemoteOutputTest, ACarrierLostAtAnyByteOfTheProbeEndsTheSessionAtTheNextText) {
+TEST_F(RemoteOutputTest, ACarrierLostAtAnyByteOfTheProbeEndsTheSessionInTheProbe) {
   // The probe is four texts: space and 254, ESC[6n, and both again. The
   // carrier is tested before each text, so a hang-up shows at the start of
-  // the text after it; one during the last text, at the line after the probe.
+  // the text after it; one during the last text, after the probe's wait.
+  // Whatever waits then (the modem's own "NO CARRIER", say) is no reply.
   const std::string probe = std::string(" \xFE") + "\x1b[6n";
   const std::string whole = probe + probe;
   struct Case {
@@ -102,12 +106,18 @@ TEST_F(RemoteOutputTest, ACarrierLostAtAnyByteOfTheProbeEndsTheSessionAtTheNextT
       {0, 0}, {1, 2}, {2, 2},  {3, 6},   {4, 6},   {5, 6},   {6, 6},
       {7, 8}, {8, 8}, {9, 12}, {10, 12}, {11, 12}, {12, 12},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    line.hangUpAfter = c.hangUpAfter;
-    EXPECT_EQ(RunKit(ProbeThenALine, {}), 99) << c.hangUpAfter;
-    EXPECT_EQ(line.sent, whole.substr(0, c.bytesSent)) << c.hangUpAfter;
-    EXPECT_TRUE(ScreenShows("No carrier...")) << c.hangUpAfter;
+  for (bool replied : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.hangUpAfter) + (replied ? " bytes, input waiting" : " bytes"));
+      SetUp();
+      probeReturned = false;
+      line.hangUpAfter = c.hangUpAfter;
+      line.replied = replied;
+      EXPECT_EQ(RunKit(ProbeThenALine, {}), 99);
+      EXPECT_FALSE(probeReturned);
+      EXPECT_EQ(line.sent, whole.substr(0, c.bytesSent));
+      EXPECT_TRUE(ScreenShows("No carrier..."));
+    }
   }
   // With the caller there all along, the line after the probe goes out.
   SetUp();

@@ -27,10 +27,14 @@ using records::RecordBytes;
 // connection, then acts as the caller until the program hangs up.
 class TestCaller {
  public:
-  enum class Kind { AnswersTheProbe, Silent, HangsUp };
+  // HangsUp closes after `hangUpAfter` bytes; Resets does the same with a
+  // reset; Floods sends 100 KB and closes without reading a byte.
+  enum class Kind { AnswersTheProbe, Silent, HangsUp, Resets, Floods };
 
   explicit TestCaller(Kind kind, size_t hangUpAfter = 0) : kind_(kind), hangUpAfter_(hangUpAfter) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
+    // Close-on-exec: a program started meanwhile (runs go in parallel)
+    // must not hold this caller's line open after the caller has gone.
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -64,8 +68,20 @@ class TestCaller {
 
   void Serve() {
     if (!Readable(listener_)) return;
-    int line = accept(listener_, nullptr, nullptr);
+    int line = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (line < 0) return;
+    if (kind_ == Kind::Floods) {
+      std::string flood(100 * 1000, 'x');
+      for (size_t at = 0; at < flood.size();) {
+        ssize_t n = send(line, flood.data() + at, flood.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        at += static_cast<size_t>(n);
+      }
+      close(line);
+      return;
+    }
+    bool leaves = kind_ == Kind::HangsUp || kind_ == Kind::Resets;
+    if (leaves && hangUpAfter_ == 0) return Leave(line);
     const std::string cursorRequest = "\x1b[6n";
     char buffer[256];
     while (Readable(line)) {
@@ -73,10 +89,7 @@ class TestCaller {
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
         received_.push_back(buffer[i]);
-        if (kind_ == Kind::HangsUp && received_.size() == hangUpAfter_) {
-          close(line);
-          return;
-        }
+        if (leaves && received_.size() == hangUpAfter_) return Leave(line);
         if (kind_ == Kind::AnswersTheProbe && received_.size() >= cursorRequest.size() &&
             received_.compare(received_.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) ==
                 0) {
@@ -84,6 +97,13 @@ class TestCaller {
           send(line, report, sizeof report - 1, 0);
         }
       }
+    }
+    close(line);
+  }
+  void Leave(int line) {
+    if (kind_ == Kind::Resets) {
+      linger abort{1, 0};
+      setsockopt(line, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
     }
     close(line);
   }
@@ -196,6 +216,65 @@ TEST_F(RemoteSessionsTest, AFossilNodeWithoutAFossil) {
   EXPECT_NE(run.output.find("Failed to open port: 2950"), std::string::npos) << run.output;
   EXPECT_FALSE(door.Exists("DOOR.SYS"));
   ExpectNodeFilesWrittenBack();
+}
+
+// A caller gone at any byte of the probe, by a hang-up or a reset, and one
+// who floods the line and leaves without reading, are lost callers: "No
+// carrier...", 99, no DOOR.SYS (an old one is erased), node files written
+// back. The runs go at once, each its own board and caller.
+TEST_F(RemoteSessionsTest, ACallerGoneAnywhereInTheProbeIsALostCaller) {
+  struct Case {
+    TestCaller::Kind kind;
+    size_t after;  // bytes of the probe the caller took
+  };
+  std::vector<Case> cases;
+  for (size_t after = 0; after <= 2 * kProbe.size(); ++after) cases.push_back({TestCaller::Kind::HangsUp, after});
+  for (size_t after : {size_t{2}, size_t{7}, size_t{12}}) cases.push_back({TestCaller::Kind::Resets, after});
+  cases.push_back({TestCaller::Kind::Floods, 0});
+
+  struct Outcome {
+    ProgramRun run;
+    std::string received;
+    bool doorSys = true;
+    bool writtenBack = false;
+  };
+  std::vector<Outcome> outcomes(cases.size());
+  std::vector<std::thread> runs;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    runs.emplace_back([&, i] {
+      fixtures::TempBbs board, doorDir;
+      RecordBytes record = fixtures::DefaultRemoteNodeRecord(2);
+      std::vector<uint8_t> longer = record.bytes;
+      longer.resize(1800, 0x77);
+      RecordBytes config = fixtures::DefaultNodeConfig();
+      records::SetField(config, records::kNodeConfigFields, "PortNumber", 0);
+      records::SetField(config, records::kNodeConfigFields, "CommDriver", 1);
+      board.WriteFile(fixtures::NodeRecordName(2), longer);
+      board.WriteNodeConfig(2, config);
+      doorDir.WriteFile("DOOR.SYS", {'o', 'l', 'd', '\r', '\n'});
+      TestCaller caller(cases[i].kind, cases[i].after);
+      outcomes[i].run = RunBuiltProgram("dropshim", {"-N2"},
+                                        {"PCEXPRESS=" + board.dir, "GANTRY_COM1=" + caller.Setting()}, doorDir.dir);
+      outcomes[i].received = caller.Received();
+      outcomes[i].doorSys = doorDir.Exists("DOOR.SYS");
+      outcomes[i].writtenBack = board.ReadFile(fixtures::NodeRecordName(2)) == record.bytes &&
+                                board.ReadFile(fixtures::NodeConfigName(2)) == config.bytes;
+    });
+  }
+  for (std::thread& run : runs) run.join();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const Outcome& o = outcomes[i];
+    SCOPED_TRACE((c.kind == TestCaller::Kind::Floods   ? std::string("flood")
+                  : c.kind == TestCaller::Kind::Resets ? "reset after " + std::to_string(c.after)
+                                                       : "hang-up after " + std::to_string(c.after)) +
+                 "; output: " + o.run.output);
+    EXPECT_EQ(o.run.exitCode, 99);
+    EXPECT_NE(o.run.output.find("No carrier..."), std::string::npos);
+    EXPECT_FALSE(o.doorSys);
+    EXPECT_TRUE(o.writtenBack);
+    if (c.kind != TestCaller::Kind::Floods) EXPECT_EQ(o.received, (kProbe + kProbe).substr(0, c.after));
+  }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 // The host run time: the exit chain, halts and run-time errors behave as a
 // DOS run time's do, since the kit's exit procedure depends on it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 
 #include "platform/host/host_runtime.h"
+#include "platform/dos_files.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_screen.h"
+#include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/screen.h"
 
 namespace {
 
@@ -153,6 +158,69 @@ TEST(RunTime, HeapHookDecidesWhatAFailedRequestGives) {
       0, nullptr);
   platform::host::SetHeapLimit(-1);
   EXPECT_EQ(code, 203);
+}
+
+// A signal that ends the run is acted on where the platform may end the
+// program: in a wait or at a DOS call, with interrupts enabled, while the
+// main logic runs. Elsewhere it waits for such a point; once the exit steps
+// run it ends nothing.
+void StepThatIsSignalled() {
+  platform::SetExitStep(displacedA);
+  raise(SIGTERM);
+  platform::Delay(10);
+  uint8_t attributes = 0;
+  platform::DosGetAttributes("none", 4, &attributes);
+  trace += "step done;";
+}
+void Hangup() {
+  trace += "hangup hook;";
+  platform::Halt(42);
+}
+
+TEST(RunTime, EndSignalsActOnlyWhereTheProgramMayEnd) {
+  platform::host::SetFixedClock(2026, 1, 1, 12, 0, 0, 0);
+  platform::host::InstallEndSignalHandlers();
+  // With interrupts off nothing ends; the next wait with them on ends it.
+  int code = RunMain([] {
+    displacedA = platform::GetExitStep();
+    platform::SetExitStep(StepA);
+    raise(SIGINT);
+    uint16_t flags = platform::DisableInterrupts();
+    platform::Delay(10);
+    trace += "interrupts off;";
+    platform::RestoreFlags(flags);
+    platform::Delay(10);
+    trace += "not reached";
+  });
+  EXPECT_EQ(code, 255);
+  EXPECT_EQ(trace, "interrupts off;A");
+
+  // A DOS call ends it, and a hang-up goes through the hang-up hook.
+  code = RunMain([] {
+    platform::SetHangupHook(Hangup);
+    raise(SIGHUP);
+    trace += "recorded;";
+    uint8_t attributes = 0;
+    platform::DosGetAttributes("none", 4, &attributes);
+    trace += "not reached";
+  });
+  EXPECT_EQ(code, 42);
+  EXPECT_EQ(trace, "recorded;hangup hook;");
+
+  // In an exit step it changes nothing: the step runs to its end.
+  code = RunMain([] {
+    displacedA = platform::GetExitStep();
+    platform::SetExitStep(StepThatIsSignalled);
+    platform::Halt(3);
+  });
+  EXPECT_EQ(code, 3);
+  EXPECT_EQ(trace, "step done;");
+  // Nor does one still recorded from there reach the next run.
+  EXPECT_EQ(RunMain([] { trace += "next run;"; }), 0);
+  EXPECT_EQ(trace, "next run;");
+
+  platform::host::RemoveEndSignalHandlers();
+  platform::host::UseRealClock();
 }
 
 }  // namespace

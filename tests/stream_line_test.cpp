@@ -1,10 +1,13 @@
 // Lines over a host descriptor as the machine uses them: an idle line is
 // polled, never read, however often the program looks at its port; input
-// is read once a poll finds it; and what a UART shifted out while the
-// program was busy leaves in one send.
+// is read once a poll finds it; what a UART shifted out while the program
+// was busy leaves in one send; and a caller who goes while output waits
+// hangs the line up once.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -230,6 +233,87 @@ TEST_F(StreamLineTest, ACallerWhoReadsNothingHoldsCtsAndBoundsTheQueue) {
   EXPECT_GT(received, 64u * 1024);
   EXPECT_LT(received, 96u * 1024) << "the queue stopped near 64 KiB, plus what the sockets hold";
   EXPECT_EQ(In(6) & 0x10, 0x10) << "CTS back once the queue drained";
+}
+
+// A connected pair of loopback TCP sockets: the line's end and the caller's.
+bool TcpPair(int* lineEnd, int* callerEnd) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  *callerEnd = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
+  ok = ok && connect(*callerEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  *lineEnd = ok ? accept(listener, nullptr, nullptr) : -1;
+  if (listener >= 0) close(listener);
+  return ok && *lineEnd >= 0;
+}
+
+// A caller who floods and leaves without reading: the line's send fails
+// while output is queued. The failure hangs the line up, the hang-up's
+// final flush finds nothing more to send, and the line is closed once:
+// carrier drops and the program goes on.
+TEST_F(StreamLineTest, ASendThatFailsWithOutputQueuedHangsUpTheLineOnce) {
+  struct Case {
+    const char* what;
+    bool tcp;    // else a stream socket pair
+    bool reset;  // the caller's end sends a reset as it goes
+  };
+  const Case cases[] = {{"caller closes", false, false}, {"caller closes over TCP", true, false},
+                        {"caller resets the connection", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::host::ResetMachine();
+    int lineEnd = -1;
+    int pair[2] = {-1, -1};
+    if (c.tcp) {
+      ASSERT_TRUE(TcpPair(&lineEnd, &peer_));
+    } else {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      lineEnd = pair[0];
+      peer_ = pair[1];
+    }
+    int small = 4096;
+    setsockopt(lineEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::string error;
+    ASSERT_TRUE(AttachUart("fd:" + std::to_string(lineEnd), &error)) << error;
+    Out(3, 0x83);  // 115200 bit/s
+    Out(0, 1);
+    Out(1, 0);
+    Out(3, 0x03);
+    Out(2, 0x07);  // FIFO on
+
+    // The caller floods the line and reads nothing; output piles up.
+    std::string flood(64 * 1024, 'x');
+    (void)send(peer_, flood.data(), flood.size(), MSG_DONTWAIT);
+    for (size_t sent = 0; sent < 32 * 1024;) {
+      platform::host::RunMachineFor(16 * 87);
+      if (!(In(5) & 0x20)) continue;
+      for (int i = 0; i < 16; ++i, ++sent) Out(0, 'A');
+    }
+    ASSERT_EQ(In(6) & 0x80, 0x80) << "carrier while the caller is there";
+    if (c.reset) {
+      linger abort{1, 0};
+      setsockopt(peer_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    }
+    close(peer_);
+    peer_ = -1;
+
+    // The program goes on sending and reading as if nothing happened.
+    for (int step = 0; step < 200 && (In(6) & 0x80); ++step) {
+      platform::host::RunMachineFor(1000);
+      Out(0, 'B');
+      while (In(5) & 0x01) In(0);
+    }
+    EXPECT_EQ(In(6) & 0x80, 0) << "carrier gone with the caller";
+    platform::host::RunMachineFor(10000);
+    Out(0, 'C');  // a byte for a line that is gone goes nowhere
+    platform::host::RunMachineFor(10000);
+    EXPECT_EQ(In(6) & 0x80, 0);
+  }
 }
 
 }  // namespace

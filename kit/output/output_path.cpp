@@ -125,6 +125,10 @@ bool DetectAnsi() {
     answered = false;
     SendText(View(kCursorPositionRequest));
     Pause(kAnsiProbeWait);
+    // A caller gone during the wait sent no answer: what waits may be the
+    // modem's own result text after the hang-up ("NO CARRIER"). While the
+    // carrier is up, any input counts as a reply.
+    CheckCarrier();
     if (InputWaiting()) answered = true;
   }
   DiscardInput();

@@ -7,6 +7,7 @@
 #include "kit/console/utilities.h"
 #include "kit/session/node_files.h"
 #include "kit/session/session_state.h"
+#include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
 
@@ -105,10 +106,11 @@ void RunPass(const SwitchAction (&actions)[N]) {
 }
 
 // PCEXPRESS names the home directory; HomeDir keeps it with one closing
-// backslash so that a file name can be appended directly.
+// separator (a backslash, unless the name already ends in one the platform
+// takes) so that a file name can be appended directly.
 void TakeHomeDirectory() {
   Text value = GetEnvVar(View("PCEXPRESS"));
-  if (value.length != 0 && value.Last() != '\\') value.Append('\\');
+  if (value.length != 0 && !platform::EndsInSeparator(value.Last())) value.Append('\\');
   HomeDir.Assign(value);
 }
 

@@ -8,6 +8,7 @@
 #include "kit/console/error_report.h"
 #include "kit/console/local_console.h"
 #include "kit/output/colour_codes.h"
+#include "kit/output/lost_caller.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
@@ -55,6 +56,8 @@ void KitInit() {
   // and last the UART driver, which is thus in force when KitStartup begins.
   CommInit();
   // The environment lookup (GetEnvVar) needs no preparation.
+  // A caller the platform reports gone (a hang-up signal) is a lost caller.
+  platform::SetHangupHook(EndForLostCaller);
 }
 
 void KitStartup() {
@@ -86,13 +89,25 @@ void KitStartup() {
   PortStartup();
 }
 
-void KitExitProcedure() {
+namespace {
+
+void FinishKitExit() {
   platform::SetExitStep(DisplacedExitStep);
-  RunTimeErrorReport();
   // The node files are written back while the port is still open; a failure
   // here ends the program at once, with the screen left as it is.
   WriteBackNodeFiles();
   platform::SetFileMode(platform::kAccessReadWrite);
   if (platform::VideoMode() != SavedVideoMode) platform::SetTextMode(SavedVideoMode);
   platform::SetTextAttr(SavedTextAttr);
+}
+
+}  // namespace
+
+void KitExitProcedure() {
+  // The report goes to the caller too, and a caller who hangs up while it
+  // goes out ends the program there as a lost caller: the rest of the
+  // procedure is a step of its own, so that end still writes the node
+  // files back.
+  platform::SetExitStep(FinishKitExit);
+  RunTimeErrorReport();
 }

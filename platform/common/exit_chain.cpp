@@ -19,6 +19,12 @@ uint16_t AppendHex4(char* line, uint16_t n, uint16_t value) {
 }  // namespace
 
 ExitChainState exitChain = {nullptr, 0, 0};
+namespace {
+HangupHook hangupHook = nullptr;
+}  // namespace
+
+void SetHangupHook(HangupHook hook) { hangupHook = hook; }
+HangupHook GetHangupHook() { return hangupHook; }
 
 ExitStep GetExitStep() { return exitChain.exitStep; }
 void SetExitStep(ExitStep step) { exitChain.exitStep = step; }

@@ -14,6 +14,10 @@ struct ExitChainState {
 };
 extern ExitChainState exitChain;
 
+// The hook SetHangupHook installed; null when none is (a run starts without
+// one).
+HangupHook GetHangupHook();
+
 // Back to the platform's exit-chain loop (a halt, a run-time error).
 [[noreturn]] void JumpToExitChain();
 

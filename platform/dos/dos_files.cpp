@@ -44,6 +44,8 @@ uint16_t CallWithName(uint16_t ax, const char* name, uint16_t length, Registers&
 
 }  // namespace
 
+bool EndsInSeparator(char ch) { return ch == '\\'; }
+
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
   Registers r;
   uint16_t result = CallWithName(0x4300, name, length, r);

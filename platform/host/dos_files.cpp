@@ -16,6 +16,9 @@
 // one process conflict just as two processes do, and they vanish with the
 // handle or the process that holds them.
 //
+// Signals: as DOS looks for Ctrl-Break at its calls, each call here is a
+// point where a signal that ends the run (end_signals.h) ends it.
+//
 // An opener first takes its markers and only then looks for conflicting
 // markers held by others. Two openers racing on the same file may thus both
 // be refused (the kit retries), but never both admitted in a conflict.
@@ -33,6 +36,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 
 namespace platform {
@@ -302,7 +306,10 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
 
 }  // namespace
 
+bool EndsInSeparator(char ch) { return IsSeparator(ch); }
+
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
+  host::ActOnEndSignal();
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;
@@ -326,6 +333,7 @@ unsigned long openCalls = 0;  // DosCreate and DosOpen calls, for tests of retry
 }  // namespace
 
 uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+  host::ActOnEndSignal();
   ++openCalls;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
@@ -334,6 +342,7 @@ uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
+  host::ActOnEndSignal();
   ++openCalls;
   uint8_t access = mode & 0x07;
   uint8_t sharing = mode & 0x70;
@@ -345,6 +354,7 @@ uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* ha
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
+  host::ActOnEndSignal();
   *done = 0;
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return kDosInvalidHandle;
@@ -362,6 +372,7 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
 }
 
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
+  host::ActOnEndSignal();
   *done = 0;
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return kDosInvalidHandle;
@@ -385,6 +396,7 @@ uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_
 }
 
 uint16_t DosSeek(FileHandle handle, uint32_t position) {
+  host::ActOnEndSignal();
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return kDosAccessDenied;
@@ -392,6 +404,7 @@ uint16_t DosSeek(FileHandle handle, uint32_t position) {
 }
 
 uint16_t DosClose(FileHandle handle) {
+  host::ActOnEndSignal();
   OpenFile* file = Lookup(handle);
   if (file == nullptr) return kDosInvalidHandle;
   close(file->fd);  // releases the handle's sharing markers with it
@@ -400,6 +413,7 @@ uint16_t DosClose(FileHandle handle) {
 }
 
 uint16_t DosErase(const char* name, uint16_t length) {
+  host::ActOnEndSignal();
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;

@@ -57,6 +57,8 @@ void SetInterruptHandler(uint8_t number, InterruptHandler handler, void* ctx);
 // null when the range does not lie wholly inside the buffer or no call is
 // under way. A nested call shows its own buffer there until it returns.
 uint8_t* ResolveFarBuffer(uint16_t segment, uint16_t offset, uint16_t size);
+// Whether a CallInterruptWithBuffer is under way (its buffer shown at ES:DI).
+bool CallBufferShown();
 
 // Whether interrupt 2Fh AX=1A00h reports a console ANSI driver. By default
 // GANTRY_ANSI_DRIVER=1 or 0 decides, else it is installed; a test may set it.

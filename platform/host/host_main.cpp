@@ -14,6 +14,10 @@ int main(int argc, char** argv) {
   // to end the program: the write fails, the output is dropped, and the exit
   // code stays the program's own, as on DOS.
   std::signal(SIGPIPE, SIG_IGN);
+  // A hang-up, an interrupt or a termination ends the program through its
+  // exit steps, from the start: the node files are written back and no
+  // half-written dropfile stays.
+  platform::host::InstallEndSignalHandlers();
   static char fullPath[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", fullPath, sizeof fullPath - 1);
   if (n > 0) {

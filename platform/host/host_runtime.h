@@ -16,6 +16,17 @@ namespace host {
 int RunProgram(void (*mainLogic)(), int argc, const char* const* argv,
                const char* const* envp = nullptr);
 
+// Whether the main logic of a RunProgram is running (its exit chain has not
+// begun).
+bool MainLogicRunning();
+
+// SIGHUP, SIGINT and SIGTERM end the run through its exit steps (see
+// end_signals.h): installed by a program's process entry before anything
+// else, so a signal at start-up already counts; a test may install and
+// remove them around its runs.
+void InstallEndSignalHandlers();
+void RemoveEndSignalHandlers();
+
 // Limits the heap to `bytes` more bytes from now on (tests of exhaustion);
 // a negative value removes the limit.
 void SetHeapLimit(long bytes);

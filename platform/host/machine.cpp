@@ -199,6 +199,8 @@ void SystemServices(Registers& r) {
 
 }  // namespace
 
+bool CallBufferShown() { return callBuffer.bytes != nullptr; }
+
 void ResetMachine() {
   RemoveSerialDevices();
   machine = MachineState();

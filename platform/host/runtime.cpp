@@ -12,6 +12,7 @@
 
 #include "platform/common/exit_chain.h"
 #include "platform/dos_files.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 #include "platform/screen.h"
 
@@ -27,6 +28,7 @@ struct RunTimeState {
   HeapErrorHook heapHook = nullptr;
   long heapLeft = -1;  // bytes the heap may still hand out; -1 unlimited
   sigjmp_buf* trap = nullptr;
+  bool mainLogicRunning = false;
 };
 RunTimeState state;
 
@@ -106,6 +108,8 @@ void FreeMem(void* block, uint16_t size) {
 
 namespace host {
 
+bool MainLogicRunning() { return state.mainLogicRunning; }
+
 void SetHeapLimit(long bytes) { state.heapLeft = bytes < 0 ? -1 : bytes; }
 
 int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const char* const* envp) {
@@ -116,6 +120,7 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   state.envp = envp;
   SetIoResult(0);
   SetFileMode(2);
+  SetHangupHook(nullptr);
 
   struct sigaction action {};
   struct sigaction previous {};
@@ -127,10 +132,12 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   sigjmp_buf trap;
   state.trap = &trap;
   if (sigsetjmp(trap, 1) == 0) {
+    state.mainLogicRunning = true;
     mainLogic();
     exitChain.exitCode = 0;
     exitChain.errorAddress = 0;
   }
+  state.mainLogicRunning = false;
   // The exit chain: each step is taken off the head before it runs; a step
   // that installed itself puts back the one it displaced. A halt inside a
   // step lands here again and the chain goes on.
@@ -145,6 +152,7 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   }
   // DOS closes every handle a program leaves open when it ends.
   CloseAllHostFiles();
+  ForgetEndSignal();
   sigaction(SIGFPE, &previous, nullptr);
   int code = static_cast<uint16_t>(exitChain.exitCode);
   // Nothing of this run may be reached after it: the arguments and the jump

@@ -31,7 +31,9 @@ namespace {
 
 using records::RecordBytes;
 
-enum class Caller { AnswersTheProbe, Silent, HangsUp, None };
+// HangsUp leaves after the first probe's mark; HangsUpAfterTheProbes once
+// both probes have reached it, so only the wait after them can notice.
+enum class Caller { AnswersTheProbe, Silent, HangsUp, HangsUpAfterTheProbes, None };
 
 struct RemoteCase {
   const char* tag;     // also the door directory
@@ -45,6 +47,7 @@ const RemoteCase kCases[] = {
     {"ANSWERS", 2, 1, Caller::AnswersTheProbe, "W"},
     {"SILENT", 3, 1, Caller::Silent, "WF"},
     {"HANGUP", 4, 1, Caller::HangsUp, "W"},
+    {"HANGUP2", 6, 1, Caller::HangsUpAfterTheProbes, "W"},
     {"FOSSIL", 5, 3, Caller::None, nullptr},
 };
 
@@ -133,8 +136,10 @@ class ModemCallers {
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) {
         received.push_back(buffer[i]);
-        // Gone after the first probe's mark: the next text finds no carrier.
-        if (kind == Caller::HangsUp && received.size() == 2) {
+        // Gone after the first probe's mark (the next text finds no carrier),
+        // or after both probes (only the probe's own wait is left).
+        if ((kind == Caller::HangsUp && received.size() == 2) ||
+            (kind == Caller::HangsUpAfterTheProbes && received.size() == 2 * kProbe.size())) {
           close(line);
           return received;
         }
@@ -183,7 +188,8 @@ class DosRemote : public ::testing::Test {
       if (c.caller != Caller::None) {
         calls.push_back(c.caller);
         run.before = {std::string("C:\\LINE.COM ") + c.board, std::string("CALL C:\\EXITCODE.BAT W") + c.tag};
-        if (c.caller != Caller::HangsUp) run.after = {"C:\\LINE.COM R"};
+        if (c.caller != Caller::HangsUp && c.caller != Caller::HangsUpAfterTheProbes)
+          run.after = {"C:\\LINE.COM R"};
       }
       session->AddCase(run);
     }
@@ -297,14 +303,23 @@ TEST_F(DosRemote, LineIsLeftUpAndTheUartAsTheBoardLeftIt) {
   }
 }
 
+// A caller gone in the first probe or after the second: the modem's own
+// "NO CARRIER" that then waits at the UART is no answer to the probe.
 TEST_F(DosRemote, CallerWhoHangsUpDuringTheProbeEndsTheRunWith99) {
-  const RemoteCase& c = Find("HANGUP");
-  ExpectCarrierBeforeTheRun(c.tag);
-  EXPECT_EQ(session->ExitCode(c.tag), 99);
-  EXPECT_TRUE(ScreenShows(Screen(c.tag), "No carrier..."));
-  EXPECT_FALSE(board->Exists("HANGUP/DOOR.SYS"));
-  EXPECT_EQ(callers->Received(CallIndex(c.tag)), kProbe.substr(0, 2));
-  ExpectNodeFilesWrittenBack(c);
+  struct Expected {
+    const char* tag;
+    size_t received;  // bytes of the probes the caller took
+  };
+  for (const Expected& e : {Expected{"HANGUP", 2}, Expected{"HANGUP2", 2 * kProbe.size()}}) {
+    SCOPED_TRACE(e.tag);
+    const RemoteCase& c = Find(e.tag);
+    ExpectCarrierBeforeTheRun(c.tag);
+    EXPECT_EQ(session->ExitCode(c.tag), 99);
+    EXPECT_TRUE(ScreenShows(Screen(c.tag), "No carrier..."));
+    EXPECT_FALSE(board->Exists(std::string(c.tag) + "/DOOR.SYS"));
+    EXPECT_EQ(callers->Received(CallIndex(c.tag)), (kProbe + kProbe).substr(0, e.received));
+    ExpectNodeFilesWrittenBack(c);
+  }
 }
 
 TEST_F(DosRemote, FossilNodeWithoutAFossilFailsToOpenItsPort) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #ifndef GANTRY_BIN_DIR
 #define GANTRY_BIN_DIR "build/bin"
@@ -17,7 +18,8 @@ namespace {
 const unsigned kHangAlarmSeconds = 60;
 
 ProgramRun Start(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& env, const std::string& workingDir, bool outputClosed) {
+                 const std::vector<std::string>& env, const std::string& workingDir, bool outputClosed,
+                 const std::function<void(pid_t)>& whileRunning = nullptr) {
   ProgramRun run;
   std::string path = std::string(GANTRY_BIN_DIR) + "/" + program;
   const char* binDir = std::getenv("GANTRY_TEST_BIN_DIR");
@@ -36,8 +38,10 @@ ProgramRun Start(const std::string& program, const std::vector<std::string>& arg
   for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
 
+  // Close-on-exec, so that programs started at the same time from other
+  // threads do not hold this run's output open.
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return run;
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return run;
   // The reader that has gone away: nobody holds the pipe's read end.
   if (outputClosed) close(pipeFds[0]);
   pid_t pid = fork();
@@ -53,6 +57,7 @@ ProgramRun Start(const std::string& program, const std::vector<std::string>& arg
     _exit(127);
   }
   close(pipeFds[1]);
+  if (whileRunning) whileRunning(pid);
   if (!outputClosed) {
     char buffer[4096];
     ssize_t n;
@@ -75,4 +80,10 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
 ProgramRun RunBuiltProgramWithOutputClosed(const std::string& program, const std::vector<std::string>& args,
                                            const std::vector<std::string>& env, const std::string& workingDir) {
   return Start(program, args, env, workingDir, true);
+}
+
+ProgramRun RunBuiltProgramWhile(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string& workingDir,
+                                const std::function<void(pid_t)>& whileRunning) {
+  return Start(program, args, env, workingDir, false, whileRunning);
 }

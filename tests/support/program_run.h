@@ -1,6 +1,9 @@
 // Runs one of the built programs as its own process, the way a BBS starts it:
 // arguments, an environment of the test's choosing, a working directory.
 #pragma once
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,3 +21,8 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
 // The same with standard output a pipe whose reader has already gone away.
 ProgramRun RunBuiltProgramWithOutputClosed(const std::string& program, const std::vector<std::string>& args,
                                            const std::vector<std::string>& env, const std::string& workingDir);
+// The same, calling `whileRunning` with the program's process id once it
+// has started (to signal it, say); the output is read after it returns.
+ProgramRun RunBuiltProgramWhile(const std::string& program, const std::vector<std::string>& args,
+                                const std::vector<std::string>& env, const std::string& workingDir,
+                                const std::function<void(pid_t)>& whileRunning);

@@ -10,6 +10,7 @@
 
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/machine_time.h"
+#include "platform/host/end_signals.h"
 #include "platform/host/host_clock.h"
 
 namespace platform {
@@ -94,11 +95,16 @@ void PollLines(uint64_t until) {
     fds.push_back(pollfd{fd, events, 0});
     polled.push_back(line);
   }
+  // A signal that ends the run wakes the wait, whenever it came.
+  size_t lineCount = fds.size();
+  if (EndSignalDescriptor() >= 0) fds.push_back(pollfd{EndSignalDescriptor(), POLLIN, 0});
   uint64_t wait = until - now;
   timespec timeout{static_cast<time_t>(wait / 1000000000u), static_cast<long>(wait % 1000000000u)};
-  if (ppoll(fds.data(), fds.size(), &timeout, nullptr) < 0) return;  // a signal: the caller looks again
+  int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
+  DrainEndSignalDescriptor();
+  if (ready < 0) return;  // a signal: the caller looks again
   uint64_t after = MachineNanoseconds();
-  for (size_t i = 0; i < fds.size(); ++i) polled[i]->Polled(fds[i].revents, after);
+  for (size_t i = 0; i < lineCount; ++i) polled[i]->Polled(fds[i].revents, after);
 }
 
 // When a wait on the real clock wakes: not before a slice has passed, even
@@ -141,6 +147,7 @@ void RunMachineUntil(uint64_t when) {
   if (CatchingUp()) return;
   for (;;) {
     SyncMachineAndLines();
+    ActOnEndSignal();
     uint64_t now = MachineNanoseconds();
     if (now >= when) return;
     uint64_t next = NextEvent();
@@ -160,6 +167,7 @@ void WaitForMachineEvent(uint64_t bound) {
   else
     PollLines(WakeAt(next, bound));
   SyncMachineAndLines();
+  ActOnEndSignal();
 }
 
 void ReleaseTimeSlice(uint64_t bound) {
@@ -175,6 +183,7 @@ void ReleaseTimeSlice(uint64_t bound) {
   uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
   PollLines(sliceEnd < bound ? sliceEnd : bound);
   SyncMachineAndLines();
+  ActOnEndSignal();
 }
 
 }  // namespace host

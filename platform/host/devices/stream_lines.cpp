@@ -24,6 +24,8 @@
 #include <ctime>
 #include <deque>
 
+#include "platform/host/end_signals.h"
+
 namespace platform {
 namespace host {
 namespace {
@@ -89,7 +91,7 @@ class StreamLine : public LineBackEnd {
   void Service(uint64_t now) override {
     if (fd_ < 0) return;
     Flush();
-    if (incoming_.size() >= kInputQueueLimit || !Readable(fd_, now)) return;
+    if (fd_ < 0 || incoming_.size() >= kInputQueueLimit || !Readable(fd_, now)) return;
     while (fd_ >= 0 && incoming_.size() < kInputQueueLimit) {
       uint8_t buffer[1024];
       size_t room = kInputQueueLimit - incoming_.size();
@@ -128,15 +130,29 @@ class StreamLine : public LineBackEnd {
     return readable_;
   }
   virtual void Hangup() { Close(); }
+  // A line is closed once, whatever fails while it closes: a send that
+  // fails in the final flush hangs up again, and that finds the close
+  // already under way.
   void Close() {
-    if (fd_ >= 0) {
-      FlushBeforeClosing();
-      close(fd_);
-    }
+    if (fd_ < 0 || closing_) return;
+    closing_ = true;
+    int fd = fd_;
+    FlushBeforeClosing();
+    close(fd);
     fd_ = -1;
+    DropOutput();
+    closing_ = false;
+  }
+  void DropOutput() {
     outgoing_.clear();
     sendBlocked_ = false;
     outputHeld_ = false;
+  }
+  // The descriptor refused a send for good (the caller reset the
+  // connection, or closed it): what is queued can never leave.
+  void SendFailed() {
+    DropOutput();
+    Hangup();
   }
   void WriteQueued() {
     while (fd_ >= 0 && !outgoing_.empty()) {
@@ -146,7 +162,7 @@ class StreamLine : public LineBackEnd {
       ssize_t written = send(fd_, buffer, n, MSG_NOSIGNAL);
       if (written < 0 && errno == ENOTSOCK) written = write(fd_, buffer, n);
       if (written <= 0) {
-        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) Hangup();
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) SendFailed();
         return;
       }
       outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
@@ -179,6 +195,7 @@ class StreamLine : public LineBackEnd {
   }
 
   int fd_ = -1;
+  bool closing_ = false;   // Close is under way (its final flush)
   bool readable_ = false;  // the last poll found input (or a hang-up) not read since
   bool sendBlocked_ = false;  // the descriptor took not all that was queued
   bool outputHeld_ = false;   // CTS is down: the queue reached kOutputHoldAt
@@ -214,9 +231,11 @@ class ListeningLine final : public StreamLine {
     StreamLine::Service(now);
   }
   void AwaitCaller(int milliseconds) override {
-    pollfd p{listener_, POLLIN, 0};
-    if (fd_ >= 0 || poll(&p, 1, milliseconds) <= 0) return;
-    Polled(p.revents, 0);
+    // A signal that ends the run ends the wait too; the run then ends at
+    // its first step.
+    pollfd p[2] = {{listener_, POLLIN, 0}, {EndSignalDescriptor(), POLLIN, 0}};
+    if (fd_ >= 0 || poll(p, 2, milliseconds) <= 0 || p[0].revents == 0) return;
+    Polled(p[0].revents, 0);
     Service(0);
   }
 
@@ -253,9 +272,7 @@ class PtyLine final : public StreamLine {
   }
   void Hangup() override {
     incoming_.clear();  // nothing more to read until someone opens it again
-    outgoing_.clear();
-    sendBlocked_ = false;
-    outputHeld_ = false;
+    DropOutput();
     fd_ = -1;
   }
   int master_;
