@@ -1,17 +1,20 @@
 // The kit's UART driver against the emulated UARTs (8250B, 16450, 16550,
 // 16550A), rings of 10 to 5000 bytes, on the fixed clock with a test peer on
-// the line. The input is a run of line events and port calls: bytes and
-// breaks from the caller, the caller's XON/XOFF, DCD/CTS/DSR/RI edges, FIFO
-// on and off at every trigger level, software and hardware flow, flushes,
-// peeks, reads, writes and time passing.
+// the line. The input is a run of line events and port calls: bytes, breaks
+// and bytes with parity, framing or overrun errors from the caller, the
+// caller's XON/XOFF, DCD/CTS/DSR/RI edges, FIFO on and off at every trigger
+// level, software and hardware flow, flushes, peeks, reads, writes and time
+// passing.
 //
 // The oracle, beyond the sanitizers:
 // - after every step both rings are in bounds and head, tail and count agree;
 // - the caller's bytes reach the program in order, and every byte missing
-//   is one that Overflows counted;
-// - the caller receives the program's bytes in order with none missing (a
-//   byte written over a full holding register shows here), peeks show the
-//   bytes reads then return, a full transmit ring refuses with 12921;
+//   is one that Overflows counted (a byte with a parity, framing or overrun
+//   error arrives too), and the reads report receive errors;
+// - no byte is written into a full holding register (the model counts
+//   them); the caller receives the program's bytes in order with none
+//   missing; peeks show the bytes reads then return; a full transmit ring
+//   refuses with 12921;
 // - at the end, with the holds released, the queued output drains; a close
 //   with output held ends within a second or so, and one with output
 //   flowing delivers all of it.
@@ -44,7 +47,6 @@ const UartModel kModels[] = {UartModel::Uart8250B, UartModel::Uart16450, UartMod
                              UartModel::Uart16550A};
 const uint32_t kBauds[] = {300, 1200, 2400, 9600, 19200, 38400, 57600, 115200};
 const uint16_t kReportedOverflow = kCommReceiveOverflow + kCommReportedOffset;
-const uint16_t kReportedOverrun = kCommOverrun + kCommReportedOffset;
 
 struct Run {
   FuzzInput& in;
@@ -61,8 +63,11 @@ struct Run {
   std::vector<uint8_t> sentOut;      // data bytes the peer received
   uint32_t zerosSent = 0;            // 00h bytes the peer received (breaks' characters)
   uint32_t breaksSent = 0;
-  uint32_t overflows = 0;  // Overflows reported and reset by reads, plus what is left
-  bool overrunSeen = false;
+  uint32_t overflows = 0;       // Overflows reported and reset by reads, plus what is left
+  uint32_t flowSent = 0;        // XON/XOFF the caller sent
+  uint32_t errorsSent = 0;      // bytes with a parity, framing or overrun error, and breaks
+  uint32_t errorsReported = 0;  // receive errors GetChar reported
+  bool statusRead = false;      // GetLineStatus took the line status (and its error bits)
 
   explicit Run(FuzzInput& input) : in(input) {}
 
@@ -96,7 +101,8 @@ struct Run {
   void NoteResult(uint16_t overflowsBefore) {
     uint16_t result = GetCommResult();
     if (result == kReportedOverflow) overflows += overflowsBefore;
-    if (result == kReportedOverrun) overrunSeen = true;
+    if (result >= kCommOverrun + kCommReportedOffset && result <= kCommFramingError + kCommReportedOffset)
+      ++errorsReported;
   }
 
   // The peer's received bytes so far, sorted into data, the flow characters
@@ -224,17 +230,30 @@ struct Run {
   }
 
   void Step() {
-    switch (in.Byte() % 20) {
+    uint8_t op = in.Byte() % 20;
+    switch (op) {
       case 0:
       case 1:
         PeerSends();
         break;
       case 2:
-        platform::host::PeerInjectBreak(peer);
-        expectedIn.push_back(0);
+        if (in.Bit()) {
+          platform::host::PeerInjectBreak(peer);
+          expectedIn.push_back(0);
+        } else {
+          // The byte arrives all the same, with the error in the line status.
+          static const platform::host::LineError kErrors[] = {platform::host::LineError::Overrun,
+                                                              platform::host::LineError::Parity,
+                                                              platform::host::LineError::Framing};
+          uint8_t value = InputData(in.Byte());
+          platform::host::PeerInjectWithError(peer, value, kErrors[in.Byte() % 3]);
+          expectedIn.push_back(value);
+        }
+        ++errorsSent;
         break;
       case 3:
         platform::host::PeerInject(peer, std::vector<uint8_t>{in.Bit() ? xoff : xon});
+        ++flowSent;
         break;
       case 4: {
         uint8_t which = in.Byte() % 4;
@@ -300,14 +319,17 @@ struct Run {
         break;
       }
       case 18:
-        if (ActiveDriver.GetLineStatus(port) & 0x02) overrunSeen = true;
+        ActiveDriver.GetLineStatus(port);
+        statusRead = true;
         break;
       case 19:
         ActiveDriver.SetModemControl(port, in.Bit(), in.Bit());
         break;
     }
-    if ((port->LineStatus & 0x02) != 0) overrunSeen = true;
     CheckRings();
+    FUZZ_CHECK(platform::host::UartBytesOverwritten(platform::host::UartAt(kBase)) == 0,
+               "%u bytes written into a full holding register",
+               platform::host::UartBytesOverwritten(platform::host::UartAt(kBase)));
     TakeSent();
   }
 
@@ -322,11 +344,20 @@ struct Run {
     }
     overflows += port->Overflows;
     size_t lost = expectedIn.size() - receivedIn.size();
-    if (!overrunSeen)
-      FUZZ_CHECK(lost == overflows, "%zu of %zu input bytes lost, Overflows counted %u", lost,
-                 expectedIn.size(), overflows);
-    else
-      FUZZ_CHECK(lost >= overflows, "%zu input bytes lost, Overflows counted %u", lost, overflows);
+    // SendBreak keeps interrupts off while it waits, up to three character
+    // times: a receiver without a FIFO overruns meanwhile (the kit reports
+    // that as an overrun, not in Overflows). Overflows also counts the
+    // caller's XON/XOFF lost as data (with their flow off). Nothing else
+    // may be missing.
+    FUZZ_CHECK(lost + flowSent >= overflows && lost <= overflows + 3 * breaksSent,
+               "%zu of %zu input bytes lost, Overflows counted %u (%u flow characters, %u breaks sent)", lost,
+               expectedIn.size(), overflows, flowSent, breaksSent);
+    // Receive errors are reported by the reads (one for those that came
+    // together), unless a line-status query took them first.
+    const uint8_t kErrorBits = 0x0E;
+    if (errorsSent > 0 && !statusRead)
+      FUZZ_CHECK(errorsReported > 0 || (port->LineStatus & kErrorBits) != 0,
+                 "%u bytes with receive errors, none reported", errorsSent);
   }
 
   bool OutputHeld() const {
@@ -354,17 +385,23 @@ struct Run {
     FUZZ_CHECK(sentOut.size() == expectedOut.size(), "the caller got %zu of %zu data bytes", sentOut.size(),
                expectedOut.size());
     FUZZ_CHECK(zerosSent == breaksSent, "%u 00h bytes out after %u breaks", zerosSent, breaksSent);
-    for (int round = 0; round < 100; ++round) {
+    // Until a quiet spell brings nothing more: a FIFO below its trigger
+    // level hands over its last bytes only after the character timeout.
+    for (int round = 0; round < 1000; ++round) {
       while (port->InCount > 0) ReadOne();
-      if (platform::host::PeerPendingBytes(peer) == 0 && round > 0) break;
       RunFor((platform::host::PeerPendingBytes(peer) + 20) * CharMicroseconds());
+      if (port->InCount == 0 && platform::host::PeerPendingBytes(peer) == 0) break;
     }
-    while (port->InCount > 0) ReadOne();
     CheckInput();
     CloseAndCheck();
   }
 
   void CloseAndCheck() {
+    // The port's view settles first: an XOFF still on its way (or in a
+    // FIFO below its trigger level until the character timeout) or a CTS or
+    // DSR edge not yet served would hold the output in the middle of the
+    // drain.
+    RunFor((platform::host::PeerPendingBytes(peer) + 6) * CharMicroseconds());
     bool held = OutputHeld() && port->OutCount > 0;
     bool carrier = (port->ModemStatus & 0x80) != 0 && lines[0];
     uint32_t queued = port->OutCount;
