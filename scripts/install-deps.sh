@@ -15,6 +15,10 @@ command -v python3 >/dev/null || need+=(python3)
 command -v objdump >/dev/null || need+=(binutils)
 command -v zip >/dev/null || need+=(zip)
 command -v dosbox >/dev/null || need+=(dosbox)
+# The fuzz targets: clang 14 and its run-time libraries (libFuzzer, the
+# sanitizers).
+command -v clang++-14 >/dev/null || need+=(clang-14)
+compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || need+=(libclang-rt-14-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
