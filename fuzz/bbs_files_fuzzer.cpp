@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     name.push_back(0);
     FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
     homeDir = name.data();
+    std::atexit([] { std::filesystem::remove_all(homeDir); });
   }
   FuzzInput in(data, size);
   uint8_t flags = in.Byte();

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ void MakeHome() {
   name.push_back(0);
   FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
   homeDir = std::string(name.data()) + "/";
+  std::atexit([] { std::filesystem::remove_all(homeDir); });
   records::RecordBytes conference = records::MakeConferenceRecord();
   records::SetField(conference, records::kConferenceFields, "ConferenceName", "Main");
   std::vector<uint8_t> conferences;

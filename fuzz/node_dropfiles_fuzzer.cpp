@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -171,6 +172,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     homeDir = MakeDir("home");
     doorDir = MakeDir("door");
     FUZZ_CHECK(chdir(doorDir.c_str()) == 0, "cannot enter %s", doorDir.c_str());
+    std::atexit([] {
+      std::filesystem::remove_all(homeDir);
+      std::filesystem::remove_all(doorDir);
+    });
   }
   FuzzInput in(data, size);
   uint8_t flags = in.Byte();
