@@ -21,6 +21,10 @@ command -v clang-format-14 >/dev/null || need+=(clang-format-14)
 # pane, whose terminal answers the cursor request.
 command -v telnet >/dev/null || need+=(telnet)
 command -v tmux >/dev/null || need+=(tmux)
+# The fuzz targets: clang 14 and its run-time libraries (libFuzzer, the
+# sanitizers).
+command -v clang++-14 >/dev/null || need+=(clang-14)
+compgen -G "/usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null || need+=(libclang-rt-14-dev)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

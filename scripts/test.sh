@@ -3,7 +3,8 @@
 # programs) and runs every test; then builds the host side once more with
 # AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, the DOS build
 # off: the sanitizers are for the host's code) and runs the whole suite there
-# too.
+# too; last, the fuzz targets (build-fuzz/, clang) each over its seed corpus
+# and a fixed number of new executions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The folders include each other in one direction only (see the script).
@@ -25,3 +26,6 @@ cmake --build build-asan -j"$(nproc)"
 # the whole program, so what it holds at the end is no leak.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j"$(nproc)" --timeout 300
+
+# Any finding of a fuzz target (an oracle's or a sanitizer's) fails.
+scripts/fuzz.sh --check

@@ -263,6 +263,21 @@ TEST_F(MacrosTest, ReplacementsAreCutAtTheTextCapacity) {
   EXPECT_EQ(expanded, "5" + std::string(250, 's') + " tai");
 }
 
+// Values longer than their names first, then names longer than their values:
+// the whole expansion fits, so nothing may be lost on the way.
+TEST_F(MacrosTest, AnExpansionThatFitsIsWholeWhateverItsWayThere) {
+  Caller("UploadKilobytes", 2000000000);
+  Caller("TopDownloadCps", 7);
+  Load();
+  std::string text, expected;
+  for (int i = 0; i < 19; ++i) text += "@UPK@", expected += "2000000000";
+  for (int i = 0; i < 13; ++i) text += "@TOPDOWNCPS@", expected += "7";
+  text += "end";
+  expected += "end";
+  ASSERT_EQ(text.size(), 254u);
+  EXPECT_EQ(Expand(text), expected);
+}
+
 TEST_F(MacrosTest, BaudIsLocalInLocalMode) {
   LocalMode = true;
   EXPECT_EQ(Expand("@BAUD@"), "Local");

@@ -213,11 +213,16 @@ const Macro* FindMacro(TextView collectedName) {
 }  // namespace
 
 void ExpandMacros(Text& text) {
-  uint8_t searchFrom = 0;
+  // The result is built apart from the text: expanded in place, values
+  // longer than their names would push the text's end past the capacity
+  // before names longer than their values further on had shrunk it again.
+  Text result;
+  result.Clear();
+  uint8_t copied = 0;  // the text before this is in the result
   for (uint16_t replacements = 0; replacements < kMaxMacroReplacements; ++replacements) {
-    int found = FindChar(SubView(text, searchFrom), '@');
-    if (found < 0) return;
-    uint8_t at = static_cast<uint8_t>(searchFrom + found);
+    int found = FindChar(SubView(text, copied), '@');
+    if (found < 0) break;
+    uint8_t at = static_cast<uint8_t>(copied + found);
     // The name runs up to and including the next "@", at most 21 characters,
     // and not past the end of the text.
     TextView rest = SubView(text, static_cast<uint8_t>(at + 1));
@@ -228,18 +233,15 @@ void ExpandMacros(Text& text) {
     Text name;
     name.Assign(TextView{rest.chars, nameLength});
     const Macro* macro = FindMacro(name);
-    if (macro == nullptr) return;
+    if (macro == nullptr) break;
 
     Text value = MacroValueText(*macro, name);
-    Text expanded;
-    expanded.Assign(TextView{text.chars, at});
-    expanded.Append(value);
-    expanded.Append(SubView(text, static_cast<uint8_t>(at + 1 + nameLength)));
-    text.Assign(expanded);
-    // The value may have been cut at the text's capacity; the search goes
-    // on after what of it fits.
-    uint16_t next = static_cast<uint16_t>(at + value.length);
-    if (next >= text.length) return;
-    searchFrom = static_cast<uint8_t>(next);
+    result.Append(TextView{text.chars + copied, static_cast<uint8_t>(at - copied)});
+    result.Append(value);
+    copied = static_cast<uint8_t>(at + 1 + nameLength);
+    // A value cut at the capacity ends the expansion: nothing after it fits.
+    if (result.length == Text::Capacity() || copied >= text.length) break;
   }
+  result.Append(SubView(text, copied));
+  text.Assign(result);
 }
