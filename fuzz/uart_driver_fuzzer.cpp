@@ -30,7 +30,7 @@
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
-#include "kit/console/utilities.h"
+#include "kit/base/utilities.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
