@@ -12,6 +12,7 @@
 #include "gantry/door.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
+#include "platform/screen.h"
 #include "support/caller_terminal.h"
 #include "support/door_caller.h"
 
@@ -137,6 +138,33 @@ TEST_F(DoorApiTest, KeyWaitingNeverWaits) {
   EXPECT_TRUE(after);
   EXPECT_LT(afterAt, 0.5);
   EXPECT_EQ(got, (std::vector<int>{'y', 'x'}));
+}
+
+TEST_F(DoorApiTest, KeyWaitingSeesOnlyWholeKeys) {
+  // The LF of a CR LF and a sequence that is no key are no keys: a door that
+  // asks KeyWaiting and then reads must not be left waiting on them.
+  caller->Pause(1).Type("\r\n").Pause(1).Type("\x1b[1;5A").Pause(1).Type("k");
+  int enter = 0, key = 0;
+  bool afterLineFeed = true, afterSequence = true, beforeKey = false;
+  double keyAt = 0;
+  EXPECT_EQ(Run([&] {
+              enter = GetKey();
+              platform::Delay(500);
+              afterLineFeed = KeyWaiting();
+              platform::Delay(1000);
+              afterSequence = KeyWaiting();
+              platform::Delay(1000);
+              beforeKey = KeyWaiting();
+              key = GetKey();
+              keyAt = SecondsSinceStart();
+            }),
+            0);
+  EXPECT_EQ(enter, kKeyEnter);
+  EXPECT_FALSE(afterLineFeed);
+  EXPECT_FALSE(afterSequence);
+  EXPECT_TRUE(beforeKey);
+  EXPECT_EQ(key, 'k');
+  EXPECT_NEAR(keyAt, 3.5, 0.1);
 }
 
 TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {

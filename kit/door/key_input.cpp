@@ -45,13 +45,14 @@ const SequenceKey kNumberKeys[] = {
 
 struct KeyInputState {
   int HeldByte;      // a line byte read ahead that is no part of a sequence, or kNoKey
+  int WaitingKey;    // a whole key KeyWaiting has taken, or kNoKey
   bool AfterReturn;  // the last line byte was CR: an LF or NUL now belongs to it
 };
-KeyInputState Input = {kNoKey, false};
+KeyInputState Input = {kNoKey, kNoKey, false};
 
 bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
 
-bool AnyInput() { return Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
+bool AnyInput() { return Input.WaitingKey != kNoKey || Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
 
 // The time slice to the multitasker; one that hands it back at once (or
 // none there) leaves the program to wait for the machine's next event, a
@@ -139,6 +140,11 @@ int LocalKey() {
 
 // A key waiting on either side, or kNoKey; never waits for the first byte.
 int TakeKey() {
+  if (Input.WaitingKey != kNoKey) {
+    int key = Input.WaitingKey;
+    Input.WaitingKey = kNoKey;
+    return key;
+  }
   if (platform::KeyPressed()) return LocalKey();
   return LineKey();
 }
@@ -165,7 +171,7 @@ int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
 
 }  // namespace
 
-void ResetKeyInput() { Input = KeyInputState{kNoKey, false}; }
+void ResetKeyInput() { Input = KeyInputState{kNoKey, kNoKey, false}; }
 
 int GetKey() { return WaitForKey(false, 0); }
 
@@ -178,11 +184,15 @@ int GetKeyWithin(uint16_t seconds) {
 
 bool KeyWaiting() {
   SessionCheck();
-  return AnyInput();
+  // Bytes that make no key (the LF of a CR LF, a sequence that is dropped)
+  // are read away here, so a key said to wait is one GetKey gives at once.
+  while (Input.WaitingKey == kNoKey && AnyInput()) Input.WaitingKey = TakeKey();
+  return Input.WaitingKey != kNoKey;
 }
 
 void DiscardKeys() {
   while (platform::KeyPressed()) platform::ReadKey();
   Input.HeldByte = kNoKey;
+  Input.WaitingKey = kNoKey;
   if (!LocalMode) FlushInput(KitPort);
 }
