@@ -352,6 +352,21 @@ TEST_F(DoorApiTest, ADoorSetsItsOwnInactivityTimeOut) {
   EXPECT_NE(caller->Received().find("Are you still there?"), std::string::npos);
 }
 
+TEST_F(DoorApiTest, ANewInactivityTimeOutCountsFromWhenItIsSet) {
+  // 200 s without a key, no warning yet; then a minute from now, with its
+  // warning at the half.
+  EXPECT_EQ(Run([] {
+              GetKeyWithin(200);
+              SetInactivityTimeout(60);
+              for (;;) GetKey();
+            }),
+            kExitInactive);
+  EXPECT_NEAR(SecondsSinceStart(), 260.0, 1.0);
+  EXPECT_EQ(caller->Received(),
+            "\r\nAre you still there? Press a key, or the session ends.\r\n"
+            "\r\nNo key for too long: the session has ended.\r\n");
+}
+
 TEST_F(DoorApiTest, AWarningDuringInputLineShowsTheLineAgain) {
   WriteNode(3);
   caller->Pause(50).Type("one ").WaitFor("You have 2 minutes left.\r\none ", 20).Type("two\r");

@@ -159,7 +159,8 @@ enum : int {
 int GetKey();
 // As GetKey, but gives kNoKey when no key came within `seconds`.
 int GetKeyWithin(uint16_t seconds);
-// Whether a key is waiting; never waits.
+// Whether a key is waiting, which GetKey then gives at once; never waits
+// (but for the short wait that tells a lone ESC from a cursor sequence).
 bool KeyWaiting();
 // Throws away every key waiting.
 void DiscardKeys();
@@ -177,7 +178,8 @@ inline char GetHotKey(const char* keys) { return GetHotKey(View(keys)); }
 // Session time
 
 // Seconds without a key after which the session ends (97); 300 at start,
-// 0 turns the time-out off. A warning comes a minute before the end (at
+// 0 turns the time-out off. Counted from the last key, or from this call
+// when that is later. A warning comes a minute before the end (at
 // half the time for a time-out of two minutes or less).
 void SetInactivityTimeout(uint16_t seconds);
 uint16_t InactivityTimeout();

@@ -27,7 +27,7 @@ const uint8_t kTimeWarningCount = sizeof kTimeWarnings / sizeof kTimeWarnings[0]
 
 struct SessionClock {
   uint32_t StartTick;
-  uint32_t LastKeyTick;
+  uint32_t InactiveSinceTick;  // the last key, or the time-out's setting when later
   uint16_t InactivitySeconds;
   uint8_t TimeWarningsDue;  // the first ones of kTimeWarnings are still to come
   bool InactivityWarned;
@@ -75,7 +75,7 @@ uint16_t InactivityWarningAt() {
 
 void CheckInactivity() {
   if (Clock.InactivitySeconds == 0) return;
-  uint32_t idle = TicksSince(Clock.LastKeyTick);
+  uint32_t idle = TicksSince(Clock.InactiveSinceTick);
   if (idle >= TicksForSeconds(Clock.InactivitySeconds))
     EndSession("No key for too long: the session has ended.", kExitInactive);
   if (!Clock.InactivityWarned && idle >= TicksForSeconds(InactivityWarningAt())) {
@@ -88,7 +88,7 @@ void CheckInactivity() {
 
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
-  Clock.LastKeyTick = Clock.StartTick;
+  Clock.InactiveSinceTick = Clock.StartTick;
   Clock.InactivitySeconds = kDefaultInactivitySeconds;
   Clock.TimeWarningsDue = kTimeWarningCount;
   Clock.InactivityWarned = false;
@@ -102,7 +102,7 @@ void SessionCheck() {
 }
 
 void NoteKey() {
-  Clock.LastKeyTick = platform::TickCount();
+  Clock.InactiveSinceTick = platform::TickCount();
   Clock.InactivityWarned = false;
 }
 
@@ -123,6 +123,9 @@ int16_t SessionMinutesLeft() {
 }
 
 void SetInactivityTimeout(uint16_t seconds) {
+  // A new time-out counts from now: a shorter one set long after the last
+  // key must not end the session at once, without its warning.
+  Clock.InactiveSinceTick = platform::TickCount();
   Clock.InactivitySeconds = seconds;
   Clock.InactivityWarned = false;
 }
