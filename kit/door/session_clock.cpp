@@ -86,6 +86,8 @@ void CheckInactivity() {
 
 }  // namespace
 
+void ResetSessionClock() { Clock = SessionClock{}; }
+
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
   Clock.InactiveSinceTick = Clock.StartTick;
