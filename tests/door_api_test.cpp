@@ -62,6 +62,8 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
                    "2\r3",
                    8),
        {13, '1', 13, '2', 13, '3'}},
+      {"Enter as a lone LF, as a raw TCP client sends it", "a\nb\n\n", {'a', 13, 'b', 13, 13}},
+      {"8-bit characters", "\xe9\x80\xfe", {0xe9, 0x80, 0xfe}},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -180,6 +182,8 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
        "ab\x7f\r",
        61, "a", "ab\b \b\r\n"},
       {"abcdef\r", 4, "abc", "abc\r\n"},
+      {"ab\b\r", 1, "", "\r\n"},
+      {"d\xe9j\xe0\n", 61, "d\xe9j\xe0", "d\xe9j\xe0\r\n"},
       {std::string("a\x01\tb\x1b[Ac\r", 9), 61, "abc", "abc\r\n"},
       {"|04@CLS@\r", 61, "|04@CLS@", "|04@CLS@\r\n"},
   };

@@ -155,7 +155,7 @@ enum : int {
 };
 
 // Waits for the next key: a character 0 to 255 or a kKey... code. Enter is
-// 13 whether the caller's terminal sends CR, CR LF or CR NUL.
+// 13 whether the caller's terminal sends CR, CR LF, CR NUL or a bare LF.
 int GetKey();
 // As GetKey, but gives kNoKey when no key came within `seconds`.
 int GetKeyWithin(uint16_t seconds);

@@ -1,7 +1,7 @@
 // Keys from the caller's line and the local keyboard as one stream. The
 // caller's ANSI cursor sequences and the local keyboard's extended keys come
 // out as the same key codes; Enter is one 13 whatever line end the caller's
-// terminal sends.
+// terminal sends (CR, CR LF, CR NUL or a bare LF).
 #include "kit/door/key_input.h"
 
 #include "gantry/door.h"
@@ -128,6 +128,8 @@ int LineKey() {
   bool afterReturn = Input.AfterReturn;
   Input.AfterReturn = ch == kCarriageReturn;
   if (afterReturn && (ch == kLineFeed || ch == kNul)) return kNoKey;
+  // A lone LF is the Enter of a client that sends bare line ends (raw TCP).
+  if (ch == kLineFeed) return kKeyEnter;
   if (ch == kEsc) return DecodeEscape();
   return ch;
 }
