@@ -173,7 +173,13 @@ int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
 
 }  // namespace
 
-void ResetKeyInput() { Input = KeyInputState{kNoKey, kNoKey, false}; }
+// Member by member: a whole-struct assignment may write the padding, which
+// a fresh program has zero.
+void ResetKeyInput() {
+  Input.HeldByte = kNoKey;
+  Input.WaitingKey = kNoKey;
+  Input.AfterReturn = false;
+}
 
 int GetKey() { return WaitForKey(false, 0); }
 

@@ -86,7 +86,16 @@ void CheckInactivity() {
 
 }  // namespace
 
-void ResetSessionClock() { Clock = SessionClock{}; }
+// Member by member, as StartSessionClock sets them: a whole-struct
+// assignment may write the padding, which a fresh program has zero.
+void ResetSessionClock() {
+  Clock.StartTick = 0;
+  Clock.InactiveSinceTick = 0;
+  Clock.InactivitySeconds = 0;
+  Clock.TimeWarningsDue = 0;
+  Clock.InactivityWarned = false;
+  Clock.Notices = 0;
+}
 
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
