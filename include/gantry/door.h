@@ -33,7 +33,8 @@
 //
 // The session ends by itself only inside the input calls (GetKey,
 // GetKeyWithin, KeyWaiting, InputLine, GetHotKey) and, for a lost carrier,
-// also at every SendLine and SendText. A door that waits for its caller
+// also at every SendLine, SendText, SendLiteral and SetColour (and at any
+// output when the port has taken nothing for a minute). A door that waits for its caller
 // only through these calls gets the time limit, the inactivity time-out and
 // the carrier check for nothing. docs/door-authors.md has the tutorial and a
 // section on every call.
