@@ -139,9 +139,18 @@ enum : int {
   kKeyEscape = 27,
   kKeyDeleteChar = 127,
   // Keys without a character: 256 + the key's BIOS scan code. The caller's
-  // ANSI cursor sequences give the same codes as the local keys.
+  // ANSI key sequences (cursor and editing keys, F1 to F10) give the same
+  // codes as the local keys.
   kKeyExtended = 256,
   kKeyF1 = kKeyExtended + 59,
+  kKeyF2 = kKeyExtended + 60,
+  kKeyF3 = kKeyExtended + 61,
+  kKeyF4 = kKeyExtended + 62,
+  kKeyF5 = kKeyExtended + 63,
+  kKeyF6 = kKeyExtended + 64,
+  kKeyF7 = kKeyExtended + 65,
+  kKeyF8 = kKeyExtended + 66,
+  kKeyF9 = kKeyExtended + 67,
   kKeyF10 = kKeyExtended + 68,
   kKeyHome = kKeyExtended + 71,
   kKeyUp = kKeyExtended + 72,

@@ -28,19 +28,24 @@ const uint32_t kSequenceGapTicks = 4;
 // A sequence longer than this is no key of ours; it is read to its end and dropped.
 const uint8_t kMaxSequenceLength = 8;
 
-// The caller's cursor sequences: ESC [ or ESC O, then the final letter, or
-// ESC [ number ~.
-struct SequenceKey {
+// The caller's key sequences: ESC [ or ESC O, then the final letter (ESC O
+// P to S: F1 to F4), or ESC [ number ~.
+struct LetterKey {
   char Final;
   int Key;
 };
-const SequenceKey kLetterKeys[] = {
-    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft},
-    {'H', kKeyHome}, {'F', kKeyEnd},  {'K', kKeyEnd},
+const LetterKey kLetterKeys[] = {
+    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft}, {'H', kKeyHome}, {'F', kKeyEnd},
+    {'K', kKeyEnd},  {'P', kKeyF1},   {'Q', kKeyF2},    {'R', kKeyF3},   {'S', kKeyF4},
 };
-const SequenceKey kNumberKeys[] = {
-    {'1', kKeyHome},   {'2', kKeyInsert},   {'3', kKeyDelete}, {'4', kKeyEnd},
-    {'5', kKeyPageUp}, {'6', kKeyPageDown}, {'7', kKeyHome},   {'8', kKeyEnd},
+struct NumberKey {
+  uint8_t Number;
+  int Key;
+};
+const NumberKey kNumberKeys[] = {
+    {1, kKeyHome},  {2, kKeyInsert}, {3, kKeyDelete}, {4, kKeyEnd},  {5, kKeyPageUp}, {6, kKeyPageDown},
+    {7, kKeyHome},  {8, kKeyEnd},    {11, kKeyF1},    {12, kKeyF2},  {13, kKeyF3},    {14, kKeyF4},
+    {15, kKeyF5},   {17, kKeyF6},    {18, kKeyF7},    {19, kKeyF8},  {20, kKeyF9},    {21, kKeyF10},
 };
 
 struct KeyInputState {
@@ -81,16 +86,18 @@ int SequenceByte() {
 }
 
 int KeyOfLetter(char final) {
-  for (const SequenceKey& k : kLetterKeys)
+  for (const LetterKey& k : kLetterKeys)
     if (k.Final == final) return k.Key;
   return kNoKey;
 }
 
-int KeyOfNumber(char digit) {
-  for (const SequenceKey& k : kNumberKeys)
-    if (k.Final == digit) return k.Key;
+int KeyOfNumber(uint16_t number) {
+  for (const NumberKey& k : kNumberKeys)
+    if (k.Number == number) return k.Key;
   return kNoKey;
 }
+
+bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsFinalByte(int ch) { return ch >= 0x40 && ch <= 0x7E; }
 
@@ -106,12 +113,17 @@ int DecodeEscape() {
   int first = SequenceByte();
   if (first == kNoKey) return kNoKey;
   if (IsFinalByte(first)) return KeyOfLetter(static_cast<char>(first));
-  // A parameter: one digit then "~" is a key; anything else is read to its
+  // Parameters: a number then "~" is a key; anything else is read to its
   // final byte and dropped.
-  int next = SequenceByte();
-  if (next == '~') return KeyOfNumber(static_cast<char>(first));
-  for (uint8_t length = 2; next != kNoKey && !IsFinalByte(next) && length < kMaxSequenceLength; ++length)
+  int next = first;
+  uint16_t number = 0;
+  uint8_t length = 1;
+  for (; IsDigit(next) && length < kMaxSequenceLength; ++length) {
+    number = static_cast<uint16_t>(number * 10 + (next - '0'));
     next = SequenceByte();
+  }
+  if (next == '~') return KeyOfNumber(number);
+  for (; next != kNoKey && !IsFinalByte(next) && length < kMaxSequenceLength; ++length) next = SequenceByte();
   return kNoKey;
 }
 
