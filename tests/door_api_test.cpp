@@ -58,7 +58,7 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
       {"function keys",
        "\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[17~\x1b[21~",
        {kKeyF1, kKeyF4, kKeyF1, kKeyF5, kKeyF6, kKeyF10}},
-      {"a number of no key is dropped", "\x1b[16~\x1b[99~y", {'y'}},
+      {"a number of no key is dropped", "\x1b[16~\x1b[99~\x1b[65547~y", {'y'}},
       {"an unknown sequence is dropped", "\x1b[1;5Ax", {'x'}},
       {"Escape then a letter", "\x1bq", {kKeyEscape, 'q'}},
       {"Enter as CR LF, CR NUL and CR",

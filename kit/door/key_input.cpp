@@ -57,7 +57,9 @@ KeyInputState Input = {kNoKey, kNoKey, false};
 
 bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
 
-bool AnyInput() { return Input.WaitingKey != kNoKey || Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
+bool AnyInput() {
+  return Input.WaitingKey != kNoKey || Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady();
+}
 
 // The time slice to the multitasker; one that hands it back at once (or
 // none there) leaves the program to wait for the machine's next event, a
@@ -119,7 +121,8 @@ int DecodeEscape() {
   uint16_t number = 0;
   uint8_t length = 1;
   for (; IsDigit(next) && length < kMaxSequenceLength; ++length) {
-    number = static_cast<uint16_t>(number * 10 + (next - '0'));
+    // Three digits and more are no key of ours, and stay so.
+    if (number < 100) number = static_cast<uint16_t>(number * 10 + (next - '0'));
     next = SequenceByte();
   }
   if (next == '~') return KeyOfNumber(number);
