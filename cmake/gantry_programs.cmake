@@ -11,7 +11,7 @@
 #
 # The same from a project outside this tree:
 #
-#   add_subdirectory(path/to/gantry gantry)
+#   add_subdirectory(path/to/gantry gantry EXCLUDE_FROM_ALL)
 #   gantry_add_door(mydoor SOURCES mydoor.cpp)
 
 option(GANTRY_STATIC_PROGRAMS "link the native programs statically" ON)

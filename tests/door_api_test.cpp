@@ -12,6 +12,7 @@
 #include "gantry/door.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
+#include "platform/screen.h"
 #include "support/caller_terminal.h"
 #include "support/door_caller.h"
 
@@ -54,6 +55,10 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
        "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
        {kKeyHome, kKeyInsert, kKeyDelete, kKeyEnd, kKeyPageUp, kKeyPageDown}},
       {"home and end letters", "\x1b[H\x1b[F", {kKeyHome, kKeyEnd}},
+      {"function keys",
+       "\x1bOP\x1bOS\x1b[11~\x1b[15~\x1b[17~\x1b[21~",
+       {kKeyF1, kKeyF4, kKeyF1, kKeyF5, kKeyF6, kKeyF10}},
+      {"a number of no key is dropped", "\x1b[16~\x1b[99~\x1b[65547~y", {'y'}},
       {"an unknown sequence is dropped", "\x1b[1;5Ax", {'x'}},
       {"Escape then a letter", "\x1bq", {kKeyEscape, 'q'}},
       {"Enter as CR LF, CR NUL and CR",
@@ -61,6 +66,8 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
                    "2\r3",
                    8),
        {13, '1', 13, '2', 13, '3'}},
+      {"Enter as a lone LF, as a raw TCP client sends it", "a\nb\n\n", {'a', 13, 'b', 13, 13}},
+      {"8-bit characters", "\xe9\x80\xfe", {0xe9, 0x80, 0xfe}},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -139,6 +146,33 @@ TEST_F(DoorApiTest, KeyWaitingNeverWaits) {
   EXPECT_EQ(got, (std::vector<int>{'y', 'x'}));
 }
 
+TEST_F(DoorApiTest, KeyWaitingSeesOnlyWholeKeys) {
+  // The LF of a CR LF and a sequence that is no key are no keys: a door that
+  // asks KeyWaiting and then reads must not be left waiting on them.
+  caller->Pause(1).Type("\r\n").Pause(1).Type("\x1b[1;5A").Pause(1).Type("k");
+  int enter = 0, key = 0;
+  bool afterLineFeed = true, afterSequence = true, beforeKey = false;
+  double keyAt = 0;
+  EXPECT_EQ(Run([&] {
+              enter = GetKey();
+              platform::Delay(500);
+              afterLineFeed = KeyWaiting();
+              platform::Delay(1000);
+              afterSequence = KeyWaiting();
+              platform::Delay(1000);
+              beforeKey = KeyWaiting();
+              key = GetKey();
+              keyAt = SecondsSinceStart();
+            }),
+            0);
+  EXPECT_EQ(enter, kKeyEnter);
+  EXPECT_FALSE(afterLineFeed);
+  EXPECT_FALSE(afterSequence);
+  EXPECT_TRUE(beforeKey);
+  EXPECT_EQ(key, 'k');
+  EXPECT_NEAR(keyAt, 3.5, 0.1);
+}
+
 TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
   struct Case {
     std::string typed;
@@ -152,6 +186,8 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
        "ab\x7f\r",
        61, "a", "ab\b \b\r\n"},
       {"abcdef\r", 4, "abc", "abc\r\n"},
+      {"ab\b\r", 1, "", "\r\n"},
+      {"d\xe9j\xe0\n", 61, "d\xe9j\xe0", "d\xe9j\xe0\r\n"},
       {std::string("a\x01\tb\x1b[Ac\r", 9), 61, "abc", "abc\r\n"},
       {"|04@CLS@\r", 61, "|04@CLS@", "|04@CLS@\r\n"},
   };
@@ -322,6 +358,21 @@ TEST_F(DoorApiTest, ADoorSetsItsOwnInactivityTimeOut) {
   // A short time-out warns at its half.
   EXPECT_NEAR(SecondsSinceStart(), 20.0, 0.5);
   EXPECT_NE(caller->Received().find("Are you still there?"), std::string::npos);
+}
+
+TEST_F(DoorApiTest, ANewInactivityTimeOutCountsFromWhenItIsSet) {
+  // 200 s without a key, no warning yet; then a minute from now, with its
+  // warning at the half.
+  EXPECT_EQ(Run([] {
+              GetKeyWithin(200);
+              SetInactivityTimeout(60);
+              for (;;) GetKey();
+            }),
+            kExitInactive);
+  EXPECT_NEAR(SecondsSinceStart(), 260.0, 1.0);
+  EXPECT_EQ(caller->Received(),
+            "\r\nAre you still there? Press a key, or the session ends.\r\n"
+            "\r\nNo key for too long: the session has ended.\r\n");
 }
 
 TEST_F(DoorApiTest, AWarningDuringInputLineShowsTheLineAgain) {

@@ -94,7 +94,8 @@ TEST(DoorCallerTest, AWaitSeesTheTextThroughColourSequencesAndTheSysopSeesItToo)
 
 TEST(DoorCallerTest, KeysGoOutAsATerminalSendsThem) {
   const int named[] = {kKeyUp,     kKeyDown,   kKeyRight,  kKeyLeft,     kKeyHome,  kKeyEnd,
-                       kKeyInsert, kKeyDelete, kKeyPageUp, kKeyPageDown, kKeyEnter, 'q'};
+                       kKeyInsert, kKeyDelete, kKeyPageUp, kKeyPageDown, kKeyF1,    kKeyF4,
+                       kKeyF5,     kKeyF8,     kKeyF10,    kKeyEnter,    'q'};
   DoorCaller caller;
   caller.WaitFor("Keys?");
   for (int key : named) caller.Key(key);

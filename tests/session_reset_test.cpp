@@ -1,8 +1,9 @@
-// ResetKit gives exactly the state a fresh program starts with, so tests that
-// run many programs in one process see no drift between them. Each check runs
-// in a fresh process (a child that runs the test executable anew), where the
-// kit's objects still hold their start values. The objects are every variable
-// the kit library defines, read from the symbols the linker has (see
+// ResetKit (and ResetDoor for the door layer) gives exactly the state a fresh
+// program starts with, so tests that run many programs in one process see no
+// drift between them. Each check runs in a fresh process (a child that runs
+// the test executable anew), where the kit's objects still hold their start
+// values. The objects are every variable the kit library and the door
+// layer's library define, read from the symbols the linker has (see
 // support/kit_objects.h): a variable added to the kit is checked from the
 // moment it exists.
 #include "support/session_reset.h"
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "gantry/door.h"
 #include "kit/comm/driver_table.h"
 #include "kit/console/local_console.h"
 #include "kit/output/byte_output.h"
@@ -79,6 +81,12 @@ void ADoorOfItsOwn() {
   platform::RunError(201);
 }
 
+// The caller's line of the door run below, for its DoorMain to type on.
+platform::host::TestPeer* doorLine = nullptr;
+
+// A door through the door layer's program entry (its DoorMain is below).
+void ADoor() { ProgramMain(); }
+
 // What a run leaves for the caller and the sysop to see.
 struct Outcome {
   int exitCode = -1;
@@ -142,6 +150,7 @@ void CallerOnTheUart() {
   platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
   platform::host::PeerSetLine(peer, ModemLine::Cts, true);
   platform::host::PeerSetLine(peer, ModemLine::Dsr, true);
+  doorLine = peer;
 }
 void CallerOnTheFossil() {
   platform::host::PeerSetLine(platform::host::AttachFossilTestPeer(0), ModemLine::Dcd, true);
@@ -153,6 +162,7 @@ void RunSessions(Board& board) {
   board.Run(Dropshim, {"-N2"}, CallerOnTheUart);
   board.Run(Dropshim, {"-N3"}, CallerOnTheFossil);
   board.Run(ADoorOfItsOwn, {"-N1", "-Q"});
+  board.Run(ADoor, {"-N2"}, CallerOnTheUart);
   board.Run(Dropshim, {"-N1", "-A", "-C", "-L", "-T", "-D"}, MonochromeScreen);
   board.Run(Dropshim, {"-N1", "-?"});
 }
@@ -208,7 +218,7 @@ void CheckTheResetCoversEveryObject() {
       if (objects[n].writable)
         for (size_t i = 0; i < objects[n].size; ++i)
           objects[n].address[i] = static_cast<uint8_t>(start[n][i] ^ kChanges[pass]);
-    ResetKit();
+    session_reset::ResetSessionState();
     after[pass] = kit_objects::Take(objects);
   }
   std::vector<std::string> forgotten, wrong;
@@ -228,8 +238,9 @@ void CheckTheResetCoversEveryObject() {
   }
   std::string failures;
   if (writable == 0) failures += "no writable kit object found\n";
-  if (!forgotten.empty()) failures += "ResetKit does not reset:\n" + Listed(forgotten);
-  if (!wrong.empty()) failures += "ResetKit gives other values than a fresh program's to:\n" + Listed(wrong);
+  if (!forgotten.empty()) failures += "ResetKit and ResetDoor do not reset:\n" + Listed(forgotten);
+  if (!wrong.empty())
+    failures += "ResetKit and ResetDoor give other values than a fresh program's to:\n" + Listed(wrong);
   EndChild(failures);
 }
 
@@ -239,3 +250,12 @@ TEST(KitReset, CoversEveryObjectOfTheKit) {
 }
 
 }  // namespace
+
+// The door of the run above: its own inactivity time-out, an Enter whose LF
+// is still to come, a wait.
+void DoorMain() {
+  SetInactivityTimeout(42);
+  platform::host::PeerInject(doorLine, "\r");
+  GetKey();
+  GetKeyWithin(1);
+}

@@ -33,7 +33,8 @@
 //
 // The session ends by itself only inside the input calls (GetKey,
 // GetKeyWithin, KeyWaiting, InputLine, GetHotKey) and, for a lost carrier,
-// also at every SendLine and SendText. A door that waits for its caller
+// also at every SendLine, SendText, SendLiteral and SetColour (and at any
+// output when the port has taken nothing for a minute). A door that waits for its caller
 // only through these calls gets the time limit, the inactivity time-out and
 // the carrier check for nothing. docs/door-authors.md has the tutorial and a
 // section on every call.
@@ -138,9 +139,18 @@ enum : int {
   kKeyEscape = 27,
   kKeyDeleteChar = 127,
   // Keys without a character: 256 + the key's BIOS scan code. The caller's
-  // ANSI cursor sequences give the same codes as the local keys.
+  // ANSI key sequences (cursor and editing keys, F1 to F10) give the same
+  // codes as the local keys.
   kKeyExtended = 256,
   kKeyF1 = kKeyExtended + 59,
+  kKeyF2 = kKeyExtended + 60,
+  kKeyF3 = kKeyExtended + 61,
+  kKeyF4 = kKeyExtended + 62,
+  kKeyF5 = kKeyExtended + 63,
+  kKeyF6 = kKeyExtended + 64,
+  kKeyF7 = kKeyExtended + 65,
+  kKeyF8 = kKeyExtended + 66,
+  kKeyF9 = kKeyExtended + 67,
   kKeyF10 = kKeyExtended + 68,
   kKeyHome = kKeyExtended + 71,
   kKeyUp = kKeyExtended + 72,
@@ -155,18 +165,19 @@ enum : int {
 };
 
 // Waits for the next key: a character 0 to 255 or a kKey... code. Enter is
-// 13 whether the caller's terminal sends CR, CR LF or CR NUL.
+// 13 whether the caller's terminal sends CR, CR LF, CR NUL or a bare LF.
 int GetKey();
 // As GetKey, but gives kNoKey when no key came within `seconds`.
 int GetKeyWithin(uint16_t seconds);
-// Whether a key is waiting; never waits.
+// Whether a key is waiting, which GetKey then gives at once; never waits
+// (but for the short wait that tells a lone ESC from a cursor sequence).
 bool KeyWaiting();
 // Throws away every key waiting.
 void DiscardKeys();
 
 // Reads a line into `buffer` with echo and backspace; Enter ends it. At most
 // capacity - 1 characters (printable ones only) are taken, then a NUL; the
-// result is the length. The echo is literal: "|04" typed shows as "|04".
+// result is the length (capacity 0: nothing read, 0 at once). The echo is literal: "|04" typed shows as "|04".
 uint16_t InputLine(char* buffer, uint16_t capacity);
 // Waits for one of `keys` (letters without regard to case; "\r" for Enter)
 // and returns it as written in `keys`. Shows nothing.
@@ -177,7 +188,8 @@ inline char GetHotKey(const char* keys) { return GetHotKey(View(keys)); }
 // Session time
 
 // Seconds without a key after which the session ends (97); 300 at start,
-// 0 turns the time-out off. A warning comes a minute before the end (at
+// 0 turns the time-out off. Counted from the last key, or from this call
+// when that is later. A warning comes a minute before the end (at
 // half the time for a time-out of two minutes or less).
 void SetInactivityTimeout(uint16_t seconds);
 uint16_t InactivityTimeout();

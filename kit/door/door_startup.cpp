@@ -19,8 +19,6 @@ void DoorStartup() {
   ResetKeyInput();
 }
 
-void EndDoor(uint16_t exitCode) { platform::Halt(exitCode); }
-
 void ProgramMain() {
   DoorStartup();
   DoorMain();

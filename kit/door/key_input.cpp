@@ -1,7 +1,7 @@
 // Keys from the caller's line and the local keyboard as one stream. The
 // caller's ANSI cursor sequences and the local keyboard's extended keys come
 // out as the same key codes; Enter is one 13 whatever line end the caller's
-// terminal sends.
+// terminal sends (CR, CR LF, CR NUL or a bare LF).
 #include "kit/door/key_input.h"
 
 #include "gantry/door.h"
@@ -28,30 +28,38 @@ const uint32_t kSequenceGapTicks = 4;
 // A sequence longer than this is no key of ours; it is read to its end and dropped.
 const uint8_t kMaxSequenceLength = 8;
 
-// The caller's cursor sequences: ESC [ or ESC O, then the final letter, or
-// ESC [ number ~.
-struct SequenceKey {
+// The caller's key sequences: ESC [ or ESC O, then the final letter (ESC O
+// P to S: F1 to F4), or ESC [ number ~.
+struct LetterKey {
   char Final;
   int Key;
 };
-const SequenceKey kLetterKeys[] = {
-    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft},
-    {'H', kKeyHome}, {'F', kKeyEnd},  {'K', kKeyEnd},
+const LetterKey kLetterKeys[] = {
+    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft}, {'H', kKeyHome}, {'F', kKeyEnd},
+    {'K', kKeyEnd},  {'P', kKeyF1},   {'Q', kKeyF2},    {'R', kKeyF3},   {'S', kKeyF4},
 };
-const SequenceKey kNumberKeys[] = {
-    {'1', kKeyHome},   {'2', kKeyInsert},   {'3', kKeyDelete}, {'4', kKeyEnd},
-    {'5', kKeyPageUp}, {'6', kKeyPageDown}, {'7', kKeyHome},   {'8', kKeyEnd},
+struct NumberKey {
+  uint8_t Number;
+  int Key;
+};
+const NumberKey kNumberKeys[] = {
+    {1, kKeyHome},  {2, kKeyInsert}, {3, kKeyDelete}, {4, kKeyEnd},  {5, kKeyPageUp}, {6, kKeyPageDown},
+    {7, kKeyHome},  {8, kKeyEnd},    {11, kKeyF1},    {12, kKeyF2},  {13, kKeyF3},    {14, kKeyF4},
+    {15, kKeyF5},   {17, kKeyF6},    {18, kKeyF7},    {19, kKeyF8},  {20, kKeyF9},    {21, kKeyF10},
 };
 
 struct KeyInputState {
   int HeldByte;      // a line byte read ahead that is no part of a sequence, or kNoKey
+  int WaitingKey;    // a whole key KeyWaiting has taken, or kNoKey
   bool AfterReturn;  // the last line byte was CR: an LF or NUL now belongs to it
 };
-KeyInputState Input = {kNoKey, false};
+KeyInputState Input = {kNoKey, kNoKey, false};
 
 bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
 
-bool AnyInput() { return Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady(); }
+bool AnyInput() {
+  return Input.WaitingKey != kNoKey || Input.HeldByte != kNoKey || platform::KeyPressed() || LineByteReady();
+}
 
 // The time slice to the multitasker; one that hands it back at once (or
 // none there) leaves the program to wait for the machine's next event, a
@@ -80,16 +88,18 @@ int SequenceByte() {
 }
 
 int KeyOfLetter(char final) {
-  for (const SequenceKey& k : kLetterKeys)
+  for (const LetterKey& k : kLetterKeys)
     if (k.Final == final) return k.Key;
   return kNoKey;
 }
 
-int KeyOfNumber(char digit) {
-  for (const SequenceKey& k : kNumberKeys)
-    if (k.Final == digit) return k.Key;
+int KeyOfNumber(uint16_t number) {
+  for (const NumberKey& k : kNumberKeys)
+    if (k.Number == number) return k.Key;
   return kNoKey;
 }
+
+bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsFinalByte(int ch) { return ch >= 0x40 && ch <= 0x7E; }
 
@@ -105,12 +115,18 @@ int DecodeEscape() {
   int first = SequenceByte();
   if (first == kNoKey) return kNoKey;
   if (IsFinalByte(first)) return KeyOfLetter(static_cast<char>(first));
-  // A parameter: one digit then "~" is a key; anything else is read to its
+  // Parameters: a number then "~" is a key; anything else is read to its
   // final byte and dropped.
-  int next = SequenceByte();
-  if (next == '~') return KeyOfNumber(static_cast<char>(first));
-  for (uint8_t length = 2; next != kNoKey && !IsFinalByte(next) && length < kMaxSequenceLength; ++length)
+  int next = first;
+  uint16_t number = 0;
+  uint8_t length = 1;
+  for (; IsDigit(next) && length < kMaxSequenceLength; ++length) {
+    // Three digits and more are no key of ours, and stay so.
+    if (number < 100) number = static_cast<uint16_t>(number * 10 + (next - '0'));
     next = SequenceByte();
+  }
+  if (next == '~') return KeyOfNumber(number);
+  for (; next != kNoKey && !IsFinalByte(next) && length < kMaxSequenceLength; ++length) next = SequenceByte();
   return kNoKey;
 }
 
@@ -127,6 +143,8 @@ int LineKey() {
   bool afterReturn = Input.AfterReturn;
   Input.AfterReturn = ch == kCarriageReturn;
   if (afterReturn && (ch == kLineFeed || ch == kNul)) return kNoKey;
+  // A lone LF is the Enter of a client that sends bare line ends (raw TCP).
+  if (ch == kLineFeed) return kKeyEnter;
   if (ch == kEsc) return DecodeEscape();
   return ch;
 }
@@ -139,6 +157,11 @@ int LocalKey() {
 
 // A key waiting on either side, or kNoKey; never waits for the first byte.
 int TakeKey() {
+  if (Input.WaitingKey != kNoKey) {
+    int key = Input.WaitingKey;
+    Input.WaitingKey = kNoKey;
+    return key;
+  }
   if (platform::KeyPressed()) return LocalKey();
   return LineKey();
 }
@@ -165,7 +188,13 @@ int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
 
 }  // namespace
 
-void ResetKeyInput() { Input = KeyInputState{kNoKey, false}; }
+// Member by member: a whole-struct assignment may write the padding, which
+// a fresh program has zero.
+void ResetKeyInput() {
+  Input.HeldByte = kNoKey;
+  Input.WaitingKey = kNoKey;
+  Input.AfterReturn = false;
+}
 
 int GetKey() { return WaitForKey(false, 0); }
 
@@ -178,11 +207,15 @@ int GetKeyWithin(uint16_t seconds) {
 
 bool KeyWaiting() {
   SessionCheck();
-  return AnyInput();
+  // Bytes that make no key (the LF of a CR LF, a sequence that is dropped)
+  // are read away here, so a key said to wait is one GetKey gives at once.
+  while (Input.WaitingKey == kNoKey && AnyInput()) Input.WaitingKey = TakeKey();
+  return Input.WaitingKey != kNoKey;
 }
 
 void DiscardKeys() {
   while (platform::KeyPressed()) platform::ReadKey();
   Input.HeldByte = kNoKey;
+  Input.WaitingKey = kNoKey;
   if (!LocalMode) FlushInput(KitPort);
 }

@@ -6,7 +6,6 @@
 namespace {
 
 enum : uint8_t {
-  kLineFeed = 10,
   kFirstPrintable = 32,
   kLastAscii = 126,
   kFirstHigh = 128,
@@ -35,7 +34,7 @@ uint16_t InputLine(char* buffer, uint16_t capacity) {
       SendLiteralBuffer(buffer);
     }
     if (key == kNoKey) continue;
-    if (key == kKeyEnter || key == kLineFeed) {
+    if (key == kKeyEnter) {
       SendNewLine();
       return length;
     }

@@ -27,7 +27,7 @@ const uint8_t kTimeWarningCount = sizeof kTimeWarnings / sizeof kTimeWarnings[0]
 
 struct SessionClock {
   uint32_t StartTick;
-  uint32_t LastKeyTick;
+  uint32_t InactiveSinceTick;  // the last key, or the time-out's setting when later
   uint16_t InactivitySeconds;
   uint8_t TimeWarningsDue;  // the first ones of kTimeWarnings are still to come
   bool InactivityWarned;
@@ -75,7 +75,7 @@ uint16_t InactivityWarningAt() {
 
 void CheckInactivity() {
   if (Clock.InactivitySeconds == 0) return;
-  uint32_t idle = TicksSince(Clock.LastKeyTick);
+  uint32_t idle = TicksSince(Clock.InactiveSinceTick);
   if (idle >= TicksForSeconds(Clock.InactivitySeconds))
     EndSession("No key for too long: the session has ended.", kExitInactive);
   if (!Clock.InactivityWarned && idle >= TicksForSeconds(InactivityWarningAt())) {
@@ -86,9 +86,20 @@ void CheckInactivity() {
 
 }  // namespace
 
+// Member by member, as StartSessionClock sets them: a whole-struct
+// assignment may write the padding, which a fresh program has zero.
+void ResetSessionClock() {
+  Clock.StartTick = 0;
+  Clock.InactiveSinceTick = 0;
+  Clock.InactivitySeconds = 0;
+  Clock.TimeWarningsDue = 0;
+  Clock.InactivityWarned = false;
+  Clock.Notices = 0;
+}
+
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
-  Clock.LastKeyTick = Clock.StartTick;
+  Clock.InactiveSinceTick = Clock.StartTick;
   Clock.InactivitySeconds = kDefaultInactivitySeconds;
   Clock.TimeWarningsDue = kTimeWarningCount;
   Clock.InactivityWarned = false;
@@ -102,7 +113,7 @@ void SessionCheck() {
 }
 
 void NoteKey() {
-  Clock.LastKeyTick = platform::TickCount();
+  Clock.InactiveSinceTick = platform::TickCount();
   Clock.InactivityWarned = false;
 }
 
@@ -123,6 +134,9 @@ int16_t SessionMinutesLeft() {
 }
 
 void SetInactivityTimeout(uint16_t seconds) {
+  // A new time-out counts from now: a shorter one set long after the last
+  // key must not end the session at once, without its warning.
+  Clock.InactiveSinceTick = platform::TickCount();
   Clock.InactivitySeconds = seconds;
   Clock.InactivityWarned = false;
 }

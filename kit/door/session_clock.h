@@ -4,6 +4,8 @@
 #pragma once
 #include "platform/types.h"
 
+// The clock as a program starts with it: not started.
+void ResetSessionClock();
 // Starts the clock at this moment with the minutes the node record granted,
 // the inactivity time-out at its default and no warning given yet.
 void StartSessionClock();

@@ -50,8 +50,8 @@ class DoorCaller {
   // Types `text`, one character a millisecond; the next step comes after
   // the last one.
   DoorCaller& Type(const std::string& text);
-  // Types a key without a character (kKeyUp, kKeyHome, ...) as the ANSI
-  // sequence a terminal sends for it; other keys as their character.
+  // Types a key without a character (kKeyUp, kKeyHome, kKeyF1, ...) as the
+  // ANSI sequence a terminal sends for it; other keys as their character.
   DoorCaller& Key(int key);
   // Does nothing for `seconds`.
   DoorCaller& Pause(double seconds);

@@ -33,18 +33,19 @@ std::string Demangled(const std::string& symbol) {
   return name;
 }
 
-// The variables the kit library defines, from its own symbol table as nm
+// The variables a library of the kit defines, from its own symbol table as nm
 // lists it: "<source>.o:" before each member's symbols, then "<value> <type>
 // <symbol>" lines. Upper-case types are global, lower-case file-local; the
 // compiler's and the sanitizers' own symbols (a leading "." or "__") are no
 // variables of the kit.
-bool KitVariables(std::vector<Key>* keys, std::string* error) {
-  const std::string command = std::string("'") + GANTRY_NM + "' --defined-only '" + GANTRY_KIT_ARCHIVE + "'";
+bool LibraryVariables(const char* archive, std::vector<Key>* keys, std::string* error) {
+  const std::string command = std::string("'") + GANTRY_NM + "' --defined-only '" + archive + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
     *error = "cannot run " + command;
     return false;
   }
+  const size_t before = keys->size();
   std::string member;
   char line[4096];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
@@ -64,7 +65,7 @@ bool KitVariables(std::vector<Key>* keys, std::string* error) {
     if (std::find(keys->begin(), keys->end(), key) == keys->end()) keys->push_back(key);
   }
   int status = pclose(pipe);
-  if (status != 0 || keys->empty()) {
+  if (status != 0 || keys->size() == before) {
     *error = command + " gave no variables (status " + std::to_string(status) + ")";
     return false;
   }
@@ -130,7 +131,9 @@ bool ExecutableObjects(std::map<Key, Located>* objects, std::string* error) {
 std::vector<Object> Find(std::string* error) {
   std::vector<Key> keys;
   std::map<Key, Located> located;
-  if (!KitVariables(&keys, error) || !ExecutableObjects(&located, error)) return {};
+  for (const char* archive : {GANTRY_KIT_ARCHIVE, GANTRY_DOOR_ARCHIVE})
+    if (!LibraryVariables(archive, &keys, error)) return {};
+  if (!ExecutableObjects(&located, error)) return {};
   uintptr_t bias = 0;
   dl_iterate_phdr(FindLoadBias, &bias);
   std::vector<Object> objects;

@@ -1,5 +1,5 @@
 // The kit's objects in this executable: every variable a kit source file
-// defines, found in the symbols of the kit's library (the list the linker
+// defines (the door layer's too), found in the symbols of the kit's libraries (the list the linker
 // has, never one kept by hand) and located in this process through the
 // executable's own symbol table. A test sees all of the kit's state this way,
 // whatever a change adds to it.
@@ -18,9 +18,10 @@ struct Object {
   bool writable;  // in .data or .bss; a constant table is not
 };
 
-// Every object the kit library defines, or an empty list with `error` set
-// when the symbols cannot be read or a kit object is missing from this
-// executable (a test that uses this links the whole kit library).
+// Every object the kit library and the door layer's library define, or an
+// empty list with `error` set when the symbols cannot be read or a kit object
+// is missing from this executable (a test that uses this links both
+// libraries whole).
 std::vector<Object> Find(std::string* error);
 
 // Copies of the objects' bytes, and the names of those whose bytes differ

@@ -6,8 +6,9 @@
 
 namespace session_reset {
 
-// Every subsystem's state through the kit's own reset (ResetKit);
-// session_reset_test shows it gives a fresh program's values.
+// Every subsystem's state through the kit's own reset (ResetKit) and the
+// door layer's (ResetDoor); session_reset_test shows they give a fresh
+// program's values.
 void ResetSessionState();
 
 }  // namespace session_reset
