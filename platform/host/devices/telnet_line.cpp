@@ -236,8 +236,9 @@ class TelnetLine final : public LineBackEnd {
     crOpen_ = false;
   }
 
+  // A negotiation between a CR and its LF or NUL leaves them a pair: the
+  // data stream holds no commands.
   void Send(uint8_t verb, uint8_t option) {
-    EndCr();
     line_->Outgoing(kIac);
     line_->Outgoing(verb);
     line_->Outgoing(option);
