@@ -3,10 +3,9 @@
 // A small state machine of our own rather than Debian's libtelnet: the line
 // needs three options and the rule that an answer goes out only when it
 // changes an option's state or refuses a request (RFC 1143's states without
-// the queue bit), every
-// byte that reaches the port keeps the moment its read stamped it, and the
-// programs are linked statically, so a second library and its event
-// callbacks would cost more than the dozen states below.
+// the queue bit), every byte that reaches the port keeps the moment its read
+// stamped it, and the programs are linked statically, so a second library
+// and its event callbacks would cost more than the dozen states below.
 #include "platform/host/devices/telnet_line.h"
 
 #include <poll.h>
