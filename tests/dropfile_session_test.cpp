@@ -281,6 +281,41 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
   }
 }
 
+// The port the door opens: DOOR32.SYS comm type 1 counts ports from 0 and
+// takes COM1 for a handle outside the ports (a BBS's handle of its own
+// system); DOOR.SYS names COM<n>: with COM0: a local session. Always the
+// UART driver. Nothing answers on these ports here, so the door ends at
+// the port's start-up, after the session was read.
+TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
+  fixtures::TempBbs bbs;
+  std::vector<std::string> doorSys(52, "0");
+  doorSys[9] = "Alan Turing";
+  struct Row {
+    std::string file;
+    int port;
+  };
+  auto door32 = [](const char* type, const char* handle) { return Dropfile(Door32(type, handle, "Ada", "a", "1")); };
+  auto doorSysOn = [&](const char* com) {
+    doorSys[0] = com;
+    return Dropfile(doorSys);
+  };
+  const Row rows[] = {
+      {door32("1", "0"), 0},      {door32("1", "3"), 3},      {door32("1", "7"), 7},
+      {door32("1", "8"), 0},      {door32("1", "-1"), 0},     {door32("1", "1234"), 0},
+      {doorSysOn("COM1:"), 0},    {doorSysOn("COM4:"), 3},    {doorSysOn("com2:"), 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file.substr(0, row.file.find('\r', 3)));
+    session_reset::ResetSessionState();
+    ASSERT_TRUE(bbs.WriteFile("dropfile", std::vector<uint8_t>(row.file.begin(), row.file.end())));
+    RunKit(DoorStart, {"-F" + bbs.Path("dropfile")}, {});
+    EXPECT_TRUE(SessionFromDropfile);
+    EXPECT_FALSE(LocalMode);
+    EXPECT_EQ(NodeConfig.PortNumber(), row.port);
+    EXPECT_EQ(NodeConfig.CommDriver(), 1);
+  }
+}
+
 // DOOR32.SYS comm type 2 whose handle is no socket the door could speak
 // telnet on: a closed descriptor, or an open file (the BBS's log, say) that
 // must not have the door's output written into it.
