@@ -140,6 +140,15 @@ TEST_F(TelnetLineTest, ACallerIsOfferedCharacterModeAndItsNegotiationIsAnsweredN
        {'c', IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE, 'd', IAC, SB, TTYPE, 0, IAC, IAC, 'x', IAC, SE},
        {},
        "cd"},
+      {"a subnegotiation without its end, long, ended by the next command",
+       [] {
+         Bytes flood = {IAC, SB, NAWS};
+         flood.insert(flood.end(), 6000, 'y');
+         flood.insert(flood.end(), {IAC, NOP, 'l', IAC, SE, 'm'});
+         return flood;
+       }(),
+       {},
+       "lm"},
       {"commands and a doubled IAC",
        {IAC, NOP, 'e', IAC, IAC, 'f'},
        {},
