@@ -5,7 +5,9 @@
 // one shows the banner and the reason and ends with 0, writing nothing.
 #include "kit/session/dropfile_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -122,6 +124,40 @@ TEST_F(DropfileSessionTest, DoorSysFromTheConverterGivesTheCallerBack) {
   EXPECT_TRUE(SessionFromDropfile);
 }
 
+// Numbers as BBSes write them, kept inside the fields they go to: a sign,
+// leading zeros and totals past what 32 bits hold are numbers still.
+TEST_F(DropfileSessionTest, NumbersOfAnySizeAreKeptInsideTheirFields) {
+  struct Row {
+    const char* what;
+    const char* security;  // line 8, 16 bits unsigned
+    const char* minutes;   // line 9, 16 bits signed
+    const char* node;      // line 11, 8 bits
+    int securityLevel;
+    int minutesLeft;
+    int nodeNumber;
+  };
+  const Row rows[] = {
+      {"leading zeros past nine digits", "0000000000110", "00000000042", "0000000003", 110, 42, 3},
+      {"huge", "99999999999999999999", "123456789012", "4000000000", 65535, 32767, 255},
+      {"negative", "-5", "-99999999999", "-1", 0, -32768, 0},
+      {"a plus sign", "+20", "+7", "+2", 20, 7, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    session_reset::ResetSessionState();
+    std::vector<std::string> lines = Door32("0", "0", "Ada", "a", "1");
+    lines[7] = row.security;
+    lines[8] = row.minutes;
+    lines[10] = row.node;
+    std::string reason;
+    ASSERT_TRUE(Take(Dropfile(lines), &reason)) << reason;
+    EXPECT_EQ(NodeRecord.SecurityLevel(), row.securityLevel);
+    EXPECT_EQ(MinutesLeft, row.minutesLeft);
+    EXPECT_EQ(NodeRecord.TimeLeft(), row.minutesLeft);
+    EXPECT_EQ(Node, row.nodeNumber);
+  }
+}
+
 TEST_F(DropfileSessionTest, ADamagedDropfileChangesNothing) {
   std::vector<std::string> longName = Door32("2", "5", std::string(300, 'x'), "a", "1");
   std::vector<std::string> notANumber = Door32("2", "5", "Ada", "a", "1");
@@ -140,6 +176,12 @@ TEST_F(DropfileSessionTest, ADamagedDropfileChangesNothing) {
        "DOOR32.SYS is short: it has 10 of its 11 lines."},
       {"a line over 255 characters", Dropfile(longName), "DOOR32.SYS line 6 is too long."},
       {"minutes left in words", Dropfile(notANumber), "DOOR32.SYS line 9 is not a number."},
+      {"a sign alone", Dropfile([] {
+         std::vector<std::string> lines = Door32("2", "5", "Ada", "a", "1");
+         lines[10] = " - ";
+         return lines;
+       }()),
+       "DOOR32.SYS line 11 is not a number."},
       {"a DOOR.SYS of 31 lines", Dropfile(std::vector<std::string>(doorSys.begin(), doorSys.begin() + 31)),
        "DOOR.SYS is short: it has 31 of its 52 lines."},
       {"a DOOR.SYS security level", Dropfile(doorSys), "DOOR.SYS line 15 is not a number."},
@@ -222,6 +264,7 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
   overlong = std::string(255 - overlong.size(), '/') + overlong + std::string(45, 'x');
   const Row rows[] = {
       {bbs.Path("nothere.sys"), "No dropfile: " + bbs.Path("nothere.sys")},
+      {bbs.dir, "No dropfile: " + bbs.dir},  // a directory
       {"", "No dropfile: "},
       {bbs.Path("door32.sys"), "DOOR32.SYS is short: it has 4 of its 11 lines."},
       {overlong, "The dropfile's path is longer than 255 characters."},
@@ -236,6 +279,70 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
     EXPECT_NE(screen.find("GANTRY V2.62 door start-up"), std::string::npos) << screen;
     EXPECT_NE(screen.find(row.reason), std::string::npos) << screen;
   }
+}
+
+// The port the door opens: DOOR32.SYS comm type 1 counts ports from 0 and
+// takes COM1 for a handle outside the ports (a BBS's handle of its own
+// system); DOOR.SYS names COM<n>: with COM0: a local session. Always the
+// UART driver. Nothing answers on these ports here, so the door ends at
+// the port's start-up, after the session was read.
+TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
+  fixtures::TempBbs bbs;
+  std::vector<std::string> doorSys(52, "0");
+  doorSys[9] = "Alan Turing";
+  struct Row {
+    std::string file;
+    int port;
+  };
+  auto door32 = [](const char* type, const char* handle) { return Dropfile(Door32(type, handle, "Ada", "a", "1")); };
+  auto doorSysOn = [&](const char* com) {
+    doorSys[0] = com;
+    return Dropfile(doorSys);
+  };
+  const Row rows[] = {
+      {door32("1", "0"), 0},      {door32("1", "3"), 3},      {door32("1", "7"), 7},
+      {door32("1", "8"), 0},      {door32("1", "-1"), 0},     {door32("1", "1234"), 0},
+      {doorSysOn("COM1:"), 0},    {doorSysOn("COM4:"), 3},    {doorSysOn("com2:"), 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file.substr(0, row.file.find('\r', 3)));
+    session_reset::ResetSessionState();
+    ASSERT_TRUE(bbs.WriteFile("dropfile", std::vector<uint8_t>(row.file.begin(), row.file.end())));
+    RunKit(DoorStart, {"-F" + bbs.Path("dropfile")}, {});
+    EXPECT_TRUE(SessionFromDropfile);
+    EXPECT_FALSE(LocalMode);
+    EXPECT_EQ(NodeConfig.PortNumber(), row.port);
+    EXPECT_EQ(NodeConfig.CommDriver(), 1);
+  }
+}
+
+// DOOR32.SYS comm type 2 whose handle is no socket the door could speak
+// telnet on: a closed descriptor, or an open file (the BBS's log, say) that
+// must not have the door's output written into it.
+TEST_F(DropfileSessionTest, ATelnetHandleThatIsNoSocketIsReported) {
+  fixtures::TempBbs bbs;
+  std::string logText = "the BBS's log\n";
+  ASSERT_TRUE(bbs.WriteFile("bbs.log", std::vector<uint8_t>(logText.begin(), logText.end())));
+  int log = open(bbs.Path("bbs.log").c_str(), O_RDWR);
+  ASSERT_GE(log, 0);
+  int closed = dup(log);
+  close(closed);
+  for (int handle : {closed, log}) {
+    SCOPED_TRACE(handle);
+    session_reset::ResetSessionState();
+    seen = Seen{};
+    std::string text = Dropfile(Door32("2", std::to_string(handle), "Grace Hopper", "Amazing", "1"));
+    ASSERT_TRUE(bbs.WriteFile("door32.sys", std::vector<uint8_t>(text.begin(), text.end())));
+    EXPECT_EQ(RunKit(DoorStart, {"-F" + bbs.Path("door32.sys")}, {}), 0);
+    EXPECT_FALSE(seen.started);
+    std::string screen = Screen();
+    EXPECT_NE(screen.find("The dropfile's telnet socket " + std::to_string(handle) +
+                          " cannot be used as this door's line."),
+              std::string::npos)
+        << screen;
+  }
+  close(log);
+  EXPECT_EQ(bbs.ReadFile("bbs.log"), std::vector<uint8_t>(logText.begin(), logText.end()));
 }
 
 }  // namespace

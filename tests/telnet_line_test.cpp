@@ -26,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 using platform::host::UartModel;
 
 constexpr uint8_t IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240, NOP = 241;
-constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31, LINEMODE = 34;
+constexpr uint8_t BINARY = 0, ECHO = 1, SGA = 3, TM = 6, TTYPE = 24, NAWS = 31, LINEMODE = 34;
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr uint16_t kCom2 = 0x2F8;
 constexpr uint64_t kChar115200 = 87;  // microseconds, 10 bits
@@ -125,7 +125,14 @@ TEST_F(TelnetLineTest, ACallerIsOfferedCharacterModeAndItsNegotiationIsAnsweredN
        {IAC, WILL, TTYPE, IAC, WILL, NAWS, IAC, DO, LINEMODE},
        {IAC, DONT, TTYPE, IAC, DONT, NAWS, IAC, WONT, LINEMODE},
        ""},
-      {"a refusal is not repeated", {IAC, WILL, TTYPE, IAC, DO, LINEMODE, 'b'}, {}, "b"},
+      {"a refusal is repeated when asked again",
+       {IAC, WILL, TTYPE, IAC, DO, LINEMODE, 'b'},
+       {IAC, DONT, TTYPE, IAC, WONT, LINEMODE},
+       "b"},
+      {"each TIMING-MARK is answered (the client holds its output till then)",
+       {IAC, DO, TM, IAC, DO, TM},
+       {IAC, WONT, TM, IAC, WONT, TM},
+       ""},
       {"the caller may not echo", {IAC, WILL, ECHO}, {IAC, DONT, ECHO}, ""},
       {"an option turned off is confirmed once", {IAC, DONT, ECHO, IAC, DONT, ECHO}, {IAC, WONT, ECHO}, ""},
       {"and may be turned on again", {IAC, DO, ECHO}, {IAC, WILL, ECHO}, ""},
@@ -133,19 +140,75 @@ TEST_F(TelnetLineTest, ACallerIsOfferedCharacterModeAndItsNegotiationIsAnsweredN
        {'c', IAC, SB, NAWS, 0, 80, 0, 24, IAC, SE, 'd', IAC, SB, TTYPE, 0, IAC, IAC, 'x', IAC, SE},
        {},
        "cd"},
+      {"a subnegotiation without its end, long, ended by the next command",
+       [] {
+         Bytes flood = {IAC, SB, NAWS};
+         flood.insert(flood.end(), 6000, 'y');
+         flood.insert(flood.end(), {IAC, NOP, 'l', IAC, SE, 'm'});
+         return flood;
+       }(),
+       {},
+       "lm"},
       {"commands and a doubled IAC",
        {IAC, NOP, 'e', IAC, IAC, 'f'},
        {},
        "e\xFF"
        "f"},
-      {"Enter as CR NUL, CR LF or CR", {'g', 13, 0, 'h', 13, 10, 'i', 13, 'j', 10, 13}, {}, "g\rh\ri\rj\n\r"},
-      {"a CR's NUL in the next read", {0, 'k'}, {}, "k"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     Send(caller, row.sent);
     EXPECT_EQ(ReadUart(kCom1), row.data);
     EXPECT_EQ(Drain(caller), row.answer);
+  }
+}
+
+// CR both ways, with the caller's answer to the BINARY offers: out of
+// BINARY Enter comes as CR NUL or CR LF and a CR the program sends goes as
+// CR NUL unless LF follows (RFC 854); in BINARY the bytes pass as they are.
+TEST_F(TelnetLineTest, CarriageReturnsInAndOutOfBinary) {
+  struct Row {
+    const char* what;
+    Bytes answers;   // to the offers
+    Bytes keys;      // in two reads: the second starts with the last byte
+    std::string data;
+    Bytes wire;      // for the program's "a\rb\r\nc\r" then "d"
+  };
+  const Row rows[] = {
+      {"BINARY refused both ways",
+       {IAC, DONT, BINARY, IAC, WONT, BINARY},
+       {'g', 13, 0, 'h', 13, 10, 'i', 13, 'j', 10, 13, 0},
+       "g\rh\ri\rj\n\r",
+       {'a', 13, 0, 'b', 13, 10, 'c', 13, 0, 'd'}},
+      {"BINARY both ways",
+       {IAC, DO, BINARY, IAC, WILL, BINARY},
+       {'g', 13, 0, 'h', 13, 10, 'i', 13, 0},
+       std::string("g\r\0h\r\ni\r\0", 9),
+       {'a', 13, 'b', 13, 10, 'c', 13, 'd'}},
+      {"no answer yet (a socket the BBS has set up)",
+       {},
+       {'g', 13, 0, 'h', 13, 10, 'i', 13, 0},
+       "g\rh\ri\r",
+       {'a', 13, 'b', 13, 10, 'c', 13, 'd'}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::host::ResetMachine();
+    int caller = TelnetUart(kCom1, 4);
+    Drain(caller);
+    Send(caller, row.answers);
+    Send(caller, Bytes(row.keys.begin(), row.keys.end() - 1));
+    std::string data = ReadUart(kCom1);
+    Send(caller, Bytes(row.keys.end() - 1, row.keys.end()));
+    data += ReadUart(kCom1);
+    EXPECT_EQ(data, row.data);
+    EXPECT_EQ(Drain(caller), Bytes{});
+    SendUart(kCom1, {'a', 13, 'b', 13, 10, 'c', 13});
+    Bytes wire = Drain(caller);
+    SendUart(kCom1, {'d'});
+    Bytes more = Drain(caller);
+    wire.insert(wire.end(), more.begin(), more.end());
+    EXPECT_EQ(wire, row.wire);
   }
 }
 

@@ -151,18 +151,23 @@ TextView Trimmed(TextView text) {
   return text;
 }
 
+// The magnitude a number saturates at: more than any field holds, and every
+// field clamps what it is given.
+const int32_t kLargestNumber = 999999999;
+
 // A decimal number with an optional sign, nothing else but spaces around
-// it; at most nine digits, so it fits 32 bits.
+// it. Any count of digits is one (leading zeros, a BBS's huge total), its
+// magnitude held at kLargestNumber.
 bool ParseNumber(TextView text, int32_t& value) {
   text = Trimmed(text);
   bool negative = text.length > 0 && text.chars[0] == '-';
-  if (negative) text = SubView(text, 1);
-  if (text.length == 0 || text.length > 9) return false;
+  if (text.length > 0 && (text.chars[0] == '-' || text.chars[0] == '+')) text = SubView(text, 1);
+  if (text.length == 0) return false;
   int32_t result = 0;
   for (uint8_t i = 0; i < text.length; ++i) {
     char ch = text.chars[i];
     if (ch < '0' || ch > '9') return false;
-    result = result * 10 + (ch - '0');
+    result = result <= kLargestNumber / 10 ? result * 10 + (ch - '0') : kLargestNumber;
   }
   value = negative ? -result : result;
   return true;
@@ -256,7 +261,7 @@ void Apply(const FieldRow& row, TextView text) {
       record[NodeRecordLayout::NodeNumber.Offset] = Node;
       break;
     case Target::Speed:
-      SetImageS32(record, NodeRecordLayout::BaudRate.Offset, Clamp(number, 0, 999999999));
+      SetImageS32(record, NodeRecordLayout::BaudRate.Offset, Clamp(number, 0, kLargestNumber));
       SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortSpeed.Offset,
                   static_cast<uint16_t>(Clamp(number / 100, 0, 65535)));
       break;

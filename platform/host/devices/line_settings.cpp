@@ -20,7 +20,6 @@ bool ParsePort(const std::string& text, uint16_t* port) {
   return true;
 }
 
-// "HOST:PORT", the host possibly a bracketed IPv6 address.
 bool ParseDescriptor(const std::string& text, int* fd) {
   if (text.empty()) return false;
   char* end = nullptr;
@@ -30,6 +29,7 @@ bool ParseDescriptor(const std::string& text, int* fd) {
   return true;
 }
 
+// "HOST:PORT", the host possibly a bracketed IPv6 address.
 bool SplitHostPort(const std::string& text, std::string* host, uint16_t* port) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos) return false;
@@ -58,7 +58,7 @@ std::unique_ptr<LineBackEnd> OpenLine(const std::string& setting, std::string* e
   if (kind == "stdio" && colon == std::string::npos) return OpenStdioLine(error);
   if (kind == "serial" && !rest.empty()) return OpenSerialDevice(rest, error);
   if (kind == "fd" && ParseDescriptor(rest, &fd)) return UseInheritedDescriptor(fd, error);
-  if (kind == "telnet-fd" && ParseDescriptor(rest, &fd)) return SpeakTelnet(UseInheritedDescriptor(fd, error));
+  if (kind == "telnet-fd" && ParseDescriptor(rest, &fd)) return SpeakTelnet(UseInheritedSocket(fd, error));
   *error = "\"" + setting + "\" is not a line setting (" + LineSettingHelp() + ")";
   return nullptr;
 }

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -456,6 +457,19 @@ std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error) 
     return nullptr;
   }
   return std::make_unique<DescriptorLine>(fd);
+}
+
+std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) {
+    *error = ErrnoText("descriptor " + std::to_string(fd));
+    return nullptr;
+  }
+  if (!S_ISSOCK(file.st_mode)) {
+    *error = "descriptor " + std::to_string(fd) + " is not a socket";
+    return nullptr;
+  }
+  return UseInheritedDescriptor(fd, error);
 }
 
 }  // namespace host

@@ -2,10 +2,10 @@
 //
 // A small state machine of our own rather than Debian's libtelnet: the line
 // needs three options and the rule that an answer goes out only when it
-// changes an option's state (RFC 1143's states without the queue bit), every
-// byte that reaches the port keeps the moment its read stamped it, and the
-// programs are linked statically, so a second library and its event
-// callbacks would cost more than the dozen states below.
+// changes an option's state or refuses a request (RFC 1143's states without
+// the queue bit), every byte that reaches the port keeps the moment its read
+// stamped it, and the programs are linked statically, so a second library
+// and its event callbacks would cost more than the dozen states below.
 #include "platform/host/devices/telnet_line.h"
 
 #include <poll.h>
@@ -64,11 +64,6 @@ constexpr Offer kOffers[] = {
 
 enum class OptionState : uint8_t { Off, On, Asked };
 
-struct OptionSide {
-  OptionState state = OptionState::Off;
-  bool refused = false;  // a refusal went out already: it is not repeated
-};
-
 enum class Parse : uint8_t { Data, Command, Option, Subnegotiation, SubnegotiationIac };
 
 bool Agrees(uint8_t option, bool local) {
@@ -80,6 +75,7 @@ bool Agrees(uint8_t option, bool local) {
 class TelnetLine final : public LineBackEnd {
  public:
   explicit TelnetLine(std::unique_ptr<LineBackEnd> line) : line_(std::move(line)) { NoticeCaller(); }
+  ~TelnetLine() override { EndCr(); }
 
   bool PeekIncoming(IncomingByte* byte) override {
     TakeInput();
@@ -90,9 +86,16 @@ class TelnetLine final : public LineBackEnd {
   void DropIncoming() override {
     if (!data_.empty()) data_.pop_front();
   }
+  // Out of BINARY a CR is followed by LF or NUL (RFC 854): the NUL goes
+  // before whatever comes next, unless that is the LF. An offer the caller
+  // has not answered counts as BINARY: a socket handed over by the BBS is
+  // in it already, and its client does not answer an offer again.
   void Outgoing(uint8_t byte) override {
+    if (byte != kLf) EndCr();
+    crOpen_ = false;
     line_->Outgoing(byte);
     if (byte == kIac) line_->Outgoing(kIac);
+    crOpen_ = byte == kCr && local_[kBinary] == OptionState::Off;
   }
   uint8_t ModemInputs() override { return line_->ModemInputs(); }
   void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
@@ -123,12 +126,13 @@ class TelnetLine final : public LineBackEnd {
     if (connected == connected_) return;
     connected_ = connected;
     if (!connected) return;
-    for (OptionSide& side : local_) side = OptionSide{};
-    for (OptionSide& side : remote_) side = OptionSide{};
+    for (OptionState& state : local_) state = OptionState::Off;
+    for (OptionState& state : remote_) state = OptionState::Off;
     parse_ = Parse::Data;
     afterCr_ = false;
+    crOpen_ = false;
     for (const Offer& offer : kOffers) {
-      (offer.verb == kWill ? local_ : remote_)[offer.option].state = OptionState::Asked;
+      (offer.verb == kWill ? local_ : remote_)[offer.option] = OptionState::Asked;
       Send(offer.verb, offer.option);
     }
   }
@@ -188,9 +192,11 @@ class TelnetLine final : public LineBackEnd {
     }
   }
 
-  // CR NUL and CR LF are how a telnet client sends Enter: one CR.
+  // CR NUL and CR LF are how a telnet client sends Enter: one CR. In
+  // BINARY the caller's bytes are its own (a client sends Enter as a bare
+  // CR there), so a CR NUL in a file the caller uploads stays as it was.
   void Deliver(const IncomingByte& byte) {
-    bool follows = afterCr_;
+    bool follows = afterCr_ && remote_[kBinary] != OptionState::On;
     afterCr_ = byte.value == kCr;
     if (follows && (byte.value == kNul || byte.value == kLf)) return;
     data_.push_back(IncomingByte{byte.value, false, byte.readyAt});
@@ -198,30 +204,39 @@ class TelnetLine final : public LineBackEnd {
 
   void Negotiate(uint8_t verb, uint8_t option) {
     bool local = verb == kDo || verb == kDont;
-    OptionSide& side = (local ? local_ : remote_)[option];
+    OptionState& state = (local ? local_ : remote_)[option];
     uint8_t yes = local ? kWill : kDo;
     uint8_t no = local ? kWont : kDont;
     if (verb == kDo || verb == kWill) {
-      if (side.state == OptionState::On) return;
-      if (side.state == OptionState::Asked) {
-        side.state = OptionState::On;  // the answer to our own offer
+      if (state == OptionState::On) return;
+      if (state == OptionState::Asked) {
+        state = OptionState::On;  // the answer to our own offer
         return;
       }
+      // A refusal is repeated as often as the caller asks: a client that
+      // asks DO TIMING-MARK holds its output until it has an answer.
       if (Agrees(option, local)) {
-        side.state = OptionState::On;
+        state = OptionState::On;
         Send(yes, option);
-      } else if (!side.refused) {
-        side.refused = true;
+      } else {
         Send(no, option);
       }
       return;
     }
     // DONT or WONT: the option goes off; only one that was on is answered.
-    OptionState was = side.state;
-    side.state = OptionState::Off;
+    OptionState was = state;
+    state = OptionState::Off;
     if (was == OptionState::On) Send(no, option);
   }
 
+  // The NUL an open CR still needs out of BINARY.
+  void EndCr() {
+    if (crOpen_) line_->Outgoing(kNul);
+    crOpen_ = false;
+  }
+
+  // A negotiation between a CR and its LF or NUL leaves them a pair: the
+  // data stream holds no commands.
   void Send(uint8_t verb, uint8_t option) {
     line_->Outgoing(kIac);
     line_->Outgoing(verb);
@@ -230,11 +245,12 @@ class TelnetLine final : public LineBackEnd {
 
   std::unique_ptr<LineBackEnd> line_;
   bool connected_ = false;
-  OptionSide local_[256];
-  OptionSide remote_[256];
+  OptionState local_[256] = {};  // options on this side, as the caller's DO and DONT set them
+  OptionState remote_[256] = {};  // options on the caller's side (its WILL and WONT)
   Parse parse_ = Parse::Data;
   uint8_t verb_ = 0;
-  bool afterCr_ = false;
+  bool afterCr_ = false;  // the caller's last data byte was a CR
+  bool crOpen_ = false;   // the program's last byte was a CR that still needs its NUL
   std::deque<IncomingByte> data_;
 };
 
