@@ -31,6 +31,11 @@ class DoorApiTest : public ::testing::Test {
     caller.reset();
     caller = std::make_unique<DoorCaller>(minutesLeft);
   }
+  // A fresh caller (and machine) for the next case of a table.
+  void NextCaller() {
+    caller.reset();
+    caller = std::make_unique<DoorCaller>();
+  }
   int Run(std::function<void()> logic, std::vector<std::string> args = {"-N1"}) {
     door = std::move(logic);
     return caller->Run(args);
@@ -63,8 +68,8 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
        {13, '1', 13, '2', 13, '3'}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
+    SCOPED_TRACE(c.name);
+    NextCaller();
     caller->Pause(1).Type(c.typed);
     std::vector<int> got;
     EXPECT_EQ(Run([&] {
@@ -156,8 +161,8 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
       {"|04@CLS@\r", 61, "|04@CLS@", "|04@CLS@\r\n"},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
+    SCOPED_TRACE(c.typed);
+    NextCaller();
     caller->Pause(1).Type(c.typed);
     char buffer[61];
     uint16_t length = 99;

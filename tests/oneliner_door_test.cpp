@@ -296,8 +296,7 @@ TEST_F(OnelinerDoorTest, ALineAddedWhileAnotherNodeWritesWaitsForItsTurn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holdUntil);
-    TearDown();
-    SetUp();
+    NextCaller();
     folder.Remove(kWallName);
     uint64_t start = platform::host::MachineNanoseconds();
     other = OtherNode{};
