@@ -68,10 +68,11 @@ enum : uint8_t { kFossilHardwareFlowOn = 1 };
 // The layer's settings, fixed at build time.
 enum : uint16_t {
   kDefaultPortOptions = 0x0077,
-  kFossilExtraOptions = 0xA000,   // FOSSIL ports start with 0xA077
-  kProtectedOptionBits = 0x1000,  // SetPortOptions and ClearPortOptions leave these alone
+  kFossilExtraOptions = kFossilDefaultOption | kBufferStatusVariant2,  // FOSSIL ports start with 0xA077
+  kProtectedOptionBits = kLayerKeptOption,  // SetPortOptions and ClearPortOptions leave these alone
   kFossilReadAheadSize = 1024,
 };
+static_assert(kFossilExtraOptions == 0xA000 && kProtectedOptionBits == 0x1000, "the layer's option words stay");
 enum : uint8_t {
   kDefaultXonChar = 17,   // DC1
   kDefaultXoffChar = 19,  // DC3
