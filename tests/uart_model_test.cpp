@@ -423,8 +423,7 @@ namespace {
 // the ISA bus does, so a wait bounded by a number of reads lasts as long as
 // on a PC: 1000 reads see a 9600 bit/s character (1042 us) nearly out.
 TEST(UartBusTimeTest, LineStatusReadsTakeMachineTime) {
-  platform::host::ResetMachine();
-  platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+  machine_fixture::FreshMachine();
   ASSERT_NE(platform::host::AddUartWithTestPeer(UartModel::Uart16450, kBase, kIrq), nullptr);
   platform::OutPort(kBase + LCR, 0x83);
   platform::OutPort(kBase + 0, 12);
@@ -462,8 +461,7 @@ TEST(UartOverwriteTest, BytesWrittenIntoAFullTransmitterAreCountedAndLost) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.written);
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+    machine_fixture::FreshMachine();
     TestPeer* peer = platform::host::AddUartWithTestPeer(row.model, kBase, kIrq);
     ASSERT_NE(peer, nullptr);
     platform::OutPort(kBase + LCR, 0x83);
