@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/program_run.h"
 #include "tools/records/records.h"
 
@@ -32,44 +33,22 @@ class TestCaller {
   enum class Kind { AnswersTheProbe, Silent, HangsUp, Resets, Floods };
 
   explicit TestCaller(Kind kind, size_t hangUpAfter = 0) : kind_(kind), hangUpAfter_(hangUpAfter) {
-    // Close-on-exec: a program started meanwhile (runs go in parallel)
-    // must not hold this caller's line open after the caller has gone.
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TestCaller() {
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
+    line_.Answer([this](int line) { Serve(line); });
   }
 
-  std::string Setting() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+  std::string Setting() const { return line_.Setting(); }
   // What the program sent, once it has ended.
   std::string Received() {
-    if (thread_.joinable()) thread_.join();
+    line_.Join();
     return received_;
   }
 
  private:
   // Waits for the descriptor, at most half a minute: a program that never
-  // comes ends the caller instead of hanging the test.
-  static bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 30000) == 1;
-  }
+  // ends the call ends the caller instead of hanging the test.
+  static bool Readable(int fd) { return ::Readable(fd, 30000); }
 
-  void Serve() {
-    if (!Readable(listener_)) return;
-    int line = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (line < 0) return;
+  void Serve(int line) {
     if (kind_ == Kind::Floods) {
       std::string flood(100 * 1000, 'x');
       for (size_t at = 0; at < flood.size();) {
@@ -110,10 +89,8 @@ class TestCaller {
 
   Kind kind_;
   size_t hangUpAfter_;
-  int listener_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
   std::string received_;
+  LoopbackCaller line_;  // last: it ends its thread before the members the script uses go
 };
 
 std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) { return fixtures::DropfileLines(bytes); }

@@ -21,24 +21,13 @@
 
 #include "dos/dosbox_session.h"
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "tools/records/records.h"
 
 namespace {
 
 const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
 const std::string kLine = "Hello from DOS |04@CLS@";
-
-uint16_t FreeLoopbackPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
-}
 
 // A call: the answer to the question, then the line to type (none: no line).
 struct Call {

@@ -24,6 +24,7 @@
 
 #include "dos/dosbox_session.h"
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/screen_dump.h"
 #include "tools/records/records.h"
 
@@ -63,19 +64,6 @@ const RemoteCase& Find(const std::string& tag) {
 const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
 // What LINE.COM R sends once the door has ended.
 const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
-
-// A TCP port free at the time of asking, for DOSBox's modem to listen on.
-uint16_t FreeLoopbackPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
-}
 
 // The callers, one call after the other, each a new connection to the modem.
 // Every wait is bounded: DOSBox that never answers ends the calls, not the
