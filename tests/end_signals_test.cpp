@@ -129,14 +129,8 @@ bool DoorSysComplete(const fixtures::TempBbs& door) {
 
 Outcome RunWithSignal(const Case& c) {
   fixtures::TempBbs bbs, door;
-  RecordBytes record = fixtures::DefaultRemoteNodeRecord(2);
-  std::vector<uint8_t> longer = record.bytes;
-  longer.resize(1800, 0x77);
-  RecordBytes config = fixtures::DefaultNodeConfig();
-  records::SetField(config, records::kNodeConfigFields, "PortNumber", 0);
-  records::SetField(config, records::kNodeConfigFields, "CommDriver", 1);
-  bbs.WriteFile(fixtures::NodeRecordName(2), longer);
-  bbs.WriteNodeConfig(2, config);
+  fixtures::RemoteNodeFiles node;
+  EXPECT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, &node));
   const std::vector<uint8_t> old = {'o', 'l', 'd', '\r', '\n'};
   door.WriteFile("DOOR.SYS", old);
 
@@ -176,9 +170,9 @@ Outcome RunWithSignal(const Case& c) {
   outcome.oldDoorSysLeft = doorSys == old;
   if (door.Exists("DOOR.SYS") && !outcome.oldDoorSysLeft) outcome.doorSys = fixtures::DropfileLines(doorSys);
   std::vector<uint8_t> recordAfter = bbs.ReadFile(fixtures::NodeRecordName(2));
-  outcome.recordWrittenBack = recordAfter == record.bytes;
-  outcome.recordUntouched = recordAfter == longer;
-  outcome.configWrittenBack = bbs.ReadFile(fixtures::NodeConfigName(2)) == config.bytes;
+  outcome.recordWrittenBack = recordAfter == node.record.bytes;
+  outcome.recordUntouched = recordAfter == node.recordFile;
+  outcome.configWrittenBack = bbs.ReadFile(fixtures::NodeConfigName(2)) == node.config.bytes;
   return outcome;
 }
 

@@ -102,13 +102,10 @@ class RemoteSessionsTest : public ::testing::Test {
   // Node 2: a caller on line, on port 0, through driver `commDriver`, in a
   // node record file longer than its record.
   void WriteRemoteNode(uint8_t commDriver) {
-    caller = fixtures::DefaultRemoteNodeRecord(2);
-    ASSERT_TRUE(bbs.WriteLongNodeRecord(2, caller));
-    RecordBytes config = fixtures::DefaultNodeConfig();
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", commDriver));
-    configBytes = config.bytes;
-    ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+    fixtures::RemoteNodeFiles node;
+    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, commDriver, &node));
+    caller = node.record;
+    configBytes = node.config.bytes;
   }
   ProgramRun Run(const std::string& program, const std::vector<std::string>& lineSettings) {
     std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir};
@@ -217,22 +214,16 @@ TEST_F(RemoteSessionsTest, ACallerGoneAnywhereInTheProbeIsALostCaller) {
   for (size_t i = 0; i < cases.size(); ++i) {
     runs.emplace_back([&, i] {
       fixtures::TempBbs board, doorDir;
-      RecordBytes record = fixtures::DefaultRemoteNodeRecord(2);
-      std::vector<uint8_t> longer = record.bytes;
-      longer.resize(1800, 0x77);
-      RecordBytes config = fixtures::DefaultNodeConfig();
-      records::SetField(config, records::kNodeConfigFields, "PortNumber", 0);
-      records::SetField(config, records::kNodeConfigFields, "CommDriver", 1);
-      board.WriteFile(fixtures::NodeRecordName(2), longer);
-      board.WriteNodeConfig(2, config);
+      fixtures::RemoteNodeFiles node;
+      EXPECT_TRUE(fixtures::WriteRemoteNode(board, 2, 1, &node));
       doorDir.WriteFile("DOOR.SYS", {'o', 'l', 'd', '\r', '\n'});
       TestCaller caller(cases[i].kind, cases[i].after);
       outcomes[i].run = RunBuiltProgram("dropshim", {"-N2"},
                                         {"PCEXPRESS=" + board.dir, "GANTRY_COM1=" + caller.Setting()}, doorDir.dir);
       outcomes[i].received = caller.Received();
       outcomes[i].doorSys = doorDir.Exists("DOOR.SYS");
-      outcomes[i].writtenBack = board.ReadFile(fixtures::NodeRecordName(2)) == record.bytes &&
-                                board.ReadFile(fixtures::NodeConfigName(2)) == config.bytes;
+      outcomes[i].writtenBack = board.ReadFile(fixtures::NodeRecordName(2)) == node.record.bytes &&
+                                board.ReadFile(fixtures::NodeConfigName(2)) == node.config.bytes;
     });
   }
   for (std::thread& run : runs) run.join();

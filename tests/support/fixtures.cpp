@@ -39,6 +39,16 @@ void SetNumber(records::RecordBytes& record, const records::FieldTable& table, c
   Set(record, table, name, value);
 }
 
+bool WriteRemoteNode(const TempBbs& bbs, int node, uint8_t commDriver, RemoteNodeFiles* written) {
+  written->record = DefaultRemoteNodeRecord(node);
+  written->config = DefaultNodeConfig();
+  SetNumber(written->config, records::kNodeConfigFields, "PortNumber", 0);
+  SetNumber(written->config, records::kNodeConfigFields, "CommDriver", commDriver);
+  if (!bbs.WriteLongNodeRecord(node, written->record)) return false;
+  written->recordFile = bbs.ReadFile(NodeRecordName(node));
+  return bbs.WriteNodeConfig(node, written->config);
+}
+
 std::vector<std::string> DropfileLines(const std::vector<uint8_t>& bytes) {
   std::string text(bytes.begin(), bytes.end());
   std::vector<std::string> lines;
