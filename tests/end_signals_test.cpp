@@ -130,7 +130,7 @@ bool DoorSysComplete(const fixtures::TempBbs& door) {
 Outcome RunWithSignal(const Case& c) {
   fixtures::TempBbs bbs, door;
   fixtures::RemoteNodeFiles node;
-  EXPECT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, &node));
+  EXPECT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, true, &node));
   const std::vector<uint8_t> old = {'o', 'l', 'd', '\r', '\n'};
   door.WriteFile("DOOR.SYS", old);
 

@@ -103,7 +103,7 @@ class RemoteSessionsTest : public ::testing::Test {
   // node record file longer than its record.
   void WriteRemoteNode(uint8_t commDriver) {
     fixtures::RemoteNodeFiles node;
-    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, commDriver, &node));
+    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, commDriver, true, &node));
     caller = node.record;
     configBytes = node.config.bytes;
   }
@@ -215,7 +215,7 @@ TEST_F(RemoteSessionsTest, ACallerGoneAnywhereInTheProbeIsALostCaller) {
     runs.emplace_back([&, i] {
       fixtures::TempBbs board, doorDir;
       fixtures::RemoteNodeFiles node;
-      EXPECT_TRUE(fixtures::WriteRemoteNode(board, 2, 1, &node));
+      EXPECT_TRUE(fixtures::WriteRemoteNode(board, 2, 1, true, &node));
       doorDir.WriteFile("DOOR.SYS", {'o', 'l', 'd', '\r', '\n'});
       TestCaller caller(cases[i].kind, cases[i].after);
       outcomes[i].run = RunBuiltProgram("dropshim", {"-N2"},

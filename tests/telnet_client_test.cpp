@@ -59,12 +59,7 @@ class TelnetClientTest : public ::testing::Test {
   void SetUp() override {
     if (!Installed("telnet") || !Installed("tmux"))
       GTEST_SKIP() << "Debian's telnet and tmux are not installed (scripts/install-deps.sh installs them)";
-    records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(2);
-    ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
-    records::RecordBytes config = fixtures::DefaultNodeConfig();
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", 1));
-    ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, false));
   }
   void TearDown() override { Tmux("kill-server >/dev/null 2>&1"); }
 
