@@ -480,7 +480,7 @@ using platform::host::ModemLine;
 using platform::host::UartModel;
 
 // One 8N1 character at `baud`, in microseconds, rounded up.
-uint64_t CharacterMicroseconds(uint32_t baud) { return (10 * 1000000 + baud - 1) / baud; }
+uint64_t CharacterMicroseconds(uint32_t baud) { return CharacterMicros(kBits8N1, baud); }
 
 // A flow-control change that releases held output starts the idle
 // transmitter; nothing else has to come along first.
