@@ -62,6 +62,15 @@ enum : uint16_t {
   kInputHoldOptions = kHoldWithDtr | kHoldWithRts,
 };
 
+// What HardwareFlowState and SoftwareFlowState answer.
+enum : uint8_t {
+  kFlowOff = 0,
+  kFlowing = 1,        // on, neither side held
+  kOutputHeld = 2,     // the remote (by XOFF or its modem lines) holds this side's output
+  kHoldingRemote = 3,  // this side holds the remote
+  kBothHeld = 4,
+};
+
 // HwInMask of a FOSSIL port while the driver's RTS/CTS flow is on.
 enum : uint8_t { kFossilHardwareFlowOn = 1 };
 
