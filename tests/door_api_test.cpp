@@ -46,6 +46,14 @@ class DoorApiTest : public ::testing::Test {
   std::unique_ptr<DoorCaller> caller;
 };
 
+// The exit codes a board acts on, pinned by their numbers: the tests below
+// name them.
+TEST(DoorApiExitCodes, AreTheNumbersABoardKnows) {
+  EXPECT_EQ(kExitInactive, 97);
+  EXPECT_EQ(kExitTimeUp, 98);
+  EXPECT_EQ(kExitLostCaller, 99);
+}
+
 TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
   struct Case {
     const char* name;
