@@ -71,6 +71,14 @@ enum : uint8_t {
   kBothHeld = 4,
 };
 
+// ModemStatus bits, as the UART's modem-status register and the FOSSIL give
+// them.
+enum : uint8_t {
+  kCtsStatus = 0x10,
+  kDsrStatus = 0x20,
+  kCarrierStatus = 0x80,  // DCD
+};
+
 // HwInMask of a FOSSIL port while the driver's RTS/CTS flow is on.
 enum : uint8_t { kFossilHardwareFlowOn = 1 };
 
@@ -148,7 +156,7 @@ struct PortRecord {
   uint8_t StopBits;                  // 1 or 2
   volatile uint8_t TxHold;           // kNotHeld, kHeldByModemLines, kHeldByXoff
   volatile uint8_t HwOutMatch;       // modem-status bits that must read 1 for output to flow
-  volatile uint8_t HwOutMask;        // modem-status bits that gate output (16 CTS, 32 DSR)
+  volatile uint8_t HwOutMask;        // modem-status bits that gate output (kCtsStatus, kDsrStatus)
   volatile uint8_t HwInLevels;       // modem-control levels while the remote may send
   volatile uint8_t HwInMask;         // modem-control bits used to hold the remote
   volatile uint8_t HwInHeld;         // this side has dropped the lines in HwInMask

@@ -9,11 +9,6 @@ namespace {
 
 const uint16_t kLowestThreshold = 10;
 
-enum : uint8_t {
-  kDsrStatus = 0x20,
-  kCtsStatus = 0x10,
-};
-
 // SetHardwareFlow options: each gate or hold a bit, and the bit that
 // inverts the level it waits for.
 struct FlowOption {
