@@ -145,3 +145,20 @@ function(gantry_dos_program name main_source)
 endfunction()
 
 
+# A small .COM helper from one file of plain 16-bit assembly, assembled and
+# linked at 100h with no kit, C library or checks: ${CMAKE_BINARY_DIR}/dos/
+# FILE, made by the target TARGET in the default build.
+function(gantry_dos_assembly_com target file source comment)
+  find_program(GANTRY_AS NAMES as REQUIRED)
+  find_program(GANTRY_LD NAMES ld REQUIRED)
+  set(output ${CMAKE_BINARY_DIR}/dos/${file})
+  get_filename_component(base ${source} NAME_WE)
+  set(object ${CMAKE_CURRENT_BINARY_DIR}/${base}.o)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/dos
+    COMMAND ${GANTRY_AS} --32 -o ${object} ${source}
+    COMMAND ${GANTRY_LD} -m elf_i386 -Ttext 0x100 --oformat binary -o ${output} ${object}
+    DEPENDS ${source}
+    COMMENT "${comment} ${file}" VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${output})
+endfunction()

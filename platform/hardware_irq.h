@@ -58,5 +58,9 @@ constexpr uint8_t kCascadeIrq = 2;
 inline uint8_t IrqVector(uint8_t irq) {
   return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8);
 }
+// The IRQ of a vector: IrqVector backwards, for 08h-0Fh and 70h-77h.
+inline uint8_t VectorIrq(uint8_t vector) {
+  return static_cast<uint8_t>(vector <= 0x0F ? vector - 0x08 : vector - 0x70 + 8);
+}
 
 }  // namespace platform

@@ -80,12 +80,7 @@ class Caller {
 class CallerLinesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(2);
-    ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
-    records::RecordBytes config = fixtures::DefaultNodeConfig();
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", 1));
-    ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, false));
   }
   StartedProgram Start(const std::vector<std::string>& lineSettings, const ProgramStreams& streams,
                        const std::vector<std::string>& args = {"-N2"}) {
@@ -100,6 +95,16 @@ class CallerLinesTest : public ::testing::Test {
   std::string Screen() {
     std::vector<uint8_t> bytes = door.ReadFile("screen.txt");
     return std::string(bytes.begin(), bytes.end());
+  }
+  // A pty, as a BBS gives one to a door: the board's side in `master`, the
+  // terminal side in `terminal`, both close-on-exec.
+  static void OpenPty(int* master, int* terminal) {
+    *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(*master, 0);
+    ASSERT_EQ(grantpt(*master), 0);
+    ASSERT_EQ(unlockpt(*master), 0);
+    *terminal = open(ptsname(*master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(*terminal, 0);
   }
 
   fixtures::TempBbs bbs;
@@ -160,12 +165,8 @@ TEST_F(CallerLinesTest, TheScreenGoesWhereTheSettingNamesIt) {
 // The BBS's way: a pty's terminal side as standard input, output and error.
 // The program takes it raw and gives it back as it found it.
 TEST_F(CallerLinesTest, StdioOnAPtyCarriesTheSessionAndLeavesTheTerminalAsItWas) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminal, 0);
+  int master = -1, terminal = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenPty(&master, &terminal));
   termios before{};
   ASSERT_EQ(tcgetattr(terminal, &before), 0);
   ASSERT_NE(before.c_lflag & ICANON, 0u);
@@ -187,12 +188,8 @@ TEST_F(CallerLinesTest, StdioOnAPtyCarriesTheSessionAndLeavesTheTerminalAsItWas)
 // pty its controlling terminal) gets the hang-up signal and ends as for a
 // lost carrier, through its exit steps.
 TEST_F(CallerLinesTest, StdioOnAPtyTheHangUpIsALostCarrier) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(terminal, 0);
+  int master = -1, terminal = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenPty(&master, &terminal));
   ProgramStreams streams{terminal, terminal, terminal, {}};
   streams.controllingTerminal = true;
   StartedProgram program = Start({"GANTRY_COM1=stdio"}, streams);

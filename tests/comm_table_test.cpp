@@ -78,7 +78,7 @@ TEST_F(CommTableTest, EveryNotSupportedEntryLeaves8905AndAnswersFalseOrZero) {
   for (const Case& c : cases) {
     SetCommResult(0);
     EXPECT_EQ(c.call(), 0) << c.name;
-    EXPECT_EQ(GetCommResult(), kCommNotSupported) << c.name;
+    EXPECT_EQ(GetCommResult(), 8905) << c.name;  // not supported by the driver in the table
   }
   // Nothing else happened: no handle, no variable written.
   EXPECT_EQ(handle, nullptr);

@@ -32,6 +32,11 @@ class DoorApiTest : public ::testing::Test {
     caller.reset();
     caller = std::make_unique<DoorCaller>(minutesLeft);
   }
+  // A fresh caller (and machine) for the next case of a table.
+  void NextCaller() {
+    caller.reset();
+    caller = std::make_unique<DoorCaller>();
+  }
   int Run(std::function<void()> logic, std::vector<std::string> args = {"-N1"}) {
     door = std::move(logic);
     return caller->Run(args);
@@ -41,6 +46,14 @@ class DoorApiTest : public ::testing::Test {
 
   std::unique_ptr<DoorCaller> caller;
 };
+
+// The exit codes a board acts on, pinned by their numbers: the tests below
+// name them.
+TEST(DoorApiExitCodes, AreTheNumbersABoardKnows) {
+  EXPECT_EQ(kExitInactive, 97);
+  EXPECT_EQ(kExitTimeUp, 98);
+  EXPECT_EQ(kExitLostCaller, 99);
+}
 
 TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
   struct Case {
@@ -70,8 +83,8 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
       {"8-bit characters", "\xe9\x80\xfe", {0xe9, 0x80, 0xfe}},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
+    SCOPED_TRACE(c.name);
+    NextCaller();
     caller->Pause(1).Type(c.typed);
     std::vector<int> got;
     EXPECT_EQ(Run([&] {
@@ -192,8 +205,8 @@ TEST_F(DoorApiTest, InputLineEchoesEditsAndStopsAtItsCapacity) {
       {"|04@CLS@\r", 61, "|04@CLS@", "|04@CLS@\r\n"},
   };
   for (const Case& c : cases) {
-    TearDown();
-    SetUp();
+    SCOPED_TRACE(c.typed);
+    NextCaller();
     caller->Pause(1).Type(c.typed);
     char buffer[61];
     uint16_t length = 99;

@@ -134,12 +134,8 @@ TEST_F(DropfileDoorTest, FromDoor32SysWithoutAHandleOnStandardInputAndOutput) {
 // answers its probe), then the door starts from that file on the same line.
 TEST_F(DropfileDoorTest, AConverterAndADoorOnOneCall) {
   fixtures::TempBbs bbs;
-  records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(2);
-  ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
-  records::RecordBytes config = fixtures::DefaultNodeConfig();
-  ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
-  ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", 1));
-  ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+  fixtures::RemoteNodeFiles files;
+  ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, false, &files));
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
   std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir, "GANTRY_SCREEN=none",
@@ -167,7 +163,7 @@ TEST_F(DropfileDoorTest, AConverterAndADoorOnOneCall) {
   EXPECT_EQ(send(pair[1], "x", 1, 0), 1);
   ReadUntil(pair[1], "Goodbye.", received);
   EXPECT_EQ(WaitForProgram(door), 0);
-  EXPECT_NE(received.find(records::GetText(caller, records::kNodeRecordFields, "UserName")),
+  EXPECT_NE(received.find(records::GetText(files.record, records::kNodeRecordFields, "UserName")),
             std::string::npos)
       << received;
   EXPECT_NE(received.find("thank you."), std::string::npos) << received;

@@ -26,6 +26,7 @@
 
 #include "platform/dos_files.h"
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/program_run.h"
 
 namespace {
@@ -60,35 +61,15 @@ bool AwaitHandlers(pid_t pid) {
 class SilentCaller {
  public:
   SilentCaller(size_t count, std::function<void()> onBytes) : count_(count), onBytes_(std::move(onBytes)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    line_.Answer([this](int line) { Serve(line); });
   }
-  ~SilentCaller() {
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
-  std::string Setting() const { return "GANTRY_COM1=tcp:127.0.0.1:" + std::to_string(port_); }
+  std::string Setting() const { return "GANTRY_COM1=" + line_.Setting(); }
 
  private:
-  static bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 20000) == 1;
-  }
-  void Serve() {
-    if (!Readable(listener_)) return;
-    int line = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (line < 0) return;
+  void Serve(int line) {
     size_t received = 0;
     char buffer[256];
-    while (Readable(line)) {
+    while (Readable(line, 20000)) {
       ssize_t n = recv(line, buffer, sizeof buffer, 0);
       if (n <= 0) break;
       bool reached = received < count_ && received + static_cast<size_t>(n) >= count_;
@@ -99,9 +80,7 @@ class SilentCaller {
   }
   size_t count_;
   std::function<void()> onBytes_;
-  int listener_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
+  LoopbackCaller line_;  // last: it ends its thread before the members the script uses go
 };
 
 // Another program holding a node file open against everyone else, until
@@ -150,14 +129,8 @@ bool DoorSysComplete(const fixtures::TempBbs& door) {
 
 Outcome RunWithSignal(const Case& c) {
   fixtures::TempBbs bbs, door;
-  RecordBytes record = fixtures::DefaultRemoteNodeRecord(2);
-  std::vector<uint8_t> longer = record.bytes;
-  longer.resize(1800, 0x77);
-  RecordBytes config = fixtures::DefaultNodeConfig();
-  records::SetField(config, records::kNodeConfigFields, "PortNumber", 0);
-  records::SetField(config, records::kNodeConfigFields, "CommDriver", 1);
-  bbs.WriteFile(fixtures::NodeRecordName(2), longer);
-  bbs.WriteNodeConfig(2, config);
+  fixtures::RemoteNodeFiles node;
+  EXPECT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, true, &node));
   const std::vector<uint8_t> old = {'o', 'l', 'd', '\r', '\n'};
   door.WriteFile("DOOR.SYS", old);
 
@@ -197,9 +170,9 @@ Outcome RunWithSignal(const Case& c) {
   outcome.oldDoorSysLeft = doorSys == old;
   if (door.Exists("DOOR.SYS") && !outcome.oldDoorSysLeft) outcome.doorSys = fixtures::DropfileLines(doorSys);
   std::vector<uint8_t> recordAfter = bbs.ReadFile(fixtures::NodeRecordName(2));
-  outcome.recordWrittenBack = recordAfter == record.bytes;
-  outcome.recordUntouched = recordAfter == longer;
-  outcome.configWrittenBack = bbs.ReadFile(fixtures::NodeConfigName(2)) == config.bytes;
+  outcome.recordWrittenBack = recordAfter == node.record.bytes;
+  outcome.recordUntouched = recordAfter == node.recordFile;
+  outcome.configWrittenBack = bbs.ReadFile(fixtures::NodeConfigName(2)) == node.config.bytes;
   return outcome;
 }
 

@@ -182,7 +182,7 @@ TEST_F(FossilTest, DriverInformationFieldsAndACopyCutToTheBuffer) {
   TestPeer* peer = Open(0xA3);  // 2400 baud
   Call(0x0B, 'z');  // one byte waiting to go out
   platform::host::PeerInject(peer, std::string("ab"));
-  platform::host::RunMachineFor(2 * (10 * 1000000ull / 2400 + 1));
+  platform::host::RunMachineFor(2 * (CharacterMicros(kBits8N1, 2400) + 1));
 
   uint8_t info[19 + 2];
   std::fill(std::begin(info), std::end(info), 0xEE);

@@ -20,6 +20,7 @@
 #include "platform/screen.h"
 #include "support/fake_port.h"
 #include "support/fixtures.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -36,9 +37,8 @@ std::string Expand(const std::string& s) {
 class MacrosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::host::ResetMachine();
+    machine_fixture::FreshMachine({1996, 7, 5, 9, 5, 7, 0});
     platform::host::ScreenReset();
-    platform::host::SetFixedClock(1996, 7, 5, 9, 5, 7, 0);
     AnsiReset();
     caller = fixtures::DefaultRemoteNodeRecord(3);
     config = fixtures::DefaultNodeConfig();

@@ -24,6 +24,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
 #include "platform/tick.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
 #include "support/session_reset.h"
@@ -508,15 +509,7 @@ TEST_F(NodeFilesTest, WriteBackCutShortNeverLeavesTheRecordShorterThanItWas) {
     ASSERT_TRUE(bbs.WriteFile(ConfigName(), config));
     afterRead = MarkBothImages;
 
-    struct rlimit kept;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
-    struct rlimit limited = kept;
-    limited.rlim_cur = c.limit;
-    void (*keptHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    int code = Run();
-    setrlimit(RLIMIT_FSIZE, &kept);
-    signal(SIGXFSZ, keptHandler);
+    int code = WithFileSizeLimit(c.limit, [&] { return Run(); });
 
     EXPECT_EQ(code, 101);
     EXPECT_FALSE(writeBackFinished);

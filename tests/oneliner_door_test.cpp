@@ -19,6 +19,7 @@
 #include "platform/host/host_screen.h"
 #include "support/caller_terminal.h"
 #include "support/door_caller.h"
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 
 namespace {
@@ -296,8 +297,7 @@ TEST_F(OnelinerDoorTest, ALineAddedWhileAnotherNodeWritesWaitsForItsTurn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.holdUntil);
-    TearDown();
-    SetUp();
+    NextCaller();
     folder.Remove(kWallName);
     uint64_t start = platform::host::MachineNanoseconds();
     other = OtherNode{};
@@ -337,15 +337,7 @@ TEST_F(OnelinerDoorTest, AFullDiskLeavesTheWallAsItWas) {
   WriteWall({{1, "Ann", "one"}, {2, "Bob", "two"}});
   std::vector<uint8_t> before = WallFile();
   platform::host::PushKeys({'y', 'f', 'u', 'l', 'l', '\r'});
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  rlimit small = saved;
-  small.rlim_cur = before.size() + 40;
-  sighandler_t savedSignal = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  int code = caller->Run({"-N7"});
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, savedSignal);
+  int code = WithFileSizeLimit(before.size() + 40, [&] { return caller->Run({"-N7"}); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(WallFile(), before);
   bool told = false;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/program_run.h"
 #include "tools/records/records.h"
 
@@ -49,32 +50,15 @@ class Caller {
  public:
   Caller(std::string line, bool hangUpMidLine, Meeting* meeting = nullptr)
       : line_(std::move(line)), hangUp_(hangUpMidLine), meeting_(meeting) {
-    listener_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
+    connection_.Answer([this](int fd) { Serve(fd); });
   }
-  ~Caller() {
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
-  std::string Setting() const { return "GANTRY_COM1=tcp:127.0.0.1:" + std::to_string(port_); }
+  std::string Setting() const { return "GANTRY_COM1=" + connection_.Setting(); }
   std::string Received() {
-    if (thread_.joinable()) thread_.join();
+    connection_.Join();
     return received_;
   }
 
  private:
-  static bool Readable(int fd, int milliseconds) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, milliseconds) == 1;
-  }
   // Reads until `text` has come (true) or the door hangs up (false).
   bool WaitFor(int fd, const std::string& text) {
     char buffer[512];
@@ -86,10 +70,7 @@ class Caller {
     }
     return true;
   }
-  void Serve() {
-    if (!Readable(listener_, 30000)) return;
-    int fd = accept(listener_, nullptr, nullptr);
-    if (fd < 0) return;
+  void Serve(int fd) {
     if (WaitFor(fd, "[Y/N] ")) {
       send(fd, "y", 1, 0);
       if (WaitFor(fd, "> ")) {
@@ -111,10 +92,8 @@ class Caller {
   std::string line_;
   bool hangUp_;
   Meeting* meeting_;
-  int listener_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
   std::string received_;
+  LoopbackCaller connection_;  // last: it ends its thread before the members the script uses go
 };
 
 class OnelinerRemoteTest : public ::testing::Test {

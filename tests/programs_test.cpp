@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/program_run.h"
 #include "support/screen_dump.h"
@@ -294,17 +295,7 @@ TEST_F(ProgramsTest, AFileSizeLimitDuringEachWrite) {
       ASSERT_TRUE(bbs.WriteFile("EXPRESS.CF1", longConfig));
       door.Remove(dropfile);
 
-      // Inherited by the program: the limit, and SIGXFSZ ignored, so a write
-      // past the limit comes back short instead of ending the process.
-      struct rlimit kept;
-      ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
-      struct rlimit limited = kept;
-      limited.rlim_cur = c.limit;
-      void (*keptHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-      ProgramRun run = Run(program, {"-N1"});
-      setrlimit(RLIMIT_FSIZE, &kept);
-      signal(SIGXFSZ, keptHandler);
+      ProgramRun run = WithFileSizeLimit(c.limit, [&] { return Run(program, {"-N1"}); });
 
       EXPECT_EQ(run.exitCode, 101) << run.output;
       if (c.dropfileWritten) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/program_run.h"
 #include "tools/records/records.h"
 
@@ -32,44 +33,22 @@ class TestCaller {
   enum class Kind { AnswersTheProbe, Silent, HangsUp, Resets, Floods };
 
   explicit TestCaller(Kind kind, size_t hangUpAfter = 0) : kind_(kind), hangUpAfter_(hangUpAfter) {
-    // Close-on-exec: a program started meanwhile (runs go in parallel)
-    // must not hold this caller's line open after the caller has gone.
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    EXPECT_EQ(listen(listener_, 1), 0);
-    socklen_t length = sizeof address;
-    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TestCaller() {
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
+    line_.Answer([this](int line) { Serve(line); });
   }
 
-  std::string Setting() const { return "tcp:127.0.0.1:" + std::to_string(port_); }
+  std::string Setting() const { return line_.Setting(); }
   // What the program sent, once it has ended.
   std::string Received() {
-    if (thread_.joinable()) thread_.join();
+    line_.Join();
     return received_;
   }
 
  private:
   // Waits for the descriptor, at most half a minute: a program that never
-  // comes ends the caller instead of hanging the test.
-  static bool Readable(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return poll(&p, 1, 30000) == 1;
-  }
+  // ends the call ends the caller instead of hanging the test.
+  static bool Readable(int fd) { return ::Readable(fd, 30000); }
 
-  void Serve() {
-    if (!Readable(listener_)) return;
-    int line = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (line < 0) return;
+  void Serve(int line) {
     if (kind_ == Kind::Floods) {
       std::string flood(100 * 1000, 'x');
       for (size_t at = 0; at < flood.size();) {
@@ -110,10 +89,8 @@ class TestCaller {
 
   Kind kind_;
   size_t hangUpAfter_;
-  int listener_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
   std::string received_;
+  LoopbackCaller line_;  // last: it ends its thread before the members the script uses go
 };
 
 std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) { return fixtures::DropfileLines(bytes); }
@@ -125,13 +102,10 @@ class RemoteSessionsTest : public ::testing::Test {
   // Node 2: a caller on line, on port 0, through driver `commDriver`, in a
   // node record file longer than its record.
   void WriteRemoteNode(uint8_t commDriver) {
-    caller = fixtures::DefaultRemoteNodeRecord(2);
-    ASSERT_TRUE(bbs.WriteLongNodeRecord(2, caller));
-    RecordBytes config = fixtures::DefaultNodeConfig();
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", commDriver));
-    configBytes = config.bytes;
-    ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+    fixtures::RemoteNodeFiles node;
+    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, commDriver, true, &node));
+    caller = node.record;
+    configBytes = node.config.bytes;
   }
   ProgramRun Run(const std::string& program, const std::vector<std::string>& lineSettings) {
     std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir};
@@ -240,22 +214,16 @@ TEST_F(RemoteSessionsTest, ACallerGoneAnywhereInTheProbeIsALostCaller) {
   for (size_t i = 0; i < cases.size(); ++i) {
     runs.emplace_back([&, i] {
       fixtures::TempBbs board, doorDir;
-      RecordBytes record = fixtures::DefaultRemoteNodeRecord(2);
-      std::vector<uint8_t> longer = record.bytes;
-      longer.resize(1800, 0x77);
-      RecordBytes config = fixtures::DefaultNodeConfig();
-      records::SetField(config, records::kNodeConfigFields, "PortNumber", 0);
-      records::SetField(config, records::kNodeConfigFields, "CommDriver", 1);
-      board.WriteFile(fixtures::NodeRecordName(2), longer);
-      board.WriteNodeConfig(2, config);
+      fixtures::RemoteNodeFiles node;
+      EXPECT_TRUE(fixtures::WriteRemoteNode(board, 2, 1, true, &node));
       doorDir.WriteFile("DOOR.SYS", {'o', 'l', 'd', '\r', '\n'});
       TestCaller caller(cases[i].kind, cases[i].after);
       outcomes[i].run = RunBuiltProgram("dropshim", {"-N2"},
                                         {"PCEXPRESS=" + board.dir, "GANTRY_COM1=" + caller.Setting()}, doorDir.dir);
       outcomes[i].received = caller.Received();
       outcomes[i].doorSys = doorDir.Exists("DOOR.SYS");
-      outcomes[i].writtenBack = board.ReadFile(fixtures::NodeRecordName(2)) == record.bytes &&
-                                board.ReadFile(fixtures::NodeConfigName(2)) == config.bytes;
+      outcomes[i].writtenBack = board.ReadFile(fixtures::NodeRecordName(2)) == node.record.bytes &&
+                                board.ReadFile(fixtures::NodeConfigName(2)) == node.config.bytes;
     });
   }
   for (std::thread& run : runs) run.join();

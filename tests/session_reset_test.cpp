@@ -27,9 +27,7 @@
 #include "platform/host/host_serial.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
-#include "programs/common/dropfile_writer.h"
-#include "programs/common/missing_node_file.h"
-#include "programs/dropshim/door_sys.h"
+#include "programs/dropshim/dropshim_run.h"
 #include "support/fixtures.h"
 #include "support/kit_objects.h"
 #include "support/kit_run.h"
@@ -53,16 +51,6 @@ std::string Listed(const std::vector<std::string>& names) {
 }
 
 // --- the runs ----------------------------------------------------------------
-
-// DROPSHIM's main logic.
-void Dropshim() {
-  ClaimDropfile("DOOR.SYS");
-  KitInit();
-  KitStartup();
-  StopUnlessNodeFilesRead("PcEdoor.Da0 to Door.Sys ver 1.0");
-  WriteDoorSys();
-  platform::Halt(0);
-}
 
 // A door that changes what a door may change: a macro that reads the
 // conference file, its own code mode and clear-screen sequence, console
@@ -137,7 +125,7 @@ class Board {
   }
   // The runs whose outcome a fresh program decides: a local conversion, and
   // a node without its configuration, whose banner carries colour codes.
-  std::vector<Outcome> FirstRuns() { return {Run(Dropshim, {"-N1"}), Run(Dropshim, {"-N4"})}; }
+  std::vector<Outcome> FirstRuns() { return {Run(RunDropshim, {"-N1"}), Run(RunDropshim, {"-N4"})}; }
 
   fixtures::TempBbs home;
   fixtures::TempBbs door;
@@ -159,12 +147,12 @@ void MonochromeScreen() { platform::SetTextMode(7); }
 
 // Sessions one after another, as a host runs them, each leaving its state.
 void RunSessions(Board& board) {
-  board.Run(Dropshim, {"-N2"}, CallerOnTheUart);
-  board.Run(Dropshim, {"-N3"}, CallerOnTheFossil);
+  board.Run(RunDropshim, {"-N2"}, CallerOnTheUart);
+  board.Run(RunDropshim, {"-N3"}, CallerOnTheFossil);
   board.Run(ADoorOfItsOwn, {"-N1", "-Q"});
   board.Run(ADoor, {"-N2"}, CallerOnTheUart);
-  board.Run(Dropshim, {"-N1", "-A", "-C", "-L", "-T", "-D"}, MonochromeScreen);
-  board.Run(Dropshim, {"-N1", "-?"});
+  board.Run(RunDropshim, {"-N1", "-A", "-C", "-L", "-T", "-D"}, MonochromeScreen);
+  board.Run(RunDropshim, {"-N1", "-?"});
 }
 
 void CheckARunAfterTheResetIsAFirstRun() {

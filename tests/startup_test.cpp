@@ -178,8 +178,9 @@ TEST_F(StartupTest, RemoteSessionOpensThePortAndKeepsTheLineUpAfterTheEnd) {
   EXPECT_EQ(fake.inSize, 5000);
   EXPECT_EQ(fake.outSize, 5000);
   EXPECT_EQ(KitPort, &fake.record);
-  // Restore the saved UART state at close, and do not drop the lines.
-  EXPECT_EQ(fake.optionsAtModemControl, (kDefaultPortOptions | kRestoreStateOnClose) & ~kDropLinesOnClose);
+  // Restore the saved UART state at close (bit 10h), and do not drop the
+  // lines (bit 20h off): the default options 0077h become 0057h.
+  EXPECT_EQ(fake.optionsAtModemControl, 0x0057);
   // The node files go back while the port is open; the port is closed last,
   // after the exit procedure and the steps it handed the chain on to.
   EXPECT_EQ(fake.closes, 1);

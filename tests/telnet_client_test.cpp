@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/process_start.h"
 #include "tools/records/records.h"
 
@@ -31,18 +32,6 @@ const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
 
 bool Installed(const char* tool) {
   return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-uint16_t FreePort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
 }
 
 // Whether a socket listens on the loopback port, as the kernel lists it.
@@ -70,12 +59,7 @@ class TelnetClientTest : public ::testing::Test {
   void SetUp() override {
     if (!Installed("telnet") || !Installed("tmux"))
       GTEST_SKIP() << "Debian's telnet and tmux are not installed (scripts/install-deps.sh installs them)";
-    records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(2);
-    ASSERT_TRUE(bbs.WriteNodeRecord(2, caller));
-    records::RecordBytes config = fixtures::DefaultNodeConfig();
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
-    ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "CommDriver", 1));
-    ASSERT_TRUE(bbs.WriteNodeConfig(2, config));
+    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, false));
   }
   void TearDown() override { Tmux("kill-server >/dev/null 2>&1"); }
 
@@ -88,7 +72,7 @@ class TelnetClientTest : public ::testing::Test {
   // `client` (with PORT for the port) in a tmux pane as its caller; the
   // DOOR.SYS graphics line.
   std::string CallWith(const std::string& client) {
-    uint16_t port = FreePort();
+    uint16_t port = FreeLoopbackPort();
     std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir, "GANTRY_SCREEN=none",
                                     "GANTRY_COM1=telnet-listen:127.0.0.1:" + std::to_string(port)};
     StartedProgram program = StartBuiltProgram("dropshim", {"-N2"}, env, door.dir, ProgramStreams{});
@@ -128,7 +112,7 @@ TEST_F(TelnetClientTest, TheDoorTakesAKeyWithoutEnterAndA0xFFArrivesAsOneByte) {
   std::string dropfile =
       "1\r\n0\r\n38400\r\nExample BBS 1.0\r\n3\r\n" + name + "\r\nBj\r\n20\r\n30\r\n1\r\n1\r\n";
   ASSERT_TRUE(door.WriteFile("door32.sys", std::vector<uint8_t>(dropfile.begin(), dropfile.end())));
-  uint16_t port = FreePort();
+  uint16_t port = FreeLoopbackPort();
   std::vector<std::string> env = {"GANTRY_SCREEN=none",
                                   "GANTRY_COM1=telnet-listen:127.0.0.1:" + std::to_string(port)};
   StartedProgram program =

@@ -19,6 +19,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
 #include "platform/machine.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
@@ -76,14 +77,10 @@ void Send(int fd, const Bytes& bytes) {
 
 std::string Text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-class TelnetLineTest : public ::testing::Test {
+class TelnetLineTest : public FixedClockMachineTest {
  protected:
-  void SetUp() override {
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
-  }
   void TearDown() override {
-    platform::host::ResetMachine();
+    FixedClockMachineTest::TearDown();
     for (int fd : closeAtEnd_) close(fd);
   }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/host/host_machine.h"
@@ -329,31 +330,34 @@ TEST_F(UartModelTest, ReceivedBreakIsAZeroByteWithBreakAndFramingError) {
 
 // A byte the line brings with an error: the byte is received, LSR shows the
 // error once (beside data ready) and the line-status interrupt is pending.
-TEST_F(UartModelTest, LineErrorsFromTheLineShowInLineStatusAndInterrupt) {
-  struct Row {
-    platform::host::LineError error;
-    uint8_t lsrBit;
-  } rows[] = {
-      {platform::host::LineError::Overrun, 0x02},
-      {platform::host::LineError::Parity, 0x04},
-      {platform::host::LineError::Framing, 0x08},
-  };
-  for (UartModel model : {UartModel::Uart8250B, UartModel::Uart16550A}) {
-    for (const Row& row : rows) {
-      SetUp();
-      Make(model);
-      Out(IER, 0x05);  // received data and line status
-      platform::host::PeerInjectWithError(peer, 'e', row.error);
-      Run(kChar9600 + 1);
-      EXPECT_EQ(Cause(), 0x06) << row.lsrBit;
-      EXPECT_EQ(In(LSR) & 0x1F, 0x01 | row.lsrBit) << row.lsrBit;
-      EXPECT_EQ(In(LSR) & 0x1F, 0x01) << row.lsrBit;
-      EXPECT_EQ(Cause(), 0x04) << row.lsrBit;
-      EXPECT_EQ(In(RBR), 'e') << row.lsrBit;
-      TearDown();
-    }
-  }
+struct LineErrorRow {
+  platform::host::LineError error;
+  uint8_t lsrBit;
+};
+void PrintTo(const LineErrorRow& row, std::ostream* out) { *out << "LSR bit " << int(row.lsrBit); }
+const LineErrorRow kLineErrorRows[] = {
+    {platform::host::LineError::Overrun, 0x02},
+    {platform::host::LineError::Parity, 0x04},
+    {platform::host::LineError::Framing, 0x08},
+};
+class LineErrorsFromTheLine : public UartModelTest,
+                              public ::testing::WithParamInterface<std::tuple<UartModel, LineErrorRow>> {};
+
+TEST_P(LineErrorsFromTheLine, ShowInLineStatusAndInterrupt) {
+  const LineErrorRow& row = std::get<1>(GetParam());
+  Make(std::get<0>(GetParam()));
+  Out(IER, 0x05);  // received data and line status
+  platform::host::PeerInjectWithError(peer, 'e', row.error);
+  Run(kChar9600 + 1);
+  EXPECT_EQ(Cause(), 0x06);
+  EXPECT_EQ(In(LSR) & 0x1F, 0x01 | row.lsrBit);
+  EXPECT_EQ(In(LSR) & 0x1F, 0x01);
+  EXPECT_EQ(Cause(), 0x04);
+  EXPECT_EQ(In(RBR), 'e');
 }
+INSTANTIATE_TEST_SUITE_P(UartModelTest, LineErrorsFromTheLine,
+                         ::testing::Combine(::testing::Values(UartModel::Uart8250B, UartModel::Uart16550A),
+                                            ::testing::ValuesIn(kLineErrorRows)));
 
 TEST_F(UartModelTest, Out2GatesTheInterruptLineToTheController) {
   struct Row {
@@ -419,8 +423,7 @@ namespace {
 // the ISA bus does, so a wait bounded by a number of reads lasts as long as
 // on a PC: 1000 reads see a 9600 bit/s character (1042 us) nearly out.
 TEST(UartBusTimeTest, LineStatusReadsTakeMachineTime) {
-  platform::host::ResetMachine();
-  platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+  machine_fixture::FreshMachine();
   ASSERT_NE(platform::host::AddUartWithTestPeer(UartModel::Uart16450, kBase, kIrq), nullptr);
   platform::OutPort(kBase + LCR, 0x83);
   platform::OutPort(kBase + 0, 12);
@@ -458,8 +461,7 @@ TEST(UartOverwriteTest, BytesWrittenIntoAFullTransmitterAreCountedAndLost) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.written);
-    platform::host::ResetMachine();
-    platform::host::SetFixedClock(2026, 3, 1, 12, 0, 0, 0);
+    machine_fixture::FreshMachine();
     TestPeer* peer = platform::host::AddUartWithTestPeer(row.model, kBase, kIrq);
     ASSERT_NE(peer, nullptr);
     platform::OutPort(kBase + LCR, 0x83);

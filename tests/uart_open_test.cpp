@@ -348,54 +348,56 @@ void IgnoreIrq(void*) {}
 
 // An open that fails after it has touched the UART (no interrupt stub left,
 // or a bit rate out of range) hands the registers back as it found them.
-TEST_F(UartOpenTest, AFailedOpenPutsBackTheRegistersItSaved) {
-  struct Case {
-    const char* name;
-    bool stubsTaken;
-    bool irqUnmasked;  // IRQ 4 as found
-    uint32_t baud;     // 0: OpenPort; else OpenPortWith at this rate
-    uint16_t expected;
-  } cases[] = {
-      {"no interrupt stub left", true, false, 0, 2900},
-      {"no interrupt stub left, IRQ unmasked", true, true, 0, 2900},
-      {"bit rate out of range", false, false, 50, 18903},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    platform::host::AddUartWithTestPeer(UartModel::Uart16450, 0x3F8, 4);
-    // As a BBS may leave the port: 2400 bit/s 7E1, DTR, RTS and OUT2 up,
-    // the received-data interrupt on.
-    platform::OutPort(0x3FB, 0x80);
-    platform::OutPort(0x3F8, 48);
-    platform::OutPort(0x3F9, 0);
-    platform::OutPort(0x3FB, 0x1A);
-    platform::OutPort(0x3FC, 0x0B);
-    platform::OutPort(0x3F9, 0x01);
-    platform::IrqHook others[platform::kIrqStubCount] = {};
-    if (c.stubsTaken) {
-      for (uint8_t n = 0; n < platform::kIrqStubCount; ++n)
-        ASSERT_TRUE(platform::HookIrq(static_cast<uint8_t>(8 + n), static_cast<uint8_t>(0x70 + n), IgnoreIrq,
-                                      nullptr, &others[n]));
-    }
-    if (c.irqUnmasked) platform::OutPort(0x21, static_cast<uint8_t>(platform::InPort(0x21) & ~0x10));
-    uint8_t maskBefore = platform::InPort(0x21);
-    if (c.baud == 0)
-      OpenPort(port, 0, 5000, 5000);
-    else
-      ActiveDriver.OpenPortWith(port, 0, c.baud, 0, 8, 1, 5000, 5000, 0x0040);
-    EXPECT_EQ(GetCommResult(), c.expected) << c.name;
-    EXPECT_EQ(port, nullptr) << c.name;
-    EXPECT_EQ(platform::InPort(0x3F9), 0x01) << c.name;
-    EXPECT_EQ(Mcr(0x3F8), 0x0B) << c.name;
-    EXPECT_EQ(platform::InPort(0x3FB), 0x1A) << c.name;
-    platform::OutPort(0x3FB, 0x9A);
-    EXPECT_EQ(platform::InPort(0x3F8), 48) << c.name;
-    platform::OutPort(0x3FB, 0x1A);
-    EXPECT_EQ(platform::InPort(0x21) & 0x10, maskBefore & 0x10) << c.name;
-    EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C)) << c.name;
-    for (platform::IrqHook& hook : others) platform::UnhookIrq(&hook);
-    TearDown();
+struct LateFailure {
+  const char* name;
+  bool stubsTaken;
+  bool irqUnmasked;  // IRQ 4 as found
+  uint32_t baud;     // 0: OpenPort; else OpenPortWith at this rate
+  uint16_t expected;
+};
+void PrintTo(const LateFailure& c, std::ostream* out) { *out << c.name; }
+const LateFailure kLateFailures[] = {
+    {"no interrupt stub left", true, false, 0, 2900},
+    {"no interrupt stub left, IRQ unmasked", true, true, 0, 2900},
+    {"bit rate out of range", false, false, 50, 18903},
+};
+class AnOpenThatFailsLate : public UartOpenTest, public ::testing::WithParamInterface<LateFailure> {};
+
+TEST_P(AnOpenThatFailsLate, PutsBackTheRegistersItSaved) {
+  const LateFailure& c = GetParam();
+  platform::host::AddUartWithTestPeer(UartModel::Uart16450, 0x3F8, 4);
+  // As a BBS may leave the port: 2400 bit/s 7E1, DTR, RTS and OUT2 up,
+  // the received-data interrupt on.
+  platform::OutPort(0x3FB, 0x80);
+  platform::OutPort(0x3F8, 48);
+  platform::OutPort(0x3F9, 0);
+  platform::OutPort(0x3FB, 0x1A);
+  platform::OutPort(0x3FC, 0x0B);
+  platform::OutPort(0x3F9, 0x01);
+  platform::IrqHook others[platform::kIrqStubCount] = {};
+  if (c.stubsTaken) {
+    for (uint8_t n = 0; n < platform::kIrqStubCount; ++n)
+      ASSERT_TRUE(platform::HookIrq(static_cast<uint8_t>(8 + n), static_cast<uint8_t>(0x70 + n), IgnoreIrq, nullptr,
+                                    &others[n]));
   }
+  if (c.irqUnmasked) platform::OutPort(0x21, static_cast<uint8_t>(platform::InPort(0x21) & ~0x10));
+  uint8_t maskBefore = platform::InPort(0x21);
+  if (c.baud == 0)
+    OpenPort(port, 0, 5000, 5000);
+  else
+    ActiveDriver.OpenPortWith(port, 0, c.baud, 0, 8, 1, 5000, 5000, 0x0040);
+  EXPECT_EQ(GetCommResult(), c.expected);
+  EXPECT_EQ(port, nullptr);
+  EXPECT_EQ(platform::InPort(0x3F9), 0x01);
+  EXPECT_EQ(Mcr(0x3F8), 0x0B);
+  EXPECT_EQ(platform::InPort(0x3FB), 0x1A);
+  platform::OutPort(0x3FB, 0x9A);
+  EXPECT_EQ(platform::InPort(0x3F8), 48);
+  platform::OutPort(0x3FB, 0x1A);
+  EXPECT_EQ(platform::InPort(0x21) & 0x10, maskBefore & 0x10);
+  EXPECT_EQ(platform::GetVector(0x0C), platform::host::DefaultVector(0x0C));
+  for (platform::IrqHook& hook : others) platform::UnhookIrq(&hook);
 }
+INSTANTIATE_TEST_SUITE_P(UartOpenTest, AnOpenThatFailsLate, ::testing::ValuesIn(kLateFailures));
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "kit/comm/driver_table.h"
@@ -419,53 +420,57 @@ TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
 
 // Parity, framing and overrun errors from the line reach GetChar as its
 // reported code, once, and every byte is still handed out.
-TEST_F(UartServiceTest, LineErrorsFromTheLineAreReportedByGetChar) {
-  struct Case {
-    platform::host::LineError error;
-    uint16_t reported;
-  } cases[] = {
-      {platform::host::LineError::Overrun, 12901},
-      {platform::host::LineError::Parity, 12902},
-      {platform::host::LineError::Framing, 12903},
-  };
-  for (UartModel model : {UartModel::Uart16450, UartModel::Uart16550A}) {
-    for (const Case& c : cases) {
-      SetUp();
-      Open(model);
-      if (model == UartModel::Uart16550A) SetFifo(0x3F8, true, 8);
-      platform::host::PeerInject(peer, "ok");
-      platform::host::PeerInjectWithError(peer, '!', c.error);
-      platform::host::PeerInject(peer, "go");
-      RunFor((5 + kSettle) * kCharMicroseconds);
-      ASSERT_EQ(port->InCount, 5) << c.reported;
-      std::string text;
-      std::vector<uint16_t> results;
-      for (int i = 0; i < 5; ++i) {
-        uint8_t ch = 0;
-        ActiveDriver.GetChar(port, ch);
-        text.push_back(static_cast<char>(ch));
-        results.push_back(GetCommResult());
-      }
-      EXPECT_EQ(text, "ok!go") << c.reported;
-      EXPECT_EQ(std::count(results.begin(), results.end(), c.reported), 1) << c.reported;
-      EXPECT_EQ(std::count(results.begin(), results.end(), 0), 4) << c.reported;
-      TearDown();
-    }
-  }
-}
+struct LineErrorCase {
+  platform::host::LineError error;
+  uint16_t reported;
+};
+void PrintTo(const LineErrorCase& c, std::ostream* out) { *out << "reported as " << c.reported; }
+const LineErrorCase kLineErrorCases[] = {
+    {platform::host::LineError::Overrun, 12901},
+    {platform::host::LineError::Parity, 12902},
+    {platform::host::LineError::Framing, 12903},
+};
+class LineErrorFromTheLine : public UartServiceTest,
+                             public ::testing::WithParamInterface<std::tuple<UartModel, LineErrorCase>> {};
 
-TEST_F(UartServiceTest, PeekCharAtPositionZeroIsNoCharacter) {
-  for (const char* waiting : {"", "abc"}) {
-    SetUp();
-    Open(UartModel::Uart16550A, 10);
-    Arrive(waiting);
+TEST_P(LineErrorFromTheLine, IsReportedByGetChar) {
+  const UartModel model = std::get<0>(GetParam());
+  const LineErrorCase& c = std::get<1>(GetParam());
+  Open(model);
+  if (model == UartModel::Uart16550A) SetFifo(0x3F8, true, 8);
+  platform::host::PeerInject(peer, "ok");
+  platform::host::PeerInjectWithError(peer, '!', c.error);
+  platform::host::PeerInject(peer, "go");
+  RunFor((5 + kSettle) * kCharMicroseconds);
+  ASSERT_EQ(port->InCount, 5);
+  std::string text;
+  std::vector<uint16_t> results;
+  for (int i = 0; i < 5; ++i) {
     uint8_t ch = 0;
-    ActiveDriver.PeekChar(port, ch, 0);
-    EXPECT_EQ(ch, 0xFF) << waiting;
-    EXPECT_EQ(GetCommResult(), 2922) << waiting;
-    TearDown();
+    ActiveDriver.GetChar(port, ch);
+    text.push_back(static_cast<char>(ch));
+    results.push_back(GetCommResult());
   }
+  EXPECT_EQ(text, "ok!go");
+  EXPECT_EQ(std::count(results.begin(), results.end(), c.reported), 1);
+  EXPECT_EQ(std::count(results.begin(), results.end(), 0), 4);
 }
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, LineErrorFromTheLine,
+                         ::testing::Combine(::testing::Values(UartModel::Uart16450, UartModel::Uart16550A),
+                                            ::testing::ValuesIn(kLineErrorCases)));
+
+class PeekCharAtPositionZero : public UartServiceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PeekCharAtPositionZero, IsNoCharacter) {
+  const char* waiting = GetParam();
+  Open(UartModel::Uart16550A, 10);
+  Arrive(waiting);
+  uint8_t ch = 0;
+  ActiveDriver.PeekChar(port, ch, 0);
+  EXPECT_EQ(ch, 0xFF);
+  EXPECT_EQ(GetCommResult(), 2922);
+}
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, PeekCharAtPositionZero, ::testing::Values("", "abc"));
 
 }  // namespace
 
@@ -475,149 +480,153 @@ using platform::host::ModemLine;
 using platform::host::UartModel;
 
 // One 8N1 character at `baud`, in microseconds, rounded up.
-uint64_t CharacterMicroseconds(uint32_t baud) { return (10 * 1000000 + baud - 1) / baud; }
-
-class UartTransmitTest : public UartServiceTest {};
+uint64_t CharacterMicroseconds(uint32_t baud) { return CharacterMicros(kBits8N1, baud); }
 
 // A flow-control change that releases held output starts the idle
 // transmitter; nothing else has to come along first.
-TEST_F(UartTransmitTest, AFlowChangeThatReleasesHeldOutputSendsIt) {
-  struct Case {
-    const char* name;
-    bool byXoff;  // held by a received XOFF, else by CTS low
-    void (*release)(PortRecord* port);
-  } cases[] = {
-      {"software flow set again", true,
-       [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2); }},
-      {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
-      {"flow characters with resume", true,
-       [](PortRecord* p) { ActiveDriver.SetFlowChars(p, 17, 19, true); }},
-      {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
-      {"hardware flow on DSR only", false,
-       [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4 + 64); }},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    Open(UartModel::Uart16550A);
-    if (c.byXoff) {
-      ActiveDriver.SetSoftwareFlow(port, true, 0, 0, 2);
-      Arrive("\x13");
-    } else {
-      ActiveDriver.SetHardwareFlow(port, true, 0, 0, 8);
-    }
-    Send("held");
-    EXPECT_EQ(Sent(), "") << c.name;
-    c.release(port);
-    EXPECT_EQ(Sent(), "held") << c.name;
-    EXPECT_EQ(port->OutCount, 0) << c.name;
-    TearDown();
+struct HeldOutputRelease {
+  const char* name;
+  bool byXoff;  // held by a received XOFF, else by CTS low
+  void (*release)(PortRecord* port);
+};
+void PrintTo(const HeldOutputRelease& c, std::ostream* out) { *out << c.name; }
+const HeldOutputRelease kHeldOutputReleases[] = {
+    {"software flow set again", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2); }},
+    {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
+    {"flow characters with resume", true, [](PortRecord* p) { ActiveDriver.SetFlowChars(p, 17, 19, true); }},
+    {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
+    {"hardware flow on DSR only", false,
+     [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4 + 64); }},
+};
+class AFlowChangeThatReleasesHeldOutput : public UartServiceTest,
+                                          public ::testing::WithParamInterface<HeldOutputRelease> {};
+
+TEST_P(AFlowChangeThatReleasesHeldOutput, SendsIt) {
+  const HeldOutputRelease& c = GetParam();
+  Open(UartModel::Uart16550A);
+  if (c.byXoff) {
+    ActiveDriver.SetSoftwareFlow(port, true, 0, 0, 2);
+    Arrive("\x13");
+  } else {
+    ActiveDriver.SetHardwareFlow(port, true, 0, 0, 8);
   }
+  Send("held");
+  EXPECT_EQ(Sent(), "");
+  c.release(port);
+  EXPECT_EQ(Sent(), "held");
+  EXPECT_EQ(port->OutCount, 0);
 }
+INSTANTIATE_TEST_SUITE_P(UartTransmitTest, AFlowChangeThatReleasesHeldOutput,
+                         ::testing::ValuesIn(kHeldOutputReleases));
 
 // Whatever runs the transmit step while a character is still in the holding
 // register (a modem-status interrupt, here one CTS edge with no flow control
 // on), that character is never written over.
-TEST_F(UartTransmitTest, AModemLineEdgeWhileSendingLosesNoByte) {
-  struct Case {
-    UartModel model;
-    const char* name;
-  } models[] = {
-      {UartModel::Uart8250B, "8250B"},
-      {UartModel::Uart16450, "16450"},
-      {UartModel::Uart16550, "16550"},
-      {UartModel::Uart16550A, "16550A, FIFO off"},
-  };
-  for (const Case& c : models) {
-    for (uint32_t baud : {110u, 300u, 2400u, 38400u}) {
-      for (bool obeyXoff : {false, true}) {
-        SetUp();
-        Open(c.model);
-        ActiveDriver.SetLine(port, baud, 0, 8, 1);
-        if (obeyXoff) ActiveDriver.SetSoftwareFlow(port, true, 0, 0, kObeyRemoteFlow);
-        RunFor(CharacterMicroseconds(baud));
-        platform::host::PeerTakeSent(peer);
-        Send("ABCDEFGHIJ");
-        // Just after the third character has started: the holding register
-        // is full for nearly a whole character, which at 110 bit/s outlasts
-        // the bounded wait.
-        RunFor(CharacterMicroseconds(baud) * 2 + CharacterMicroseconds(baud) / 20);
-        platform::host::PeerSetLine(peer, ModemLine::Cts, true);
-        RunFor(CharacterMicroseconds(baud) * 12);
-        SCOPED_TRACE(testing::Message() << c.name << " at " << baud << (obeyXoff ? ", XON/XOFF obeyed" : ""));
-        EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ");
-        EXPECT_EQ(port->OutCount, 0);
-        EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u);
-        TearDown();
-      }
-    }
-  }
+struct NamedModel {
+  UartModel model;
+  const char* name;
+};
+void PrintTo(const NamedModel& c, std::ostream* out) { *out << c.name; }
+const NamedModel kModelsWithoutFifo[] = {
+    {UartModel::Uart8250B, "8250B"},
+    {UartModel::Uart16450, "16450"},
+    {UartModel::Uart16550, "16550"},
+    {UartModel::Uart16550A, "16550A, FIFO off"},
+};
+class AModemLineEdgeWhileSending
+    : public UartServiceTest,
+      public ::testing::WithParamInterface<std::tuple<NamedModel, uint32_t, bool>> {};
+
+TEST_P(AModemLineEdgeWhileSending, LosesNoByte) {
+  const NamedModel& c = std::get<0>(GetParam());
+  const uint32_t baud = std::get<1>(GetParam());
+  const bool obeyXoff = std::get<2>(GetParam());
+  Open(c.model);
+  ActiveDriver.SetLine(port, baud, 0, 8, 1);
+  if (obeyXoff) ActiveDriver.SetSoftwareFlow(port, true, 0, 0, kObeyRemoteFlow);
+  RunFor(CharacterMicroseconds(baud));
+  platform::host::PeerTakeSent(peer);
+  Send("ABCDEFGHIJ");
+  // Just after the third character has started: the holding register
+  // is full for nearly a whole character, which at 110 bit/s outlasts
+  // the bounded wait.
+  RunFor(CharacterMicroseconds(baud) * 2 + CharacterMicroseconds(baud) / 20);
+  platform::host::PeerSetLine(peer, ModemLine::Cts, true);
+  RunFor(CharacterMicroseconds(baud) * 12);
+  EXPECT_EQ(platform::host::PeerTakeSentText(peer), "ABCDEFGHIJ");
+  EXPECT_EQ(port->OutCount, 0);
+  EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u);
 }
+INSTANTIATE_TEST_SUITE_P(UartTransmitTest, AModemLineEdgeWhileSending,
+                         ::testing::Combine(::testing::ValuesIn(kModelsWithoutFifo),
+                                            ::testing::Values(110u, 300u, 2400u, 38400u), ::testing::Bool()));
 
 // The XOFF the receive side sends while output is going out takes its turn
 // and costs no byte of the output.
 // At 110 bit/s a character outlasts the bounded wait for the holding
 // register (65535 line-status reads of a microsecond).
-TEST_F(UartTransmitTest, AnXoffSentWhileSendingLosesNoByte) {
-  for (UartModel model : {UartModel::Uart16450, UartModel::Uart16550A}) {
-    for (uint32_t baud : {110u, 9600u}) {
-      SetUp();
-      Open(model, 100);
-      ActiveDriver.SetLine(port, baud, 0, 8, 1);
-      ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
-      RunFor(CharacterMicroseconds(baud));
-      const std::string text = Filler(40);
-      Send(text);
-      RunFor(CharacterMicroseconds(baud) / 20);  // each arrival just after a character started
-      platform::host::PeerInject(peer, Filler(25));
-      RunFor(CharacterMicroseconds(baud) * 50);
-      std::string sent = platform::host::PeerTakeSentText(peer);
-      EXPECT_EQ(std::count(sent.begin(), sent.end(), '\x13'), 1) << static_cast<int>(model) << " at " << baud;
-      sent.erase(std::remove(sent.begin(), sent.end(), '\x13'), sent.end());
-      EXPECT_EQ(sent, text) << static_cast<int>(model) << " at " << baud;
-      EXPECT_EQ(port->OutCount, 0) << static_cast<int>(model) << " at " << baud;
-      EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u)
-          << static_cast<int>(model) << " at " << baud;
-      TearDown();
-    }
-  }
+class AnXoffSentWhileSending : public UartServiceTest,
+                               public ::testing::WithParamInterface<std::tuple<UartModel, uint32_t>> {};
+
+TEST_P(AnXoffSentWhileSending, LosesNoByte) {
+  const UartModel model = std::get<0>(GetParam());
+  const uint32_t baud = std::get<1>(GetParam());
+  Open(model, 100);
+  ActiveDriver.SetLine(port, baud, 0, 8, 1);
+  ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
+  RunFor(CharacterMicroseconds(baud));
+  const std::string text = Filler(40);
+  Send(text);
+  RunFor(CharacterMicroseconds(baud) / 20);  // each arrival just after a character started
+  platform::host::PeerInject(peer, Filler(25));
+  RunFor(CharacterMicroseconds(baud) * 50);
+  std::string sent = platform::host::PeerTakeSentText(peer);
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\x13'), 1);
+  sent.erase(std::remove(sent.begin(), sent.end(), '\x13'), sent.end());
+  EXPECT_EQ(sent, text);
+  EXPECT_EQ(port->OutCount, 0);
+  EXPECT_EQ(platform::host::UartBytesOverwritten(platform::host::UartAt(0x3F8)), 0u);
 }
+INSTANTIATE_TEST_SUITE_P(UartTransmitTest, AnXoffSentWhileSending,
+                         ::testing::Combine(::testing::Values(UartModel::Uart16450, UartModel::Uart16550A),
+                                            ::testing::Values(110u, 9600u)));
 
 // With output held the drain before close stops once no byte has left for
 // a second, not after the line time of the whole ring.
-TEST_F(UartTransmitTest, CloseWithHeldOutputWaitsASecondForNothing) {
-  struct Case {
-    const char* name;
-    void (*hold)(PortRecord* port, platform::host::TestPeer* peer);
-  } cases[] = {
-      {"CTS low",
-       [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 8); }},
-      {"DSR low",
-       [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4); }},
-      {"XOFF received",
-       [](PortRecord* p, platform::host::TestPeer* peer) {
-         ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2);
-         platform::host::PeerInject(peer, "\x13");
-         platform::host::RunMachineFor(20000);
-       }},
-  };
-  for (const Case& c : cases) {
-    SetUp();
-    Open(UartModel::Uart16550A);
-    platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
-    ActiveDriver.SetLine(port, 2400, 0, 8, 1);
-    RunFor(20000);
-    c.hold(port, peer);
-    Send(Filler(5000));
-    ASSERT_EQ(port->OutCount, 5000) << c.name;
-    uint64_t start = platform::host::MachineMicroseconds();
-    ActiveDriver.ClosePort(port);
-    uint64_t took = platform::host::MachineMicroseconds() - start;
-    EXPECT_GE(took, 900000u) << c.name;
-    EXPECT_LE(took, 1300000u) << c.name;
-    EXPECT_EQ(platform::host::PeerTakeSentText(peer), "") << c.name;
-    TearDown();
-  }
+struct OutputHold {
+  const char* name;
+  void (*hold)(PortRecord* port, platform::host::TestPeer* peer);
+};
+void PrintTo(const OutputHold& c, std::ostream* out) { *out << c.name; }
+const OutputHold kOutputHolds[] = {
+    {"CTS low", [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 8); }},
+    {"DSR low", [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4); }},
+    {"XOFF received",
+     [](PortRecord* p, platform::host::TestPeer* peer) {
+       ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2);
+       platform::host::PeerInject(peer, "\x13");
+       platform::host::RunMachineFor(20000);
+     }},
+};
+class CloseWithHeldOutput : public UartServiceTest, public ::testing::WithParamInterface<OutputHold> {};
+
+TEST_P(CloseWithHeldOutput, WaitsASecondForNothing) {
+  const OutputHold& c = GetParam();
+  Open(UartModel::Uart16550A);
+  platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
+  ActiveDriver.SetLine(port, 2400, 0, 8, 1);
+  RunFor(20000);
+  c.hold(port, peer);
+  Send(Filler(5000));
+  ASSERT_EQ(port->OutCount, 5000);
+  uint64_t start = platform::host::MachineMicroseconds();
+  ActiveDriver.ClosePort(port);
+  uint64_t took = platform::host::MachineMicroseconds() - start;
+  EXPECT_GE(took, 900000u);
+  EXPECT_LE(took, 1300000u);
+  EXPECT_EQ(platform::host::PeerTakeSentText(peer), "");
 }
+INSTANTIATE_TEST_SUITE_P(UartTransmitTest, CloseWithHeldOutput, ::testing::ValuesIn(kOutputHolds));
 
 // The status queries leave the result word as the last failing call left it.
 TEST_F(UartServiceTest, StatusQueriesLeaveTheResultWord) {
@@ -650,44 +659,45 @@ TEST_F(UartServiceTest, StatusQueriesLeaveTheResultWord) {
 
 // A flow-control change never leaves the remote stopped by a setting that is
 // gone: the XON follows the XOFF it was sent, or the holding line goes back up.
-TEST_F(UartServiceTest, AFlowChangeReleasesTheRemoteThisSideHolds) {
-  struct Case {
-    const char* name;
-    bool software;  // held by an XOFF sent, else by RTS dropped
-    void (*change)(PortRecord* port);
-  } cases[] = {
-      {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
-      {"software flow set anew", true,
-       [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 90, 50, kHoldRemoteFlow); }},
-      {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
-      {"hardware flow set anew", false,
-       [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 90, 50, kHoldWithRts); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    Open(UartModel::Uart16550A, 100);
-    ActiveDriver.SetModemControl(port, true, true);
-    if (c.software)
-      ActiveDriver.SetSoftwareFlow(port, true, 20, 10, kHoldRemoteFlow);
-    else
-      ActiveDriver.SetHardwareFlow(port, true, 20, 10, kHoldWithRts);
-    Arrive(Filler(25));
-    if (c.software) {
-      ASSERT_EQ(Sent(), "\x13");
-    } else {
-      ASSERT_FALSE(platform::host::PeerOutputs(peer).rts);
-    }
-    c.change(port);
-    if (c.software) {
-      EXPECT_EQ(Sent(), "\x11");
-    } else {
-      EXPECT_TRUE(platform::host::PeerOutputs(peer).rts);
-      EXPECT_TRUE(platform::host::PeerOutputs(peer).dtr);
-    }
-    EXPECT_EQ(port->InCount, 25);  // nothing read, nothing lost
-    TearDown();
+struct HoldRelease {
+  const char* name;
+  bool software;  // held by an XOFF sent, else by RTS dropped
+  void (*change)(PortRecord* port);
+};
+void PrintTo(const HoldRelease& c, std::ostream* out) { *out << c.name; }
+const HoldRelease kHoldReleases[] = {
+    {"software flow off", true, [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, false, 0, 0, 0); }},
+    {"software flow set anew", true,
+     [](PortRecord* p) { ActiveDriver.SetSoftwareFlow(p, true, 90, 50, kHoldRemoteFlow); }},
+    {"hardware flow off", false, [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, false, 0, 0, 0); }},
+    {"hardware flow set anew", false,
+     [](PortRecord* p) { ActiveDriver.SetHardwareFlow(p, true, 90, 50, kHoldWithRts); }},
+};
+class AFlowChange : public UartServiceTest, public ::testing::WithParamInterface<HoldRelease> {};
+
+TEST_P(AFlowChange, ReleasesTheRemoteThisSideHolds) {
+  const HoldRelease& c = GetParam();
+  Open(UartModel::Uart16550A, 100);
+  ActiveDriver.SetModemControl(port, true, true);
+  if (c.software)
+    ActiveDriver.SetSoftwareFlow(port, true, 20, 10, kHoldRemoteFlow);
+  else
+    ActiveDriver.SetHardwareFlow(port, true, 20, 10, kHoldWithRts);
+  Arrive(Filler(25));
+  if (c.software) {
+    ASSERT_EQ(Sent(), "\x13");
+  } else {
+    ASSERT_FALSE(platform::host::PeerOutputs(peer).rts);
   }
+  c.change(port);
+  if (c.software) {
+    EXPECT_EQ(Sent(), "\x11");
+  } else {
+    EXPECT_TRUE(platform::host::PeerOutputs(peer).rts);
+    EXPECT_TRUE(platform::host::PeerOutputs(peer).dtr);
+  }
+  EXPECT_EQ(port->InCount, 25);  // nothing read, nothing lost
 }
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, AFlowChange, ::testing::ValuesIn(kHoldReleases));
 
 }  // namespace

@@ -15,8 +15,6 @@ namespace {
 // needs no protection.
 uint16_t CommResult;
 
-enum : uint8_t { kCarrierDetectBit = 0x80 };
-
 }  // namespace
 
 uint16_t GetCommResult() { return CommResult; }
@@ -30,7 +28,7 @@ void ReportError(uint16_t code, PortRecord* port) {
   port->ErrorHandler(port->ErrorHandlerData, code);
 }
 
-bool CarrierDetect(PortRecord* port) { return (ReadModemStatus(port, 0xFF) & kCarrierDetectBit) != 0; }
+bool CarrierDetect(PortRecord* port) { return (ReadModemStatus(port, 0xFF) & kCarrierStatus) != 0; }
 
 uint8_t ReadModemStatus(PortRecord* port, uint8_t keepMask) {
   // Without an open port there is no line, and so no carrier.

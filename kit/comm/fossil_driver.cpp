@@ -368,7 +368,7 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t
   }
 }
 
-uint8_t HardwareFlowState(PortRecord* port) { return port->HwInMask == kFossilHardwareFlowOn ? 1 : 0; }
+uint8_t HardwareFlowState(PortRecord* port) { return port->HwInMask == kFossilHardwareFlowOn ? kFlowing : kFlowOff; }
 
 void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t options) {
   uint8_t hardware = port->HwInMask == kFossilHardwareFlowOn ? kCtsRts : 0;
@@ -383,7 +383,7 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t
   }
 }
 
-uint8_t SoftwareFlowState(PortRecord* port) { return port->SwFlow != 0 ? 1 : 0; }
+uint8_t SoftwareFlowState(PortRecord* port) { return port->SwFlow != 0 ? kFlowing : kFlowOff; }
 
 void SetFlowChars(PortRecord* port, uint8_t, uint8_t, bool) {
   ActiveDriver.ReportError(kCommNotWithFossil, port);

@@ -62,16 +62,34 @@ enum : uint16_t {
   kInputHoldOptions = kHoldWithDtr | kHoldWithRts,
 };
 
+// What HardwareFlowState and SoftwareFlowState answer.
+enum : uint8_t {
+  kFlowOff = 0,
+  kFlowing = 1,        // on, neither side held
+  kOutputHeld = 2,     // the remote (by XOFF or its modem lines) holds this side's output
+  kHoldingRemote = 3,  // this side holds the remote
+  kBothHeld = 4,
+};
+
+// ModemStatus bits, as the UART's modem-status register and the FOSSIL give
+// them.
+enum : uint8_t {
+  kCtsStatus = 0x10,
+  kDsrStatus = 0x20,
+  kCarrierStatus = 0x80,  // DCD
+};
+
 // HwInMask of a FOSSIL port while the driver's RTS/CTS flow is on.
 enum : uint8_t { kFossilHardwareFlowOn = 1 };
 
 // The layer's settings, fixed at build time.
 enum : uint16_t {
   kDefaultPortOptions = 0x0077,
-  kFossilExtraOptions = 0xA000,   // FOSSIL ports start with 0xA077
-  kProtectedOptionBits = 0x1000,  // SetPortOptions and ClearPortOptions leave these alone
+  kFossilExtraOptions = kFossilDefaultOption | kBufferStatusVariant2,  // FOSSIL ports start with 0xA077
+  kProtectedOptionBits = kLayerKeptOption,  // SetPortOptions and ClearPortOptions leave these alone
   kFossilReadAheadSize = 1024,
 };
+static_assert(kFossilExtraOptions == 0xA000 && kProtectedOptionBits == 0x1000, "the layer's option words stay");
 enum : uint8_t {
   kDefaultXonChar = 17,   // DC1
   kDefaultXoffChar = 19,  // DC3
@@ -138,7 +156,7 @@ struct PortRecord {
   uint8_t StopBits;                  // 1 or 2
   volatile uint8_t TxHold;           // kNotHeld, kHeldByModemLines, kHeldByXoff
   volatile uint8_t HwOutMatch;       // modem-status bits that must read 1 for output to flow
-  volatile uint8_t HwOutMask;        // modem-status bits that gate output (16 CTS, 32 DSR)
+  volatile uint8_t HwOutMask;        // modem-status bits that gate output (kCtsStatus, kDsrStatus)
   volatile uint8_t HwInLevels;       // modem-control levels while the remote may send
   volatile uint8_t HwInMask;         // modem-control bits used to hold the remote
   volatile uint8_t HwInHeld;         // this side has dropped the lines in HwInMask

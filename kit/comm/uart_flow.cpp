@@ -9,11 +9,6 @@ namespace {
 
 const uint16_t kLowestThreshold = 10;
 
-enum : uint8_t {
-  kDsrStatus = 0x20,
-  kCtsStatus = 0x10,
-};
-
 // SetHardwareFlow options: each gate or hold a bit, and the bit that
 // inverts the level it waits for.
 struct FlowOption {
@@ -34,14 +29,13 @@ bool ThresholdsValid(PortRecord* port, uint16_t stopAt, uint16_t resumeAt) {
   return InRange(stopAt, kLowestThreshold, port->InSize) && InRange(resumeAt, kLowestThreshold, stopAt);
 }
 
-// The state codes of both flow-state queries: 0 off, 1 on and flowing, and
-// the two one-sided holds and both together.
-uint8_t FlowState(bool on, bool first, bool second, uint8_t firstOnly, uint8_t secondOnly) {
-  if (!on) return 0;
-  if (first && second) return 4;
-  if (first) return firstOnly;
-  if (second) return secondOnly;
-  return 1;
+// The state code of both flow-state queries.
+uint8_t FlowState(bool on, bool holdingRemote, bool outputHeld) {
+  if (!on) return kFlowOff;
+  if (holdingRemote && outputHeld) return kBothHeld;
+  if (holdingRemote) return kHoldingRemote;
+  if (outputHeld) return kOutputHeld;
+  return kFlowing;
 }
 
 }  // namespace
@@ -90,7 +84,7 @@ void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
 }
 
 uint8_t SoftwareFlowState(PortRecord* port) {
-  return FlowState(port->SwFlow != 0, port->XoffSent == 1, port->XoffReceived == 1, 3, 2);
+  return FlowState(port->SwFlow != 0, port->XoffSent == 1, port->XoffReceived == 1);
 }
 
 void SetFlowChars(PortRecord* port, uint8_t xon, uint8_t xoff, bool resume) {
@@ -151,7 +145,7 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t stopAt, uint16_t re
 
 uint8_t HardwareFlowState(PortRecord* port) {
   return FlowState(port->HwInMask != 0 || port->HwOutMask != 0, port->HwInHeld == 1,
-                   port->TxHold == kHeldByModemLines, 3, 2);
+                   port->TxHold == kHeldByModemLines);
 }
 
 }  // namespace uart

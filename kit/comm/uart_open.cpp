@@ -125,11 +125,10 @@ void DrainTransmitRing(PortRecord* port) {
   uint32_t start = platform::TickCount();
   uint32_t lastMove = start;
   uint16_t lastCount = port->OutCount;
-  const uint8_t kCarrierBit = 0x80;
   // The last characters must also leave the UART itself before its divisor
   // and format are put back.
   while ((port->OutCount > 0 || (In(port, kLineStatus) & kTransmitterEmpty) == 0) &&
-         (port->ModemStatus & kCarrierBit) != 0) {
+         (port->ModemStatus & kCarrierStatus) != 0) {
     uint32_t now = platform::TickCount();
     if (port->OutCount != lastCount) {
       lastCount = port->OutCount;

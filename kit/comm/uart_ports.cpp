@@ -3,6 +3,7 @@
 // its FIFO, and SetPortResources.
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
+#include "platform/hardware_irq.h"
 
 namespace {
 
@@ -170,11 +171,11 @@ void SetPortResources(uint8_t portNumber, uint16_t base, uint8_t irq, uint8_t ve
   if (base != 0) UartBaseAddress[portNumber] = base;
   if (irq != 0) {
     UartIrq[portNumber] = irq;
-    if (vector == 0) UartVector[portNumber] = static_cast<uint8_t>(irq < 8 ? irq + 0x08 : irq + 0x68);
+    if (vector == 0) UartVector[portNumber] = platform::IrqVector(irq);
   }
   if (vector != 0) {
     UartVector[portNumber] = vector;
-    if (irq == 0) UartIrq[portNumber] = static_cast<uint8_t>(vector <= 15 ? vector - 0x08 : vector - 0x68);
+    if (irq == 0) UartIrq[portNumber] = platform::VectorIrq(vector);
   }
   if (portNumber == 2 || portNumber == 3) Com34Mode = kKeepTables;
 }

@@ -3,6 +3,8 @@
 // CommResult and does nothing else; the queries answer false or 0.
 #include "kit/comm/unsupported_driver.h"
 
+#include "kit/comm/port_record.h"
+
 // Named, because several operations share their names with the kit's
 // inline callers in driver_table.h.
 namespace unsupported {
@@ -46,12 +48,12 @@ uint8_t GetModemStatus(PortRecord*) {
 void SetHardwareFlow(PortRecord*, bool, uint16_t, uint16_t, uint16_t) { NotSupported(); }
 uint8_t HardwareFlowState(PortRecord*) {
   NotSupported();
-  return 0;
+  return kFlowOff;
 }
 void SetSoftwareFlow(PortRecord*, bool, uint16_t, uint16_t, uint16_t) { NotSupported(); }
 uint8_t SoftwareFlowState(PortRecord*) {
   NotSupported();
-  return 0;
+  return kFlowOff;
 }
 void SetFlowChars(PortRecord*, uint8_t, uint8_t, bool) { NotSupported(); }
 void BufferStatus(PortRecord*, uint16_t&, uint16_t&, uint16_t&, uint16_t&) { NotSupported(); }

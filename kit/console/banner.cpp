@@ -53,15 +53,18 @@ void WriteTopRow() {
   LocalWrite(row);
 }
 
-void WriteUpperFrameRow() {
+// A row of the frame: its corners, and the V's piece in white between the
+// horizontal lines left and right of it.
+void WriteFrameRow(char leftCorner, uint8_t linesBefore, const char* vPiece, uint8_t linesAfter,
+                   char rightCorner) {
   Text row = EmptyText();
-  row.Append(kTopLeft);
-  AppendRepeated(row, kHorizontal, 36);
+  row.Append(leftCorner);
+  AppendRepeated(row, kHorizontal, linesBefore);
   row.Append(kBrightWhite);
-  row.Append("\\    /");
+  row.Append(vPiece);
   row.Append(kDarkGrey);
-  AppendRepeated(row, kHorizontal, 35);
-  row.Append(kTopRight);
+  AppendRepeated(row, kHorizontal, linesAfter);
+  row.Append(rightCorner);
   row.Append(kNewLine);
   LocalWrite(row);
 }
@@ -91,18 +94,6 @@ void WriteMiddleRow(BannerPosition& titleAt, BannerPosition& creditsAt) {
   LocalWrite(piece);
 }
 
-void WriteLowerFrameRow() {
-  Text row = EmptyText();
-  row.Append(kBottomLeft);
-  AppendRepeated(row, kHorizontal, 38);
-  row.Append(kBrightWhite);
-  row.Append("\\/");
-  row.Append(kDarkGrey);
-  AppendRepeated(row, kHorizontal, 37);
-  row.Append(kBottomRight);
-  row.Append(kNewLine);
-  LocalWrite(row);
-}
 
 }  // namespace
 
@@ -113,9 +104,9 @@ void DrawBanner(TextView title, TextView credits) {
   BannerPosition titleAt;
   BannerPosition creditsAt;
   WriteTopRow();
-  WriteUpperFrameRow();
+  WriteFrameRow(kTopLeft, 36, "\\    /", 35, kTopRight);
   WriteMiddleRow(titleAt, creditsAt);
-  WriteLowerFrameRow();
+  WriteFrameRow(kBottomLeft, 38, "\\/", 37, kBottomRight);
 
   // A middle row written on the last row of the screen has since been
   // scrolled up by the two line ends after it.

@@ -201,8 +201,7 @@ int GetKey() { return WaitForKey(false, 0); }
 int GetKeyOrNotice() { return WaitForKey(false, 0, true); }
 
 int GetKeyWithin(uint16_t seconds) {
-  // A whole number of seconds, rounded up to whole ticks.
-  return WaitForKey(true, (static_cast<uint32_t>(seconds) * 182 + 9) / 10);
+  return WaitForKey(true, TicksForSeconds(seconds));
 }
 
 bool KeyWaiting() {

@@ -35,9 +35,7 @@ struct SessionClock {
 };
 SessionClock Clock;
 
-// 18.2 ticks a second (the timer's 18.2065 made the session 0.04 % longer at
-// most); kept in 32 bits for every time a 16-bit count of seconds holds.
-uint32_t TicksForSeconds(uint32_t seconds) { return (seconds * 182 + 9) / 10; }
+// Ticks back to whole seconds, at the 18.2 a second of TicksForSeconds.
 uint32_t SecondsForTicks(uint32_t ticks) { return ticks / 182 * 10 + ticks % 182 * 10 / 182; }
 
 uint32_t TicksSince(uint32_t tick) { return platform::TickCount() - tick; }
@@ -118,6 +116,10 @@ void NoteKey() {
 }
 
 uint16_t SessionNoticeCount() { return Clock.Notices; }
+
+// 18.2 ticks a second (the timer's 18.2065 made the session 0.04 % longer at
+// most).
+uint32_t TicksForSeconds(uint32_t seconds) { return (seconds * 182 + 9) / 10; }
 
 bool TimeLimitApplies() { return TimeLimitOn && NodeRecordRead; }
 

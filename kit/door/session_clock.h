@@ -14,6 +14,9 @@ void StartSessionClock();
 void SessionCheck();
 // A key came from the caller or the local keyboard.
 void NoteKey();
+// Whole seconds as ticks at 18.2 a second, rounded up; in 32 bits for every
+// time a 16-bit count of seconds holds.
+uint32_t TicksForSeconds(uint32_t seconds);
 // How many warnings the session has shown so far: an input call that sees
 // it change draws its prompt again below the warning.
 uint16_t SessionNoticeCount();

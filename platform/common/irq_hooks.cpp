@@ -3,6 +3,7 @@
 // when the hook is undone. The 8259 mask registers are known here only.
 #include "platform/common/irq_stubs.h"
 #include "platform/hardware_irq.h"
+#include "platform/interrupt_lock.h"
 
 namespace platform {
 namespace {
@@ -18,22 +19,18 @@ uint8_t MaskBit(uint8_t irq) { return static_cast<uint8_t>(1u << (irq & 7)); }
 bool IrqMasked(uint8_t irq) { return (InPort(MaskPort(irq)) & MaskBit(irq)) != 0; }
 
 void MaskIrq(uint8_t irq, bool masked) {
-  uint16_t flags = DisableInterrupts();
+  InterruptLock lock;
   uint8_t mask = InPort(MaskPort(irq));
   mask = masked ? static_cast<uint8_t>(mask | MaskBit(irq)) : static_cast<uint8_t>(mask & ~MaskBit(irq));
   OutPort(MaskPort(irq), mask);
-  RestoreFlags(flags);
 }
 
 bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, IrqHook* hook) {
   hook->hooked = false;
   if (irq > 15) return false;
-  uint16_t flags = DisableInterrupts();
+  InterruptLock lock;
   uint8_t stub = ClaimIrqStub(irq, handler, context);
-  if (stub == kNoIrqStub) {
-    RestoreFlags(flags);
-    return false;
-  }
+  if (stub == kNoIrqStub) return false;
   hook->irq = irq;
   hook->vector = vector;
   hook->stub = stub;
@@ -42,18 +39,16 @@ bool HookIrq(uint8_t irq, uint8_t vector, IrqHandler handler, void* context, Irq
   hook->previouslyMasked = IrqMasked(irq);
   SetVector(vector, hook->entryAddress);
   hook->hooked = true;
-  RestoreFlags(flags);
   return true;
 }
 
 void UnhookIrq(IrqHook* hook) {
   if (!hook->hooked) return;
-  uint16_t flags = DisableInterrupts();
+  InterruptLock lock;
   MaskIrq(hook->irq, hook->previouslyMasked);
   SetVector(hook->vector, hook->previousVector);
   if (hook->stub != kNoIrqStub) ReleaseIrqStub(hook->stub);
   hook->hooked = false;
-  RestoreFlags(flags);
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // counts how many turns of the wait loop fit in one tick (54.9 ms). The
 // delay runs the same loop, watching a word that never changes, so both
 // turns cost the same.
+#include "platform/dos/dos_platform.h"
+#include "platform/interrupt_lock.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
 
@@ -28,11 +30,7 @@ constexpr uint32_t kTurnLimit = 0x01000000;
 // tick cannot be watched: calibration waits for a later delay.
 constexpr uint32_t kUncalibratedTurns = 1000;
 
-bool InterruptsOn() {
-  uint16_t flags = DisableInterrupts();
-  RestoreFlags(flags);
-  return (flags & 0x0200) != 0;
-}
+bool InterruptsOn() { return (InterruptLock().SavedFlags() & dos::kInterruptFlag) != 0; }
 
 void Calibrate() {
   // Start at a tick's edge, then count the turns until the next one.

@@ -63,6 +63,7 @@ inline Registers DosRegisters(uint16_t ax) {
 
 constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kZeroFlag = 0x0040;
+constexpr uint16_t kInterruptFlag = 0x0200;
 
 // At exit: writes the final screen to the file named by GANTRY_SCREEN_DUMP.
 void WriteScreenDumpIfAsked();

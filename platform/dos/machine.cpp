@@ -26,7 +26,7 @@ uint16_t DisableInterrupts() {
 void RestoreFlags(uint16_t savedFlags) {
   // Only the interrupt flag is put back; the other flags belong to the code
   // that runs now.
-  if (savedFlags & 0x0200)
+  if (savedFlags & dos::kInterruptFlag)
     __asm__ __volatile__("sti" : : : "memory");
   else
     __asm__ __volatile__("cli" : : : "memory");

@@ -2,6 +2,7 @@
 // 0 at midnight, so a count lower than the last one read adds a whole day.
 #include "platform/tick.h"
 
+#include "platform/interrupt_lock.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -11,15 +12,18 @@ constexpr uint16_t kTickLow = 0x006C;
 constexpr uint16_t kTickHigh = 0x006E;
 constexpr uint32_t kTicksPerDay = 0x001800B0;
 
+// The timer interrupt updates both words: read them with it held off.
+uint32_t ReadTickWords() {
+  InterruptLock lock;
+  return (static_cast<uint32_t>(ReadFarWord(kBiosData, kTickHigh)) << 16) | ReadFarWord(kBiosData, kTickLow);
+}
+
 uint32_t lastRaw = 0;
 uint32_t daysOffset = 0;
 }  // namespace
 
 uint32_t TickCount() {
-  // The timer interrupt updates both words: read them with it held off.
-  uint16_t flags = DisableInterrupts();
-  uint32_t raw = (static_cast<uint32_t>(ReadFarWord(kBiosData, kTickHigh)) << 16) | ReadFarWord(kBiosData, kTickLow);
-  RestoreFlags(flags);
+  uint32_t raw = ReadTickWords();
   if (raw < lastRaw) daysOffset += kTicksPerDay;
   lastRaw = raw;
   return raw + daysOffset;

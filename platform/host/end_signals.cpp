@@ -19,6 +19,7 @@ namespace host {
 namespace {
 
 constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr size_t kEndSignalCount = sizeof kEndSignals / sizeof kEndSignals[0];
 constexpr uint16_t kInterruptedExitCode = 255;  // as Ctrl-Break ends a program on DOS
 
 struct EndSignalState {
@@ -26,7 +27,7 @@ struct EndSignalState {
   int wakeRead = -1;                  // a self-pipe: a wait polls its read end
   int wakeWrite = -1;
   bool installed = false;
-  struct sigaction previous[3];
+  struct sigaction previous[kEndSignalCount];
 };
 EndSignalState endSignals;
 
@@ -57,13 +58,13 @@ void InstallEndSignalHandlers() {
   action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
   for (int signalNumber : kEndSignals) sigaddset(&action.sa_mask, signalNumber);
-  for (size_t i = 0; i < 3; ++i) sigaction(kEndSignals[i], &action, &endSignals.previous[i]);
+  for (size_t i = 0; i < kEndSignalCount; ++i) sigaction(kEndSignals[i], &action, &endSignals.previous[i]);
   endSignals.installed = true;
 }
 
 void RemoveEndSignalHandlers() {
   if (!endSignals.installed) return;
-  for (size_t i = 0; i < 3; ++i) sigaction(kEndSignals[i], &endSignals.previous[i], nullptr);
+  for (size_t i = 0; i < kEndSignalCount; ++i) sigaction(kEndSignals[i], &endSignals.previous[i], nullptr);
   close(endSignals.wakeRead);
   close(endSignals.wakeWrite);
   endSignals = EndSignalState{};

@@ -7,6 +7,7 @@
 
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/host_serial.h"
+#include "platform/interrupt_lock.h"
 
 namespace platform {
 namespace {
@@ -51,11 +52,10 @@ bool RunHardwareInterruptStub(uint32_t address) {
   for (uint8_t stub = 1; stub <= kIrqStubCount; ++stub) {
     IrqEntry entry = entries[stub - 1];  // a copy: the handler may unhook itself
     if (!entry.inUse || IrqStubAddress(stub) != address) continue;
-    uint16_t flags = DisableInterrupts();
+    InterruptLock lock;
     entry.handler(entry.context);
     if (entry.irq >= 8) OutPort(kSlaveCommand, kEndOfInterrupt);
     OutPort(kMasterCommand, kEndOfInterrupt);
-    RestoreFlags(flags);
     return true;
   }
   return false;

@@ -1,15 +1,4 @@
 // DROPSHIM: writes the 52-line DOOR.SYS for a node from the BBS's node files.
-#include "kit/session/startup.h"
-#include "platform/runtime.h"
-#include "programs/common/dropfile_writer.h"
-#include "programs/common/missing_node_file.h"
-#include "programs/dropshim/door_sys.h"
+#include "programs/dropshim/dropshim_run.h"
 
-void ProgramMain() {
-  ClaimDropfile("DOOR.SYS");
-  KitInit();
-  KitStartup();
-  StopUnlessNodeFilesRead("PcEdoor.Da0 to Door.Sys ver 1.0");
-  WriteDoorSys();
-  platform::Halt(0);
-}
+void ProgramMain() { RunDropshim(); }

@@ -20,7 +20,9 @@
 #include <vector>
 
 #include "dos/dosbox_session.h"
+#include "dos/modem_callers.h"
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "tools/records/records.h"
 
 namespace {
@@ -28,100 +30,49 @@ namespace {
 const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
 const std::string kLine = "Hello from DOS |04@CLS@";
 
-uint16_t FreeLoopbackPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
-}
-
 // A call: the answer to the question, then the line to type (none: no line).
 struct Call {
   std::string answer;
   std::string line;
 };
 
-// The callers, one call after the other, each a new connection to the modem;
-// every wait is bounded.
-class ModemCallers {
- public:
-  ModemCallers(uint16_t port, std::vector<Call> calls) : port_(port), calls_(std::move(calls)) {
-    thread_ = std::thread([this] {
-      for (const Call& call : calls_) received_.push_back(Make(call));
-    });
+// Reads until `text` has come; false when the call ended first.
+bool WaitFor(const ModemCallers& callers, int line, std::string& received, const std::string& text) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buffer[256];
+  pollfd p{line, POLLIN, 0};
+  while (received.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (poll(&p, 1, 1000) != 1) {
+      if (callers.DosBoxEnded()) return false;
+      continue;
+    }
+    ssize_t n = recv(line, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    received.append(buffer, static_cast<size_t>(n));
   }
-  ~ModemCallers() { Join(); }
-  void Join() {
-    dosBoxEnded_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  const std::string& Received(size_t n) const { return received_.at(n); }
+  return true;
+}
 
- private:
-  int Dial() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !dosBoxEnded_) {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(port_);
-      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
-      close(s);
-      pollfd none{-1, 0, 0};
-      poll(&none, 1, 100);
-    }
-    return -1;
+void Type(int line, const std::string& text) {
+  // One character at a time, as a person types.
+  for (char ch : text) {
+    send(line, &ch, 1, 0);
+    pollfd none{-1, 0, 0};
+    poll(&none, 1, 20);
   }
-  // Reads until `text` has come; false when the call ended first.
-  bool WaitFor(int line, std::string& received, const std::string& text) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    char buffer[256];
-    pollfd p{line, POLLIN, 0};
-    while (received.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      if (poll(&p, 1, 1000) != 1) {
-        if (dosBoxEnded_) return false;
-        continue;
-      }
-      ssize_t n = recv(line, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      received.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
-  void Type(int line, const std::string& text) {
-    // One character at a time, as a person types.
-    for (char ch : text) {
-      send(line, &ch, 1, 0);
-      pollfd none{-1, 0, 0};
-      poll(&none, 1, 20);
-    }
-  }
-  std::string Make(const Call& call) {
-    std::string received;
-    int line = Dial();
-    if (line < 0) return received;
-    if (WaitFor(line, received, "[Y/N] ")) {
-      Type(line, call.answer);
-      if (!call.line.empty() && WaitFor(line, received, "> ")) Type(line, call.line + "\r");
-    }
-    WaitFor(line, received, kDoorEnded);
-    close(line);
-    return received;
-  }
+}
 
-  uint16_t port_;
-  std::vector<Call> calls_;
-  std::vector<std::string> received_;
-  std::atomic<bool> dosBoxEnded_{false};
-  std::thread thread_;
-};
+std::string MakeCall(const Call& call, const ModemCallers& callers, int line) {
+  std::string received;
+  if (WaitFor(callers, line, received, "[Y/N] ")) {
+    Type(line, call.answer);
+    if (!call.line.empty() && WaitFor(callers, line, received, "> ")) Type(line, call.line + "\r");
+  }
+  WaitFor(callers, line, received, kDoorEnded);
+  close(line);
+  return received;
+}
 
 class DosOneliner : public ::testing::Test {
  protected:
@@ -147,7 +98,9 @@ class DosOneliner : public ::testing::Test {
       run.after = {"C:\\LINE.COM R"};
       session->AddCase(run);
     }
-    callers = std::make_unique<ModemCallers>(port, std::vector<Call>{{"y", kLine}, {"n", ""}});
+    const std::vector<Call> calls = {{"y", kLine}, {"n", ""}};
+    callers = std::make_unique<ModemCallers>(
+        port, calls.size(), [calls](const ModemCallers& all, size_t n, int line) { return MakeCall(calls[n], all, line); });
     ran = session->Run(&error);
     callers->Join();
   }

@@ -23,7 +23,9 @@
 #include <vector>
 
 #include "dos/dosbox_session.h"
+#include "dos/modem_callers.h"
 #include "support/fixtures.h"
+#include "support/loopback_caller.h"
 #include "support/screen_dump.h"
 #include "tools/records/records.h"
 
@@ -64,103 +66,41 @@ const std::string kProbe = std::string(" \xFE") + "\x1b[6n";
 // What LINE.COM R sends once the door has ended.
 const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
 
-// A TCP port free at the time of asking, for DOSBox's modem to listen on.
-uint16_t FreeLoopbackPort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t length = sizeof address;
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return ntohs(address.sin_port);
+// What a caller of `kind` does on its call; it reads until the door has
+// ended, the caller hangs up, or the call's minute is up.
+std::string Call(Caller kind, const ModemCallers& callers, int line) {
+  std::string received;
+  const std::string cursorRequest = "\x1b[6n";
+  char buffer[256];
+  pollfd p{line, POLLIN, 0};
+  // A door run takes a few seconds; a minute ends a call that never ends.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (received.find(kDoorEnded) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    if (poll(&p, 1, 1000) != 1) {
+      if (callers.DosBoxEnded()) break;
+      continue;
+    }
+    ssize_t n = recv(line, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      received.push_back(buffer[i]);
+      // Gone after the first probe's mark (the next text finds no carrier),
+      // or after both probes (only the probe's own wait is left).
+      if ((kind == Caller::HangsUp && received.size() == 2) ||
+          (kind == Caller::HangsUpAfterTheProbes && received.size() == 2 * kProbe.size())) {
+        close(line);
+        return received;
+      }
+      if (kind == Caller::AnswersTheProbe && received.size() >= cursorRequest.size() &&
+          received.compare(received.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) == 0) {
+        const char report[] = "\x1b[12;40R";
+        send(line, report, sizeof report - 1, 0);
+      }
+    }
+  }
+  close(line);
+  return received;
 }
-
-// The callers, one call after the other, each a new connection to the modem.
-// Every wait is bounded: DOSBox that never answers ends the calls, not the
-// test, and once DOSBox has ended no call waits any more.
-class ModemCallers {
- public:
-  ModemCallers(uint16_t port, std::vector<Caller> calls) : port_(port), calls_(std::move(calls)) {
-    thread_ = std::thread([this] {
-      for (Caller kind : calls_) received_.push_back(Call(kind));
-    });
-  }
-  ~ModemCallers() { Join(); }
-  // After DOSBox has ended.
-  void Join() {
-    dosBoxEnded_ = true;
-    if (thread_.joinable()) thread_.join();
-  }
-  // What call n received from the board's side; after Join.
-  const std::string& Received(size_t n) const { return received_.at(n); }
-  bool Connected(size_t n) const { return connected_.size() > n && connected_[n]; }
-
- private:
-  // DOSBox takes a connection only once its modem listens and the last call
-  // has ended; until then a connection attempt fails.
-  int Dial() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline && !dosBoxEnded_) {
-      int s = socket(AF_INET, SOCK_STREAM, 0);
-      sockaddr_in address{};
-      address.sin_family = AF_INET;
-      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      address.sin_port = htons(port_);
-      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
-      close(s);
-      // DOSBox itself is starting up: the one wait here that is not on the line.
-      pollfd none{-1, 0, 0};
-      poll(&none, 1, 100);
-    }
-    return -1;
-  }
-
-  std::string Call(Caller kind) {
-    std::string received;
-    int line = Dial();
-    connected_.push_back(line >= 0);
-    if (line < 0) return received;
-    const std::string cursorRequest = "\x1b[6n";
-    char buffer[256];
-    pollfd p{line, POLLIN, 0};
-    // A door run takes a few seconds; a minute ends a call that never ends.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (received.find(kDoorEnded) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-      if (poll(&p, 1, 1000) != 1) {
-        if (dosBoxEnded_) break;
-        continue;
-      }
-      ssize_t n = recv(line, buffer, sizeof buffer, 0);
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        received.push_back(buffer[i]);
-        // Gone after the first probe's mark (the next text finds no carrier),
-        // or after both probes (only the probe's own wait is left).
-        if ((kind == Caller::HangsUp && received.size() == 2) ||
-            (kind == Caller::HangsUpAfterTheProbes && received.size() == 2 * kProbe.size())) {
-          close(line);
-          return received;
-        }
-        if (kind == Caller::AnswersTheProbe && received.size() >= cursorRequest.size() &&
-            received.compare(received.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) == 0) {
-          const char report[] = "\x1b[12;40R";
-          send(line, report, sizeof report - 1, 0);
-        }
-      }
-    }
-    close(line);
-    return received;
-  }
-
-  uint16_t port_;
-  std::vector<Caller> calls_;
-  std::vector<std::string> received_;
-  std::vector<bool> connected_;
-  std::atomic<bool> dosBoxEnded_{false};
-  std::thread thread_;
-};
 
 // "NAME xx" lines of LINE.TXT as numbers.
 std::map<std::string, int> Registers(const std::vector<uint8_t>& bytes) {
@@ -193,7 +133,8 @@ class DosRemote : public ::testing::Test {
       }
       session->AddCase(run);
     }
-    callers = std::make_unique<ModemCallers>(port, calls);
+    callers = std::make_unique<ModemCallers>(
+        port, calls.size(), [calls](const ModemCallers& all, size_t n, int line) { return Call(calls[n], all, line); });
     ran = session->Run(&error);
     callers->Join();
   }

@@ -39,6 +39,19 @@ void SetNumber(records::RecordBytes& record, const records::FieldTable& table, c
   Set(record, table, name, value);
 }
 
+bool WriteRemoteNode(const TempBbs& bbs, int node, uint8_t commDriver, bool longFile, RemoteNodeFiles* written) {
+  RemoteNodeFiles files;
+  files.record = DefaultRemoteNodeRecord(node);
+  files.config = DefaultNodeConfig();
+  SetNumber(files.config, records::kNodeConfigFields, "PortNumber", 0);
+  SetNumber(files.config, records::kNodeConfigFields, "CommDriver", commDriver);
+  bool ok = longFile ? bbs.WriteLongNodeRecord(node, files.record) : bbs.WriteNodeRecord(node, files.record);
+  files.recordFile = bbs.ReadFile(NodeRecordName(node));
+  ok = ok && bbs.WriteNodeConfig(node, files.config);
+  if (written != nullptr) *written = files;
+  return ok;
+}
+
 std::vector<std::string> DropfileLines(const std::vector<uint8_t>& bytes) {
   std::string text(bytes.begin(), bytes.end());
   std::vector<std::string> lines;

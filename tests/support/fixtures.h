@@ -80,6 +80,19 @@ void SetText(records::RecordBytes& record, const records::FieldTable& table, con
 void SetNumber(records::RecordBytes& record, const records::FieldTable& table, const char* name,
                int64_t value);
 
+// The node files of a caller on line, as written into a board: the default
+// remote node record, in a file of its own length or (`longFile`) 1800 bytes
+// long as WriteLongNodeRecord writes it, and the default configuration on the
+// first serial port through `commDriver`.
+struct RemoteNodeFiles {
+  records::RecordBytes record;
+  std::vector<uint8_t> recordFile;  // the node record file as written
+  records::RecordBytes config;
+};
+// False when a file could not be written; `written` may be null.
+bool WriteRemoteNode(const TempBbs& bbs, int node, uint8_t commDriver, bool longFile,
+                     RemoteNodeFiles* written = nullptr);
+
 // The lines of a dropfile, each ended by CR LF; text after the last line end
 // fails the test.
 std::vector<std::string> DropfileLines(const std::vector<uint8_t>& bytes);

@@ -1,0 +1,74 @@
+// Callers of DOSBox's emulated Hayes modem (serial1=modem), one call after
+// the other on a thread of their own, each a new TCP connection to the
+// modem's port. Every wait is bounded: DOSBox that never answers ends the
+// calls, not the test, and once DOSBox has ended no call waits any more.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ModemCallers {
+ public:
+  // Call n on its connected line: returns what the line brought, and closes
+  // it. Its waits end once DosBoxEnded().
+  using Script = std::function<std::string(const ModemCallers& callers, size_t n, int line)>;
+
+  ModemCallers(uint16_t port, size_t calls, Script script) : port_(port), script_(std::move(script)) {
+    thread_ = std::thread([this, calls] {
+      for (size_t n = 0; n < calls; ++n) {
+        int line = Dial();
+        connected_.push_back(line >= 0);
+        received_.push_back(line >= 0 ? script_(*this, n, line) : std::string());
+      }
+    });
+  }
+  ~ModemCallers() { Join(); }
+  ModemCallers(const ModemCallers&) = delete;
+  ModemCallers& operator=(const ModemCallers&) = delete;
+
+  // After DOSBox has ended.
+  void Join() {
+    dosBoxEnded_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  bool DosBoxEnded() const { return dosBoxEnded_; }
+  // What call n received from the board's side; after Join.
+  const std::string& Received(size_t n) const { return received_.at(n); }
+  bool Connected(size_t n) const { return connected_.size() > n && connected_[n]; }
+
+ private:
+  // DOSBox takes a connection only once its modem listens and the last call
+  // has ended; until then a connection attempt fails.
+  int Dial() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !dosBoxEnded_) {
+      int s = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(port_);
+      if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return s;
+      close(s);
+      // DOSBox itself is starting up: the one wait here that is not on the line.
+      pollfd none{-1, 0, 0};
+      poll(&none, 1, 100);
+    }
+    return -1;
+  }
+
+  uint16_t port_;
+  Script script_;
+  std::vector<std::string> received_;
+  std::vector<bool> connected_;
+  std::atomic<bool> dosBoxEnded_{false};
+  std::thread thread_;
+};
