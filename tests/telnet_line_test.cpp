@@ -61,6 +61,17 @@ void SendUart(uint16_t base, const Bytes& bytes) {
   platform::host::RunMachineFor(3 * kChar115200);
 }
 
+// Much output, sixteen bytes at a time through the transmit FIFO: a port
+// that does not look at CTS.
+void SendUartInBursts(uint16_t base, const Bytes& bytes) {
+  platform::OutPort(base + 2, 0x07);  // FIFOs on, both reset
+  for (size_t at = 0; at < bytes.size();) {
+    while (!(platform::InPort(base + 5) & 0x20)) platform::host::RunMachineFor(16 * kChar115200);
+    for (size_t end = std::min(at + 16, bytes.size()); at < end; ++at) platform::OutPort(base, bytes[at]);
+  }
+  platform::host::RunMachineFor(20 * kChar115200);
+}
+
 // Everything the socket holds now, after the machine has had time to send.
 Bytes Drain(int fd) {
   platform::host::RunMachineFor(2000);
@@ -279,6 +290,118 @@ TEST_F(TelnetLineTest, AByteFFTheProgramSendsGoesOutDoubled) {
   Drain(caller);
   SendUart(kCom1, {'A', 0xFF, 'B', 0xFE, 0xFF, 0xFF});
   EXPECT_EQ(Drain(caller), (Bytes{'A', IAC, IAC, 'B', 0xFE, IAC, IAC, IAC, IAC}));
+}
+
+// What a caller's client makes of the wire: the data, the negotiations,
+// and the first thing it could not read (empty when there is none): an IAC
+// that neither doubles a 0xFF nor begins a negotiation, one cut off at the
+// end, and, out of BINARY, a CR that is not followed by NUL or LF.
+struct Decoded {
+  std::string data;
+  std::vector<Bytes> negotiations;
+  std::string fault;
+};
+
+Decoded DecodeTelnet(const Bytes& wire, bool crPairs) {
+  Decoded out;
+  bool crOpen = false;
+  auto data = [&](uint8_t byte) {
+    if (crOpen && byte != 0 && byte != 10) out.fault = "a CR followed by data " + std::to_string(byte);
+    if (crOpen && out.fault.empty()) {
+      crOpen = false;
+      if (byte == 0) return;  // CR NUL: the CR alone
+    } else {
+      crOpen = crPairs && byte == 13;
+    }
+    out.data.push_back(static_cast<char>(byte));
+  };
+  for (size_t at = 0; at < wire.size() && out.fault.empty();) {
+    if (wire[at] != IAC) {
+      data(wire[at]);
+      ++at;
+    } else if (at + 1 == wire.size()) {
+      out.fault = "an IAC cut off at the end";
+    } else if (wire[at + 1] == IAC) {
+      data(0xFF);
+      at += 2;
+    } else if (wire[at + 1] >= WILL && wire[at + 1] <= DONT && at + 2 < wire.size()) {
+      out.negotiations.push_back(Bytes(wire.begin() + at, wire.begin() + at + 3));
+      at += 3;
+    } else {
+      out.fault = "IAC followed by " + std::to_string(wire[at + 1]) + " at " + std::to_string(at);
+    }
+  }
+  if (out.fault.empty() && crOpen) out.fault = "a CR without its NUL or LF at the end";
+  return out;
+}
+
+// A caller who reads nothing while the program sends 0xFF and CR bytes
+// past the limit on unsent output: what is lost is whole data bytes (one
+// run of them), never half of a doubled IAC or of a CR NUL, and a request
+// the caller makes while the queue is full still gets its answer. Every
+// byte of the pattern goes out as a pair (out of BINARY), so half the
+// places the limit can fall on split one; each row starts the pattern a
+// byte later, moving that place.
+TEST_F(TelnetLineTest, OutputPastTheLimitIsLostInWholeBytes) {
+  const Bytes pattern = {0xFF, 13};
+  struct Mode {
+    const char* what;
+    Bytes answers;  // to the offers
+    bool crPairs;
+  };
+  const Mode modes[] = {
+      {"BINARY refused", {IAC, DONT, BINARY, IAC, WONT, BINARY}, true},
+      {"in BINARY", {}, false},
+  };
+  for (const Mode& mode : modes) {
+    for (size_t shift = 0; shift < 4; ++shift) {
+      SCOPED_TRACE(std::string(mode.what) + ", pattern after " + std::to_string(shift) + " bytes");
+      platform::host::ResetMachine();
+      int pair[2];
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      closeAtEnd_.push_back(pair[1]);
+      int small = 4096;  // the kernel holds little of what the caller does not read
+      setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+      platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
+      std::string error;
+      ASSERT_TRUE(platform::host::AttachLine(uart, "telnet-fd:" + std::to_string(pair[0]), &error)) << error;
+      Set115200(kCom1);
+      int caller = pair[1];
+      Drain(caller);
+      Send(caller, mode.answers);
+      ReadUart(kCom1);
+
+      // Past 64 KiB on the wire and what the kernel holds besides.
+      Bytes sent(shift, 'x');
+      while (sent.size() < 56 * 1024) sent.insert(sent.end(), pattern.begin(), pattern.end());
+      SendUartInBursts(kCom1, sent);
+      Send(caller, {IAC, DO, TM});
+      Bytes wire;
+      for (int quiet = 0; quiet < 3;) {
+        Bytes more = Drain(caller);
+        wire.insert(wire.end(), more.begin(), more.end());
+        quiet = more.empty() ? quiet + 1 : 0;
+      }
+      const Bytes tail = {'e', 'n', 'd'};
+      SendUart(kCom1, tail);
+      Bytes more = Drain(caller);
+      wire.insert(wire.end(), more.begin(), more.end());
+      sent.insert(sent.end(), tail.begin(), tail.end());
+
+      Decoded got = DecodeTelnet(wire, mode.crPairs);
+      EXPECT_EQ(got.fault, "");
+      EXPECT_EQ(got.negotiations, std::vector<Bytes>{(Bytes{IAC, WONT, TM})});
+      // The data is what was sent with one run of whole bytes taken out.
+      std::string all = Text(sent);
+      ASSERT_LT(got.data.size(), all.size()) << "nothing was lost: the limit was never reached";
+      size_t prefix = 0, suffix = 0;
+      while (prefix < got.data.size() && got.data[prefix] == all[prefix]) ++prefix;
+      while (suffix < got.data.size() - prefix &&
+             got.data[got.data.size() - 1 - suffix] == all[all.size() - 1 - suffix])
+        ++suffix;
+      EXPECT_EQ(prefix + suffix, got.data.size()) << "kept " << prefix << " bytes, then something else";
+    }
+  }
 }
 
 // Two telnet lines on one connection (each offers, each answers the other):

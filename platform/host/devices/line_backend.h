@@ -4,6 +4,7 @@
 // whole, reports the modem lines it drives and is told the ones the port
 // drives. Times are the machine's, in nanoseconds.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,15 @@ class LineBackEnd {
   virtual void DropIncoming() = 0;
   // A byte the port has finished sending.
   virtual void Outgoing(uint8_t byte) = 0;
+  // Room left for the port's bytes in a queue of unsent output that loses
+  // what comes past its limit (a line without one has room for all): a
+  // protocol that sends one byte as two sends both or neither.
+  virtual size_t OutgoingRoom() { return SIZE_MAX; }
+  // Bytes of the line's own protocol (a telnet negotiation), sent whole:
+  // the limit on the port's bytes does not stop them.
+  virtual void OutgoingProtocol(const uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) Outgoing(bytes[i]);
+  }
   // CTS, DSR, RI and DCD in MSR's bit positions (kLine...).
   virtual uint8_t ModemInputs() = 0;
   virtual void SetModemOutputs(bool dtr, bool rts) = 0;

@@ -50,9 +50,13 @@ constexpr int kFinalFlushMs = 2000;
 // first mark and raises it again when the queue has drained to the second,
 // so a port with hardware flow control holds its output; what arrives while
 // the queue is at its limit is lost, as in a modem's overflowing buffer.
+// The line's own protocol has room of its own past the limit, so a caller
+// who reads nothing still has its requests answered; one who floods them
+// finds that room full too.
 constexpr size_t kOutputHoldAt = 16 * 1024;
 constexpr size_t kOutputResumeAt = 4 * 1024;
 constexpr size_t kOutputLimit = 64 * 1024;
+constexpr size_t kProtocolRoom = 4 * 1024;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -68,10 +72,12 @@ class StreamLine : public LineBackEnd {
   void DropIncoming() override {
     if (!incoming_.empty()) incoming_.pop_front();
   }
-  void Outgoing(uint8_t byte) override {
-    if (fd_ < 0) return;  // no connection: the byte goes nowhere, as on a dead line
-    if (outgoing_.size() < kOutputLimit) outgoing_.push_back(byte);
-    if (outgoing_.size() >= kSendChunk) Flush();
+  void Outgoing(uint8_t byte) override { Queue(&byte, 1, kOutputLimit); }
+  size_t OutgoingRoom() override {
+    return outgoing_.size() < kOutputLimit ? kOutputLimit - outgoing_.size() : 0;
+  }
+  void OutgoingProtocol(const uint8_t* bytes, size_t count) override {
+    Queue(bytes, count, kOutputLimit + kProtocolRoom);
   }
   uint8_t ModemInputs() override { return fd_ >= 0 ? ConnectedInputs() : 0; }
   void SetModemOutputs(bool, bool) override {}
@@ -143,6 +149,12 @@ class StreamLine : public LineBackEnd {
     fd_ = -1;
     DropOutput();
     closing_ = false;
+  }
+  // Queued whole while the queue stays within `limit`, else lost whole.
+  void Queue(const uint8_t* bytes, size_t count, size_t limit) {
+    if (fd_ < 0) return;  // no connection: the bytes go nowhere, as on a dead line
+    if (outgoing_.size() + count <= limit) outgoing_.insert(outgoing_.end(), bytes, bytes + count);
+    if (outgoing_.size() >= kSendChunk) Flush();
   }
   void DropOutput() {
     outgoing_.clear();

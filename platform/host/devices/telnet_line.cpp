@@ -90,12 +90,22 @@ class TelnetLine final : public LineBackEnd {
   // before whatever comes next, unless that is the LF. An offer the caller
   // has not answered counts as BINARY: a socket handed over by the BBS is
   // in it already, and its client does not answer an offer again.
+  // A byte sent as two (IAC IAC, a CR with its NUL or LF) goes only when
+  // the line has room for both, else it is lost whole: half of one would
+  // be a stray command or a broken CR on the caller's side. Nothing else
+  // goes between a CR and its second half, so the room it found is there.
   void Outgoing(uint8_t byte) override {
-    if (byte != kLf) EndCr();
-    crOpen_ = false;
+    if (crOpen_ && byte == kLf) {
+      crOpen_ = false;
+      line_->Outgoing(byte);
+      return;
+    }
+    EndCr();
+    bool pairedCr = byte == kCr && local_[kBinary] == OptionState::Off;
+    if (line_->OutgoingRoom() < (byte == kIac || pairedCr ? 2u : 1u)) return;
     line_->Outgoing(byte);
     if (byte == kIac) line_->Outgoing(kIac);
-    crOpen_ = byte == kCr && local_[kBinary] == OptionState::Off;
+    crOpen_ = pairedCr;
   }
   uint8_t ModemInputs() override { return line_->ModemInputs(); }
   void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
@@ -235,12 +245,12 @@ class TelnetLine final : public LineBackEnd {
     crOpen_ = false;
   }
 
-  // A negotiation between a CR and its LF or NUL leaves them a pair: the
-  // data stream holds no commands.
+  // A negotiation goes whole and past the limit on the port's bytes; an
+  // open CR gets its NUL first, so no command comes between the two.
   void Send(uint8_t verb, uint8_t option) {
-    line_->Outgoing(kIac);
-    line_->Outgoing(verb);
-    line_->Outgoing(option);
+    EndCr();
+    const uint8_t command[] = {kIac, verb, option};
+    line_->OutgoingProtocol(command, sizeof command);
   }
 
   std::unique_ptr<LineBackEnd> line_;
