@@ -27,7 +27,7 @@
 #include "kit/console/local_console.h"
 #include "kit/output/conference.h"
 #include "kit/output/macros.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
@@ -70,7 +70,7 @@ size_t OffsetOf(const records::FieldTable& table, const char* name) {
   size_t index = 0;
   const records::Field* field = records::FindField(table, name, &index);
   FUZZ_CHECK(field != nullptr, "no field %s", name);
-  return field->offset;
+  return field->Offset;
 }
 
 int32_t S32(const uint8_t* at) {

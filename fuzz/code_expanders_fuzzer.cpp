@@ -34,7 +34,7 @@
 #include "kit/output/macros.h"
 #include "kit/output/output_path.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "tools/records/records.h"
@@ -100,7 +100,7 @@ uint8_t Capacity(const KnownMacro& macro) {
   size_t index = 0;
   const records::Field* field = records::FindField(table, macro.field, &index);
   FUZZ_CHECK(field != nullptr, "no field %s", macro.field);
-  return field->capacity;
+  return field->Capacity;
 }
 
 std::string FromText(const Text& text) { return std::string(text.chars, text.length); }
@@ -221,9 +221,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Any bytes: written at the field's place as a length and the characters.
       size_t index = 0;
       const records::Field* field = records::FindField(table, macro.field, &index);
-      target.bytes[field->offset] = static_cast<uint8_t>(text.size());
+      target.bytes[field->Offset] = static_cast<uint8_t>(text.size());
       for (size_t n = 0; n < text.size(); ++n)
-        target.bytes[field->offset + 1 + n] = static_cast<uint8_t>(text[n]);
+        target.bytes[field->Offset + 1 + n] = static_cast<uint8_t>(text[n]);
       values[i] = text;
     }
   }

@@ -27,7 +27,7 @@
 #include "kit/console/local_console.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/session/session_state.h"
+#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
@@ -97,11 +97,11 @@ const records::Field& FieldOf(const records::FieldTable& table, const char* name
 // A text field as a dropfile line shows it.
 std::string TextLine(const std::vector<uint8_t>& bytes, const records::FieldTable& table, const char* name) {
   const records::Field& field = FieldOf(table, name);
-  uint8_t length = bytes[field.offset];
-  if (length > field.capacity) length = field.capacity;
+  uint8_t length = bytes[field.Offset];
+  if (length > field.Capacity) length = field.Capacity;
   std::string text;
   for (uint8_t i = 0; i < length; ++i) {
-    char ch = static_cast<char>(bytes[field.offset + 1 + i]);
+    char ch = static_cast<char>(bytes[field.Offset + 1 + i]);
     text.push_back(ch == '\r' || ch == '\n' || ch == 26 ? ' ' : ch);
   }
   return text;
@@ -110,9 +110,9 @@ std::string TextLine(const std::vector<uint8_t>& bytes, const records::FieldTabl
 std::string NumberLine(const std::vector<uint8_t>& bytes, const records::FieldTable& table,
                        const char* name) {
   const records::Field& field = FieldOf(table, name);
-  const uint8_t* at = bytes.data() + field.offset;
+  const uint8_t* at = bytes.data() + field.Offset;
   int64_t value = 0;
-  switch (field.type) {
+  switch (field.Type) {
     case records::FieldType::U8:
       value = at[0];
       break;
