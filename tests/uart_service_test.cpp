@@ -468,6 +468,23 @@ TEST_P(BreakWhileReceiving, LosesNoInputAndKeepsTheOutputInOrder) {
 }
 INSTANTIATE_TEST_SUITE_P(UartServiceTest, BreakWhileReceiving, ::testing::ValuesIn(kBreaks));
 
+TEST_F(UartServiceTest, AnXoffAskedForDuringABreakFollowsIt) {
+  Open(UartModel::Uart8250B, 100);
+  ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
+  platform::host::PeerInject(peer, Filler(30));
+  // The 21st character, which asks for the XOFF, arrives during the break:
+  // "b" in the holding register, then the break's character, each about a
+  // character time.
+  RunFor(19 * kCharMicroseconds + kCharMicroseconds / 2);
+  Send("ab");
+  ActiveDriver.SendBreak(port);
+  EXPECT_EQ(port->XoffSent, 1);
+  EXPECT_EQ(Sent(), std::string("ab\0\x13", 4));
+  RunFor(20 * kCharMicroseconds);
+  EXPECT_EQ(port->InCount, 30);
+  EXPECT_EQ(port->Overflows, 0);
+}
+
 // Parity, framing and overrun errors from the line reach GetChar as its
 // reported code, once, and every byte is still handed out.
 TEST_F(UartServiceTest, LineErrorsFromTheLineAreReportedByGetChar) {
