@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
 #include "kit/console/local_console.h"
-#include "kit/base/utilities.h"
 #include "kit/output/output_path.h"
-#include "kit/base/session_state.h"
 #include "platform/host/devices/test_peer.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"

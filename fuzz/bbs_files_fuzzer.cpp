@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "kit/base/session_state.h"
 #include "kit/base/short_string.h"
 #include "kit/console/local_console.h"
 #include "kit/output/conference.h"
 #include "kit/output/macros.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "kit/base/session_state.h"
 #include "kit/base/short_string.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
@@ -34,7 +35,6 @@
 #include "kit/output/macros.h"
 #include "kit/output/output_path.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "tools/records/records.h"

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
-#include "kit/base/utilities.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"

@@ -24,10 +24,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "kit/base/session_state.h"
 #include "kit/console/local_console.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
-#include "kit/base/utilities.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
@@ -344,12 +344,10 @@ struct Run {
     }
     overflows += port->Overflows;
     size_t lost = expectedIn.size() - receivedIn.size();
-    // SendBreak keeps interrupts off while it waits, up to three character
-    // times: a receiver without a FIFO overruns meanwhile (the kit reports
-    // that as an overrun, not in Overflows). Overflows also counts the
-    // caller's XON/XOFF lost as data (with their flow off). Nothing else
-    // may be missing.
-    FUZZ_CHECK(lost + flowSent >= overflows && lost <= overflows + 3 * breaksSent,
+    // Overflows also counts the caller's XON/XOFF lost as data (with their
+    // flow off). Nothing else may be missing, a break sent meanwhile
+    // included.
+    FUZZ_CHECK(lost + flowSent >= overflows && lost <= overflows,
                "%zu of %zu input bytes lost, Overflows counted %u (%u flow characters, %u breaks sent)", lost,
                expectedIn.size(), overflows, flowSent, breaksSent);
     // Receive errors are reported by the reads (one for those that came

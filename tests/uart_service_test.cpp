@@ -418,6 +418,74 @@ TEST_F(UartServiceTest, ADeadTransmitterCannotHangSendBreakOrPutChar) {
   ActiveDriver.ClosePort(port);
 }
 
+// A break sent while the caller is sending: the receive interrupt is served
+// through the break's waits, so a UART without a working FIFO loses nothing,
+// and the output queued before and after goes out in order around the break's
+// character. With interrupts off (the caller's state) the break still ends.
+struct BreakCase {
+  UartOnTheLine uart;
+  bool interruptsOff;
+};
+void PrintTo(const BreakCase& c, std::ostream* out) {
+  *out << c.uart.name << (c.interruptsOff ? ", interrupts off" : "");
+}
+const BreakCase kBreaks[] = {
+    {kEveryModel[0], false}, {kEveryModel[1], false}, {kEveryModel[2], false},
+    {kEveryModel[3], false}, {kEveryModel[0], true},
+};
+class BreakWhileReceiving : public UartServiceTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakWhileReceiving, LosesNoInputAndKeepsTheOutputInOrder) {
+  const BreakCase& c = GetParam();
+  Open(c.uart.model);
+  if (c.uart.fifo) SetFifo(0x3F8, true, 8);
+  const std::string incoming = Filler(40);
+  platform::host::PeerInject(peer, incoming);
+  RunFor(5 * kCharMicroseconds);  // the caller is sending
+  Send("abc");
+  {
+    uint16_t flags = c.interruptsOff ? platform::DisableInterrupts() : 0;
+    ActiveDriver.SendBreak(port);
+    EXPECT_EQ(platform::host::InterruptsEnabled(), !c.interruptsOff);
+    if (c.interruptsOff) platform::RestoreFlags(flags);
+  }
+  Send("def");
+  RunFor((incoming.size() + kSettle) * kCharMicroseconds);
+  // "a" is on the line and "b" in the holding register when the break is
+  // asked for; its character follows them, the rest of the queue after it.
+  EXPECT_EQ(Sent(), std::string("ab\0cdef", 7));
+  EXPECT_EQ(port->OutCount, 0);
+  if (c.interruptsOff) return;  // the UART without FIFO overran meanwhile
+  ASSERT_EQ(port->InCount, incoming.size());
+  std::string got;
+  for (size_t i = 0; i < incoming.size(); ++i) {
+    uint8_t ch = 0;
+    ActiveDriver.GetChar(port, ch);
+    EXPECT_EQ(GetCommResult(), 0) << i;  // no overrun (12901)
+    got.push_back(static_cast<char>(ch));
+  }
+  EXPECT_EQ(got, incoming);
+  EXPECT_EQ(port->Overflows, 0);
+}
+INSTANTIATE_TEST_SUITE_P(UartServiceTest, BreakWhileReceiving, ::testing::ValuesIn(kBreaks));
+
+TEST_F(UartServiceTest, AnXoffAskedForDuringABreakFollowsIt) {
+  Open(UartModel::Uart8250B, 100);
+  ActiveDriver.SetSoftwareFlow(port, true, 20, 10, 1);
+  platform::host::PeerInject(peer, Filler(30));
+  // The 21st character, which asks for the XOFF, arrives during the break:
+  // "b" in the holding register, then the break's character, each about a
+  // character time.
+  RunFor(19 * kCharMicroseconds + kCharMicroseconds / 2);
+  Send("ab");
+  ActiveDriver.SendBreak(port);
+  EXPECT_EQ(port->XoffSent, 1);
+  EXPECT_EQ(Sent(), std::string("ab\0\x13", 4));
+  RunFor(20 * kCharMicroseconds);
+  EXPECT_EQ(port->InCount, 30);
+  EXPECT_EQ(port->Overflows, 0);
+}
+
 // Parity, framing and overrun errors from the line reach GetChar as its
 // reported code, once, and every byte is still handed out.
 struct LineErrorCase {

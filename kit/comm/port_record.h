@@ -169,4 +169,7 @@ struct PortRecord {
   // register stayed full for the whole wait, and the transmitter-empty
   // interrupt sends it before the next queued character (UART).
   volatile uint8_t FlowCharPending;
+  // SendBreak is under way: nothing else goes into the holding register
+  // until it ends, then it restarts the output (UART).
+  volatile uint8_t BreakOn;
 };

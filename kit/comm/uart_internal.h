@@ -65,6 +65,9 @@ bool SendNow(PortRecord* port, uint8_t ch);
 // transmitter-empty interrupt. A character still waiting when the opposite
 // one is asked for is dropped instead: the remote never saw it.
 void SendFlowChar(PortRecord* port);
+// Sends what waited for a break to end: the pending flow character first,
+// then the queued output. Called with interrupts off.
+void ResumeAfterBreak(PortRecord* port);
 // Lets a remote this side holds send again: the lines in HwInMask go back
 // to their levels for sending (HwInHeld), XON follows an XOFF sent
 // (XoffSent). Each does nothing when the remote is not held that way.

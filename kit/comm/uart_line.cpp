@@ -37,6 +37,9 @@ uint8_t TakeLineStatus(PortRecord* port) {
 
 bool WaitForLineStatus(PortRecord* port, uint8_t bits) {
   for (uint16_t polls = 0; polls < kTransmitterPolls; ++polls) {
+    // Each read and its keeping together; between reads the interrupt
+    // service runs unless the caller has interrupts off.
+    platform::InterruptLock lock;
     if ((TakeLineStatus(port) & bits) == bits) return true;
   }
   return false;
@@ -134,10 +137,18 @@ uint8_t GetModemStatus(PortRecord* port) {
 }
 
 void SendBreak(PortRecord* port) {
-  // Each wait is bounded: a dead UART shortens the break instead of hanging
-  // the program with interrupts off.
-  platform::InterruptLock lock;
-  uint8_t lineControl = In(port, kLineControl);
+  // The waits (up to three character times) leave interrupts as the caller
+  // has them, so the receive interrupt is served meanwhile and a UART
+  // without a FIFO does not overrun; BreakOn keeps the service's output and
+  // flow characters out of the holding register until the break ends. Each
+  // wait is bounded: a dead UART shortens the break instead of hanging the
+  // program.
+  uint8_t lineControl;
+  {
+    platform::InterruptLock lock;
+    port->BreakOn = 1;
+    lineControl = In(port, kLineControl);
+  }
   // The zero character goes only into an empty holding register: one
   // still full keeps its character, and the break then lasts the wait.
   if (WaitForLineStatus(port, kHoldingEmpty)) Out(port, kTransmitHolding, 0);
@@ -145,7 +156,10 @@ void SendBreak(PortRecord* port) {
   Out(port, kLineControl, static_cast<uint8_t>(lineControl | kBreakBit));
   // The break lasts while the zero character shifts out.
   WaitForLineStatus(port, kTransmitterEmpty);
+  platform::InterruptLock lock;
   Out(port, kLineControl, lineControl);
+  port->BreakOn = 0;
+  ResumeAfterBreak(port);
 }
 
 }  // namespace uart

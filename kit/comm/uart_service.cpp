@@ -157,12 +157,26 @@ void SendFlowChar(PortRecord* port) {
     return;
   }
   uint8_t ch = port->XoffSent == 1 ? port->XoffChar : port->XonChar;
-  if (SendNow(port, ch)) return;
+  // During a break the character would vanish in it: it waits for the end.
+  if (port->BreakOn == 0 && SendNow(port, ch)) return;
   port->FlowCharPending = 1;
-  ArmTransmitInterrupt(port);
+  if (port->BreakOn == 0) ArmTransmitInterrupt(port);
+}
+
+void ResumeAfterBreak(PortRecord* port) {
+  if (port->FlowCharPending == 1) {
+    // Sent by the transmitter-empty interrupt, the queued output after it.
+    ArmTransmitInterrupt(port);
+    if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
+    port->FlowCharPending = 0;
+    Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);
+    return;
+  }
+  StartTransmit(port);
 }
 
 void TransmitStep(PortRecord* port) {
+  if (port->BreakOn == 1) return;  // SendBreak restarts the output
   if (((port->ModemStatus ^ port->HwOutMatch) & port->HwOutMask) != 0) {
     port->TxHold = kHeldByModemLines;
     return;
@@ -195,7 +209,11 @@ void ServePort(PortRecord* port) {
       case kTransmitterCause:
         port->TransmitterIdle = 1;
         TakeLineStatus(port);
-        if (port->FlowCharPending == 1) {
+        if (port->BreakOn == 1) {
+          // SendBreak restarts the output when the break ends.
+          Out(port, kInterruptEnable, kReceiveInterrupts);
+          port->TxInterruptOn = 0;
+        } else if (port->FlowCharPending == 1) {
           // The flow character goes before the queued output.
           port->FlowCharPending = 0;
           Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);

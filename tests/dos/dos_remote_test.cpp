@@ -33,9 +33,8 @@ namespace {
 
 using records::RecordBytes;
 
-// HangsUp leaves after the first probe's mark; HangsUpAfterTheProbes once
-// both probes have reached it, so only the wait after them can notice.
-enum class Caller { AnswersTheProbe, Silent, HangsUp, HangsUpAfterTheProbes, None };
+// HangsUp leaves once it has received `hangUpAfter` bytes.
+enum class Caller { AnswersTheProbe, Silent, HangsUp, None };
 
 struct RemoteCase {
   const char* tag;     // also the door directory
@@ -43,14 +42,19 @@ struct RemoteCase {
   int commDriver;      // 1 UART, 3 FOSSIL
   Caller caller;
   const char* board;   // LINE.COM's mode before the run: "W", or "WF" with the FIFO on
+  size_t hangUpAfter;  // bytes of the two probes a caller who hangs up takes
 };
 // DOSBox's INT 14h is its BIOS serial service, no FOSSIL; that case needs no call.
+// The hang-ups: in the first probe after its mark (the next text finds no
+// carrier), in the second after its mark, and after both (only the probe's
+// own wait is left to notice).
 const RemoteCase kCases[] = {
-    {"ANSWERS", 2, 1, Caller::AnswersTheProbe, "W"},
-    {"SILENT", 3, 1, Caller::Silent, "WF"},
-    {"HANGUP", 4, 1, Caller::HangsUp, "W"},
-    {"HANGUP2", 6, 1, Caller::HangsUpAfterTheProbes, "W"},
-    {"FOSSIL", 5, 3, Caller::None, nullptr},
+    {"ANSWERS", 2, 1, Caller::AnswersTheProbe, "W", 0},
+    {"SILENT", 3, 1, Caller::Silent, "WF", 0},
+    {"HANGUP", 4, 1, Caller::HangsUp, "W", 2},
+    {"HANGUP2", 6, 1, Caller::HangsUp, "W", 12},
+    {"HANGUP3", 7, 1, Caller::HangsUp, "W", 8},
+    {"FOSSIL", 5, 3, Caller::None, nullptr, 0},
 };
 
 const RemoteCase& Find(const std::string& tag) {
@@ -68,7 +72,8 @@ const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
 
 // What a caller of `kind` does on its call; it reads until the door has
 // ended, the caller hangs up, or the call's minute is up.
-std::string Call(Caller kind, const ModemCallers& callers, int line) {
+std::string Call(const RemoteCase* call, const ModemCallers& callers, int line) {
+  const Caller kind = call->caller;
   std::string received;
   const std::string cursorRequest = "\x1b[6n";
   char buffer[256];
@@ -84,10 +89,7 @@ std::string Call(Caller kind, const ModemCallers& callers, int line) {
     if (n <= 0) break;
     for (ssize_t i = 0; i < n; ++i) {
       received.push_back(buffer[i]);
-      // Gone after the first probe's mark (the next text finds no carrier),
-      // or after both probes (only the probe's own wait is left).
-      if ((kind == Caller::HangsUp && received.size() == 2) ||
-          (kind == Caller::HangsUpAfterTheProbes && received.size() == 2 * kProbe.size())) {
+      if (kind == Caller::HangsUp && received.size() == call->hangUpAfter) {
         close(line);
         return received;
       }
@@ -122,14 +124,13 @@ class DosRemote : public ::testing::Test {
     session = std::make_unique<DosBoxSession>(board->dir);
     session->SetSerial1("modem listenport:" + std::to_string(port));
     session->AddSetup("SET PCEXPRESS=C:\\");
-    std::vector<Caller> calls;
+    std::vector<const RemoteCase*> calls;
     for (const RemoteCase& c : kCases) {
       DosCase run{c.tag, c.tag, "C:\\DROPSHIM.COM -N" + std::to_string(c.node), true};
       if (c.caller != Caller::None) {
-        calls.push_back(c.caller);
+        calls.push_back(&c);
         run.before = {std::string("C:\\LINE.COM ") + c.board, std::string("CALL C:\\EXITCODE.BAT W") + c.tag};
-        if (c.caller != Caller::HangsUp && c.caller != Caller::HangsUpAfterTheProbes)
-          run.after = {"C:\\LINE.COM R"};
+        if (c.caller != Caller::HangsUp) run.after = {"C:\\LINE.COM R"};
       }
       session->AddCase(run);
     }
@@ -244,21 +245,17 @@ TEST_F(DosRemote, LineIsLeftUpAndTheUartAsTheBoardLeftIt) {
   }
 }
 
-// A caller gone in the first probe or after the second: the modem's own
-// "NO CARRIER" that then waits at the UART is no answer to the probe.
+// A caller gone in either probe or after both: the modem's own "NO CARRIER"
+// that then waits at the UART is no answer to the probe.
 TEST_F(DosRemote, CallerWhoHangsUpDuringTheProbeEndsTheRunWith99) {
-  struct Expected {
-    const char* tag;
-    size_t received;  // bytes of the probes the caller took
-  };
-  for (const Expected& e : {Expected{"HANGUP", 2}, Expected{"HANGUP2", 2 * kProbe.size()}}) {
-    SCOPED_TRACE(e.tag);
-    const RemoteCase& c = Find(e.tag);
+  for (const RemoteCase& c : kCases) {
+    if (c.caller != Caller::HangsUp) continue;
+    SCOPED_TRACE(c.tag);
     ExpectCarrierBeforeTheRun(c.tag);
     EXPECT_EQ(session->ExitCode(c.tag), 99);
     EXPECT_TRUE(ScreenShows(Screen(c.tag), "No carrier..."));
     EXPECT_FALSE(board->Exists(std::string(c.tag) + "/DOOR.SYS"));
-    EXPECT_EQ(callers->Received(CallIndex(c.tag)), (kProbe + kProbe).substr(0, e.received));
+    EXPECT_EQ(callers->Received(CallIndex(c.tag)), (kProbe + kProbe).substr(0, c.hangUpAfter));
     ExpectNodeFilesWrittenBack(c);
   }
 }
