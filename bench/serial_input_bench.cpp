@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
-#include "kit/base/utilities.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"

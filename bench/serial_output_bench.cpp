@@ -16,13 +16,13 @@
 #include <string>
 #include <thread>
 
+#include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_internal.h"
-#include "kit/base/utilities.h"
 #include "kit/output/output_path.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_serial.h"

@@ -14,7 +14,7 @@ enum : uint16_t {
   kDosTooManyOpenFiles = 4,
   kDosAccessDenied = 5,  // also a directory, a read-only file opened for writing, a sharing conflict
   kDosInvalidHandle = 6,
-  kDosInvalidAccess = 12,  // an access code other than read, write or both
+  kDosInvalidAccess = 12,     // an access code other than read, write or both
   kDosSharingViolation = 32,  // under SHARE; the file layer reports it as access denied
   kDosLockViolation = 33,     // likewise
   // The run time's numbers for its files.

@@ -24,9 +24,9 @@ constexpr uint8_t kIrqStubCount = 8;
 
 // What HookIrq took over, so that UnhookIrq can put it back.
 struct IrqHook {
-  uint8_t irq;                // 0..15
-  uint8_t vector;             // the vector the stub was put in
-  uint8_t stub;               // the stub in use, 1..kIrqStubCount
+  uint8_t irq;     // 0..15
+  uint8_t vector;  // the vector the stub was put in
+  uint8_t stub;    // the stub in use, 1..kIrqStubCount
   bool hooked;
   FarPointer entryAddress;    // the stub's far address, now in the vector
   FarPointer previousVector;  // the vector as it was before the hook
@@ -55,9 +55,7 @@ void MaskIrq(uint8_t irq, bool masked);
 constexpr uint8_t kCascadeIrq = 2;
 
 // The vector number of an IRQ on a PC: 08h-0Fh for IRQ 0-7, 70h-77h for 8-15.
-inline uint8_t IrqVector(uint8_t irq) {
-  return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8);
-}
+inline uint8_t IrqVector(uint8_t irq) { return static_cast<uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + irq - 8); }
 // The IRQ of a vector: IrqVector backwards, for 08h-0Fh and 70h-77h.
 inline uint8_t VectorIrq(uint8_t vector) {
   return static_cast<uint8_t>(vector <= 0x0F ? vector - 0x08 : vector - 0x70 + 8);

@@ -39,8 +39,9 @@ Row Expected(const std::string& title, const std::string& credits, int frameRow)
       std::string left = title + Repeat(' ', 36 - static_cast<int>(title.size()));
       std::string right = credits + Repeat(' ', 33 - static_cast<int>(credits.size()));
       return {"\xB3 " + left + "\\  /" + "   " + right + "\xB3",
-              "GG" + Repeat('W', static_cast<int>(title.size())) + Repeat('G', 36 - static_cast<int>(title.size())) +
-                  Repeat('W', 4) + "GGG" + Repeat('W', static_cast<int>(credits.size())) +
+              "GG" + Repeat('W', static_cast<int>(title.size())) +
+                  Repeat('G', 36 - static_cast<int>(title.size())) + Repeat('W', 4) + "GGG" +
+                  Repeat('W', static_cast<int>(credits.size())) +
                   Repeat('G', 34 - static_cast<int>(credits.size()))};
     }
     default:
@@ -59,7 +60,8 @@ void ExpectFrame(int topRow, const std::string& title, const std::string& credit
       EXPECT_EQ(cell.ch, static_cast<uint8_t>(row.chars[c])) << "column " << column << ", row " << screenRow;
       char mark = c < row.colours.size() ? row.colours[c] : '.';
       if (mark != '.')
-        EXPECT_EQ(cell.attr, mark == 'W' ? kWhite : kGrey) << "colour of column " << column << ", row " << screenRow;
+        EXPECT_EQ(cell.attr, mark == 'W' ? kWhite : kGrey)
+            << "colour of column " << column << ", row " << screenRow;
     }
     // Nothing beyond column 79 but the blank the row had.
     for (int column = static_cast<int>(row.chars.size()) + 1; column <= 80; ++column)

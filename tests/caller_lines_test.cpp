@@ -79,9 +79,7 @@ class Caller {
 
 class CallerLinesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, false));
-  }
+  void SetUp() override { ASSERT_TRUE(fixtures::WriteRemoteNode(bbs, 2, 1, false)); }
   StartedProgram Start(const std::vector<std::string>& lineSettings, const ProgramStreams& streams,
                        const std::vector<std::string>& args = {"-N2"}) {
     std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir, "GANTRY_SCREEN=" + door.Path("screen.txt")};

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "kit/session/node_files.h"
 #include "kit/base/session_state.h"
+#include "kit/session/node_files.h"
 
 namespace {
 
@@ -56,8 +56,8 @@ TEST_F(ColourCodesTest, ForegroundAndBackgroundParts) {
     uint8_t value;
     std::string expected;
   } cases[] = {
-      {0, E + "0;30"},     {7, E + "0;37"},     {9, E + "0;1;34"},   {15, E + "0;1;37"},
-      {128, E + "5;30"},   {129, E + "5;34"},   {143, E + "5;1;37"}, {6, E + "0;33"},
+      {0, E + "0;30"},   {7, E + "0;37"},   {9, E + "0;1;34"},   {15, E + "0;1;37"},
+      {128, E + "5;30"}, {129, E + "5;34"}, {143, E + "5;1;37"}, {6, E + "0;33"},
   };
   for (const Case& c : cases) EXPECT_EQ(Str(AnsiForeground(c.value)), c.expected) << int(c.value);
 
@@ -146,15 +146,24 @@ TEST_F(ColourCodesTest, ExpansionIsCutAtTheCapacity) {
 
 // The @X matrix: rows are the second digit, columns the first digit 0..8.
 const char* const kXMatrix[16][9] = {
-    {"0m\x1b[0;30m", "0;30;44m", "0;30;42m", "0;30;46m", "0;30;41m", "0;30;45m", "0;30;43m", "0;30;47m", "0;30m\x1b[5m"},
-    {"0m\x1b[0;34m", "0;34;44m", "0;34;42m", "0;34;46m", "0;34;41m", "0;34;45m", "0;34;43m", "0;34;47m", "0;34m\x1b[5m"},
-    {"0m\x1b[0;32m", "0;32;44m", "0;32;42m", "0;32;46m", "0;32;41m", "0;32;45m", "0;32;43m", "0;32;47m", "0;32m\x1b[5m"},
-    {"0m\x1b[0;36m", "0;36;44m", "0;36;42m", "0;36;46m", "0;36;41m", "0;36;45m", "0;36;43m", "0;36;47m", "0;36m\x1b[5m"},
-    {"0m\x1b[0;31m", "0;31;44m", "0;31;42m", "0;31;46m", "0;31;41m", "0;31;45m", "0;31;43m", "0;31;47m", "0;31m\x1b[5m"},
-    {"0m\x1b[0;35m", "0;35;44m", "0;35;42m", "0;35;46m", "0;35;41m", "0;35;45m", "0;35;43m", "0;35;47m", "0;35m\x1b[5m"},
-    {"0m\x1b[0;33m", "0;33;44m", "0;33;42m", "0;33;46m", "0;33;41m", "0;33;45m", "0;33;43m", "0;33;47m", "0;33m\x1b[5m"},
-    {"0m\x1b[0;37m", "0;37;44m", "0;37;42m", "0;37;46m", "0;37;41m", "0;37;45m", "0;37;43m", "0;37;47m", "0;37m\x1b[5m"},
-    {"0m\x1b[1;30m", "1;30;44m", "1;30;42m", "1;30;46m", "1;30;41m", "1;30;45m", "1;30;43m", "1;30;47m", "1;30m\x1b[5m"},
+    {"0m\x1b[0;30m", "0;30;44m", "0;30;42m", "0;30;46m", "0;30;41m", "0;30;45m", "0;30;43m", "0;30;47m",
+     "0;30m\x1b[5m"},
+    {"0m\x1b[0;34m", "0;34;44m", "0;34;42m", "0;34;46m", "0;34;41m", "0;34;45m", "0;34;43m", "0;34;47m",
+     "0;34m\x1b[5m"},
+    {"0m\x1b[0;32m", "0;32;44m", "0;32;42m", "0;32;46m", "0;32;41m", "0;32;45m", "0;32;43m", "0;32;47m",
+     "0;32m\x1b[5m"},
+    {"0m\x1b[0;36m", "0;36;44m", "0;36;42m", "0;36;46m", "0;36;41m", "0;36;45m", "0;36;43m", "0;36;47m",
+     "0;36m\x1b[5m"},
+    {"0m\x1b[0;31m", "0;31;44m", "0;31;42m", "0;31;46m", "0;31;41m", "0;31;45m", "0;31;43m", "0;31;47m",
+     "0;31m\x1b[5m"},
+    {"0m\x1b[0;35m", "0;35;44m", "0;35;42m", "0;35;46m", "0;35;41m", "0;35;45m", "0;35;43m", "0;35;47m",
+     "0;35m\x1b[5m"},
+    {"0m\x1b[0;33m", "0;33;44m", "0;33;42m", "0;33;46m", "0;33;41m", "0;33;45m", "0;33;43m", "0;33;47m",
+     "0;33m\x1b[5m"},
+    {"0m\x1b[0;37m", "0;37;44m", "0;37;42m", "0;37;46m", "0;37;41m", "0;37;45m", "0;37;43m", "0;37;47m",
+     "0;37m\x1b[5m"},
+    {"0m\x1b[1;30m", "1;30;44m", "1;30;42m", "1;30;46m", "1;30;41m", "1;30;45m", "1;30;43m", "1;30;47m",
+     "1;30m\x1b[5m"},
     {"0m\x1b[1;34m", "34;44m", "34;42m", "34;46m", "34;41m", "34;45m", "34;43m", "34;47m", "0;34m\x1b[5m"},
     {"0m\x1b[1;32m", "32;44m", "32;42m", "32;46m", "32;41m", "32;45m", "32;43m", "32;47m", "0;32m\x1b[5m"},
     {"0m\x1b[1;36m", "36;44m", "36;42m", "36;46m", "36;41m", "36;45m", "36;43m", "36;47m", "0;36m\x1b[5m"},
@@ -177,7 +186,8 @@ TEST_F(ColourCodesTest, EveryXCodeOfTheMatrix) {
 TEST_F(ColourCodesTest, XCodesWithFirstDigitNine) {
   EXPECT_EQ(XCodes("@X90"), E + "00m");
   EXPECT_EQ(XCodes("@X91@X92@X93@X94"), E + "0;37" + E + "0;1;34" + "|07@X1F" + E + "0;34");
-  for (const char* code : {"@X95", "@X99", "@X9A", "@X9F"}) EXPECT_EQ(XCodes(std::string("<") + code + ">"), "<>") << code;
+  for (const char* code : {"@X95", "@X99", "@X9A", "@X9F"})
+    EXPECT_EQ(XCodes(std::string("<") + code + ">"), "<>") << code;
 }
 
 TEST_F(ColourCodesTest, XCodeLettersAndTextThatIsNoCode) {
@@ -185,15 +195,15 @@ TEST_F(ColourCodesTest, XCodeLettersAndTextThatIsNoCode) {
     const char* input;
     std::string expected;
   } cases[] = {
-      {"@x1F", E + "37;44m"},           // the X in either case
+      {"@x1F", E + "37;44m"},  // the X in either case
       {"@X1F", E + "37;44m"},
-      {"@x1fz", "z"},                   // well formed, but a lower-case digit has no entry
+      {"@x1fz", "z"},  // well formed, but a lower-case digit has no entry
       {"@X1f", ""},
       {"@XG1", "@XG1"},
       {"@X1G", "@X1G"},
       {"@Y12", "@Y12"},
-      {"@USERNAME@", "@USERNAME@"},     // a macro left behind passes through
-      {"mail@X1", "mail@X1"},           // too short at the end
+      {"@USERNAME@", "@USERNAME@"},  // a macro left behind passes through
+      {"mail@X1", "mail@X1"},        // too short at the end
       {"@@X07", "@" + E + "0m" + E + "0;37m"},
   };
   for (const Case& c : cases) EXPECT_EQ(XCodes(c.input), c.expected) << c.input;

@@ -1,7 +1,5 @@
 // The communications layer's table, result word, option bits, modem status,
 // port slots and exit step.
-#include "kit/comm/driver_table.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "platform/host/host_machine.h"
@@ -43,34 +42,122 @@ TEST_F(CommTableTest, EveryNotSupportedEntryLeaves8905AndAnswersFalseOrZero) {
     const char* name;
     std::function<int()> call;  // the answer of a query, else 0
   } cases[] = {
-      {"OpenPortWith", [&] { ActiveDriver.OpenPortWith(handle, 0, 2400, 0, 8, 1, 5000, 5000, 0); return 0; }},
-      {"OpenPort", [&] { ActiveDriver.OpenPort(handle, 0, 5000, 5000); return 0; }},
-      {"ClosePort", [&] { ActiveDriver.ClosePort(handle); return 0; }},
-      {"SetLine", [&] { ActiveDriver.SetLine(port, 9600, 0, 8, 1); return 0; }},
-      {"GetLine", [&] { ActiveDriver.GetLine(port, baud, a, b, c, true); return 0; }},
-      {"SetModemControl", [&] { ActiveDriver.SetModemControl(port, true, true); return 0; }},
-      {"GetModemControl", [&] { ActiveDriver.GetModemControl(port, x, y); return 0; }},
-      {"GetChar", [&] { ActiveDriver.GetChar(port, a); return 0; }},
-      {"PeekChar", [&] { ActiveDriver.PeekChar(port, a, 1); return 0; }},
-      {"PutChar", [&] { ActiveDriver.PutChar(port, 'x'); return 0; }},
-      {"StartTransmit", [&] { ActiveDriver.StartTransmit(port); return 0; }},
+      {"OpenPortWith",
+       [&] {
+         ActiveDriver.OpenPortWith(handle, 0, 2400, 0, 8, 1, 5000, 5000, 0);
+         return 0;
+       }},
+      {"OpenPort",
+       [&] {
+         ActiveDriver.OpenPort(handle, 0, 5000, 5000);
+         return 0;
+       }},
+      {"ClosePort",
+       [&] {
+         ActiveDriver.ClosePort(handle);
+         return 0;
+       }},
+      {"SetLine",
+       [&] {
+         ActiveDriver.SetLine(port, 9600, 0, 8, 1);
+         return 0;
+       }},
+      {"GetLine",
+       [&] {
+         ActiveDriver.GetLine(port, baud, a, b, c, true);
+         return 0;
+       }},
+      {"SetModemControl",
+       [&] {
+         ActiveDriver.SetModemControl(port, true, true);
+         return 0;
+       }},
+      {"GetModemControl",
+       [&] {
+         ActiveDriver.GetModemControl(port, x, y);
+         return 0;
+       }},
+      {"GetChar",
+       [&] {
+         ActiveDriver.GetChar(port, a);
+         return 0;
+       }},
+      {"PeekChar",
+       [&] {
+         ActiveDriver.PeekChar(port, a, 1);
+         return 0;
+       }},
+      {"PutChar",
+       [&] {
+         ActiveDriver.PutChar(port, 'x');
+         return 0;
+       }},
+      {"StartTransmit",
+       [&] {
+         ActiveDriver.StartTransmit(port);
+         return 0;
+       }},
       {"CharReady", [&] { return int(ActiveDriver.CharReady(port)); }},
       {"TransmitReady", [&] { return int(ActiveDriver.TransmitReady(port)); }},
-      {"SendBreak", [&] { ActiveDriver.SendBreak(port); return 0; }},
-      {"ActivatePort", [&] { ActiveDriver.ActivatePort(port, true); return 0; }},
-      {"DeactivatePort", [&] { ActiveDriver.DeactivatePort(port, true); return 0; }},
-      {"SaveUartState", [&] { ActiveDriver.SaveUartState(port, state); return 0; }},
-      {"RestoreUartState", [&] { ActiveDriver.RestoreUartState(port, state); return 0; }},
+      {"SendBreak",
+       [&] {
+         ActiveDriver.SendBreak(port);
+         return 0;
+       }},
+      {"ActivatePort",
+       [&] {
+         ActiveDriver.ActivatePort(port, true);
+         return 0;
+       }},
+      {"DeactivatePort",
+       [&] {
+         ActiveDriver.DeactivatePort(port, true);
+         return 0;
+       }},
+      {"SaveUartState",
+       [&] {
+         ActiveDriver.SaveUartState(port, state);
+         return 0;
+       }},
+      {"RestoreUartState",
+       [&] {
+         ActiveDriver.RestoreUartState(port, state);
+         return 0;
+       }},
       {"GetLineStatus", [&] { return int(ActiveDriver.GetLineStatus(port)); }},
       {"GetModemStatus", [&] { return int(ActiveDriver.GetModemStatus(port)); }},
-      {"SetHardwareFlow", [&] { ActiveDriver.SetHardwareFlow(port, true, 10, 5, 1); return 0; }},
+      {"SetHardwareFlow",
+       [&] {
+         ActiveDriver.SetHardwareFlow(port, true, 10, 5, 1);
+         return 0;
+       }},
       {"HardwareFlowState", [&] { return int(ActiveDriver.HardwareFlowState(port)); }},
-      {"SetSoftwareFlow", [&] { ActiveDriver.SetSoftwareFlow(port, true, 10, 5, 1); return 0; }},
+      {"SetSoftwareFlow",
+       [&] {
+         ActiveDriver.SetSoftwareFlow(port, true, 10, 5, 1);
+         return 0;
+       }},
       {"SoftwareFlowState", [&] { return int(ActiveDriver.SoftwareFlowState(port)); }},
-      {"SetFlowChars", [&] { ActiveDriver.SetFlowChars(port, 17, 19, true); return 0; }},
-      {"BufferStatus", [&] { ActiveDriver.BufferStatus(port, w1, w2, w3, w4); return 0; }},
-      {"FlushBuffers", [&] { ActiveDriver.FlushBuffers(port, true, true); return 0; }},
-      {"SetPortResources", [&] { ActiveDriver.SetPortResources(0, 0x3F8, 4, 12); return 0; }},
+      {"SetFlowChars",
+       [&] {
+         ActiveDriver.SetFlowChars(port, 17, 19, true);
+         return 0;
+       }},
+      {"BufferStatus",
+       [&] {
+         ActiveDriver.BufferStatus(port, w1, w2, w3, w4);
+         return 0;
+       }},
+      {"FlushBuffers",
+       [&] {
+         ActiveDriver.FlushBuffers(port, true, true);
+         return 0;
+       }},
+      {"SetPortResources",
+       [&] {
+         ActiveDriver.SetPortResources(0, 0x3F8, 4, 12);
+         return 0;
+       }},
   };
   // The table has 29 entries, and the cases call every one but ReportError.
   static_assert(sizeof(DriverTable) == 29 * sizeof(void (*)()), "29 operations");
@@ -143,11 +230,9 @@ TEST_F(CommTableTest, OptionBitsOutsideTheProtectedOne) {
     uint16_t expected;
   } cases[] = {
       {0x0077, true, 0xFFFF, 0xEFFF},  // bit 4096 stays clear
-      {0x0077, true, 0x0010, 0x0077},
-      {0x0067, true, 0x0010, 0x0077},
+      {0x0077, true, 0x0010, 0x0077},  {0x0067, true, 0x0010, 0x0077},
       {0x1077, false, 0x1000, 0x1077},  // bit 4096 stays set (an IRQ on the second controller)
-      {0x1077, false, 0xFFFF, 0x1000},
-      {0x0077, false, 0x0020, 0x0057},
+      {0x1077, false, 0xFFFF, 0x1000}, {0x0077, false, 0x0020, 0x0057},
       {0xA077, false, 0x0020, 0xA057},
   };
   for (const Case& c : cases) {

@@ -1,6 +1,8 @@
 // The command line: the two passes, the node switch, the home directory, the
 // help screen and the command-line error, each run inside the host run time
 // so that the halts and their exit codes are real.
+#include "kit/session/command_line.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -9,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/command_line.h"
-#include "kit/session/node_files.h"
 #include "kit/base/session_state.h"
+#include "kit/session/node_files.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
@@ -100,8 +101,8 @@ TEST_F(CommandLineTest, HelpScreenShowsEverySwitchAndEndsWithCode0) {
 
 TEST_F(CommandLineTest, MalformedArgumentsEndWithCode2AndTheNodeSwitchText) {
   const std::vector<std::vector<std::string>> cases = {
-      {"X"}, {"-"}, {"/"}, {""}, {"N3"}, {"-N12"}, {"-N:7"}, {"/n12"}, {"-N3", "+Q"},
-      {"-N" + std::string(300, '7')},
+      {"X"},    {"-"},    {"/"},    {""},          {"N3"},
+      {"-N12"}, {"-N:7"}, {"/n12"}, {"-N3", "+Q"}, {"-N" + std::string(300, '7')},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(testing::PrintToString(args));
@@ -121,11 +122,8 @@ TEST_F(CommandLineTest, FirstMalformedArgumentOrHelpWinsWhicheverComesFirst) {
   const std::string help = " Valid command line switches for all doors written with GANTRY V2.62";
   const std::string error = "GANTRY 2.62: Abnormal termination.";
   const std::vector<Case> cases = {
-      {{"-?", "X"}, 0, help},
-      {{"/?", "-N12"}, 0, help},
-      {{"-N3", "-?", "-"}, 0, help},
-      {{"X", "-?"}, 2, error},
-      {{"-N:7", "-?"}, 2, error},
+      {{"-?", "X"}, 0, help},  {{"/?", "-N12"}, 0, help},  {{"-N3", "-?", "-"}, 0, help},
+      {{"X", "-?"}, 2, error}, {{"-N:7", "-?"}, 2, error},
   };
   WriteNodeFiles(0, fixtures::DefaultNodeRecord(0));
   for (const Case& c : cases) {
@@ -153,17 +151,25 @@ void RaiseCurrentError() { CommandLineError(View(currentError->message), current
 
 TEST_F(CommandLineTest, ErrorReportByCodeAndMessage) {
   const std::vector<ErrorCase> cases = {
-      {"", 1, {"", "GANTRY 2.62: Abnormal termination.", "ERROR #1, Unknown or incorrect argument on command line.",
-               "", "Use /? or -? for help with command line switches...", "", ""}},
-      {"", 3, {"", "GANTRY 2.62: Abnormal termination.",
-               "ERROR #3, Invalid or missing value in -N:x. \"x\" should be 1..9", "",
-               "Use /? or -? for help with command line switches...", "", ""}},
-      {"Bad node", 2, {"", "GANTRY 2.62: Abnormal termination.", "ERROR #2, Bad node",
-                       "Invalid or missing value in -N:x. \"x\" should be 0..9", "",
-                       "Use /? or -? for help with command line switches...", "", ""}},
+      {"",
+       1,
+       {"", "GANTRY 2.62: Abnormal termination.", "ERROR #1, Unknown or incorrect argument on command line.",
+        "", "Use /? or -? for help with command line switches...", "", ""}},
+      {"",
+       3,
+       {"", "GANTRY 2.62: Abnormal termination.",
+        "ERROR #3, Invalid or missing value in -N:x. \"x\" should be 1..9", "",
+        "Use /? or -? for help with command line switches...", "", ""}},
+      {"Bad node",
+       2,
+       {"", "GANTRY 2.62: Abnormal termination.", "ERROR #2, Bad node",
+        "Invalid or missing value in -N:x. \"x\" should be 0..9", "",
+        "Use /? or -? for help with command line switches...", "", ""}},
       // A code without a text leaves the "ERROR #" line open until the empty line ends it.
-      {"", 200, {"", "GANTRY 2.62: Abnormal termination.", "ERROR #200,",
-                 "Use /? or -? for help with command line switches...", "", ""}},
+      {"",
+       200,
+       {"", "GANTRY 2.62: Abnormal termination.", "ERROR #200,",
+        "Use /? or -? for help with command line switches...", "", ""}},
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.code);
@@ -310,16 +316,17 @@ void LookUp() {
 
 TEST_F(CommandLineTest, EnvironmentLookupMatchesTheUpperCasedNameAndCutsTheValue) {
   std::string longValue(300, 'v');
-  const std::vector<std::string> env = {"PATH=C:\\DOS", "PCEXPRESSX=other", "PCEXPRESS=C:\\BBS",
-                                        "PCEXPRESS=second", "EMPTY=", "LONG=" + longValue, "mixed=lower"};
+  const std::vector<std::string> env = {"PATH=C:\\DOS",     "PCEXPRESSX=other", "PCEXPRESS=C:\\BBS",
+                                        "PCEXPRESS=second", "EMPTY=",           "LONG=" + longValue,
+                                        "mixed=lower"};
   struct Case {
     const char* name;
     std::string value;
   };
   const std::vector<Case> cases = {
-      {"pcexpress", "C:\\BBS"}, {"PCEXPRESSX", "other"}, {"PCEX", ""},   {"Path", "C:\\DOS"},
-      {"EMPTY", ""},            {"LONG", longValue.substr(0, 255)},     {"MISSING", ""},
-      {"mixed", ""},            {"", ""},
+      {"pcexpress", "C:\\BBS"}, {"PCEXPRESSX", "other"}, {"PCEX", ""},
+      {"Path", "C:\\DOS"},      {"EMPTY", ""},           {"LONG", longValue.substr(0, 255)},
+      {"MISSING", ""},          {"mixed", ""},           {"", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

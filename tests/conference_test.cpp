@@ -3,18 +3,17 @@
 #include "kit/output/conference.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
+#include "kit/base/session_state.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
-#include "kit/base/session_state.h"
 #include "platform/tick.h"
 #include "support/fake_port.h"
 #include "support/fixtures.h"

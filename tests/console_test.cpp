@@ -1,7 +1,5 @@
 // The local console's ANSI interpreter, driven through LocalWrite and
 // LocalPutChar and read back from the emulated text screen.
-#include "kit/console/local_console.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "kit/console/local_console.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/screen.h"
@@ -30,7 +29,9 @@ struct Position {
   int column, row;
   bool operator==(const Position& other) const { return column == other.column && row == other.row; }
 };
-std::ostream& operator<<(std::ostream& out, const Position& p) { return out << '(' << p.column << ',' << p.row << ')'; }
+std::ostream& operator<<(std::ostream& out, const Position& p) {
+  return out << '(' << p.column << ',' << p.row << ')';
+}
 Position Cursor() { return Position{platform::WhereX(), platform::WhereY()}; }
 
 class ConsoleTest : public ::testing::Test {
@@ -76,16 +77,16 @@ TEST_F(ConsoleTest, ColourAndAttributeSequences) {
       {0x07, "\x1b[37;40m", 0x07},
       {0x07, "\x1b[35;46m", 0x35},
       {0x07, "\x1b[1;7m", 0xF8},
-      {0x07, "\x1b[99;38;48m", 0x07},  // values without a meaning change nothing
+      {0x07, "\x1b[99;38;48m", 0x07},         // values without a meaning change nothing
       {0x07, "\x1b[44m\x1b[0000031m", 0x07},  // digits past the fifth are dropped: 00000 is a reset
-      {0x07, "\x1b[65567m", 0x04},  // only the low 16 bits of the number count: 31
+      {0x07, "\x1b[65567m", 0x04},            // only the low 16 bits of the number count: 31
   };
   for (const Case& c : cases) {
     ResetInterpreter();
     platform::SetTextAttr(c.start);
     Write(c.sequence);
-    EXPECT_EQ(platform::TextAttr(), c.expected) << std::hex << "from " << int(c.start) << " by "
-                                                << (c.sequence + 1);
+    EXPECT_EQ(platform::TextAttr(), c.expected)
+        << std::hex << "from " << int(c.start) << " by " << (c.sequence + 1);
   }
 }
 
@@ -139,9 +140,9 @@ TEST_F(ConsoleTest, CursorMovesAndClamping) {
       {{7, 7}, "\x1b[0;0H", {1, 1}},
       {{7, 7}, "\x1b[3;4f", {4, 3}},
       {{7, 7}, "\x1b[12H", {1, 12}},
-      {{7, 7}, "\x1b[;20H", {20, 1}},  // an empty first parameter is 1
-      {{7, 7}, "\x1b[30;90H", {80, 25}},  // past both edges: the bottom right corner
-      {{7, 7}, "\x1b[3;257H", {80, 3}},  // not column 1, as 257 taken as a byte would be
+      {{7, 7}, "\x1b[;20H", {20, 1}},       // an empty first parameter is 1
+      {{7, 7}, "\x1b[30;90H", {80, 25}},    // past both edges: the bottom right corner
+      {{7, 7}, "\x1b[3;257H", {80, 3}},     // not column 1, as 257 taken as a byte would be
       {{7, 7}, "\x1b[2;3;4;5;6H", {3, 2}},  // five parameters are allowed
       {{10, 3}, "\x1b[5A", {10, 1}},
       {{10, 3}, "\x1b[A", {10, 2}},
@@ -152,7 +153,7 @@ TEST_F(ConsoleTest, CursorMovesAndClamping) {
       {{10, 3}, "\x1b[2C", {12, 3}},
       {{10, 3}, "\x1b[0C", {11, 3}},
       {{10, 3}, "\x1b[99C", {80, 3}},
-      {{10, 3}, "\x1b[250C", {80, 3}},  // not column 4, as 260 taken as a byte would be
+      {{10, 3}, "\x1b[250C", {80, 3}},    // not column 4, as 260 taken as a byte would be
       {{10, 3}, "\x1b[32767C", {80, 3}},  // the sum passes the 16-bit range
       {{10, 3}, "\x1b[32767D", {1, 3}},
       {{10, 3}, "\x1b[3D", {7, 3}},
@@ -204,12 +205,9 @@ TEST_F(ConsoleTest, ClampedGotoXYHoldsValuesInsideTheWindow) {
     int16_t column, row;
     Position expected;
   } cases[] = {
-      {-3, 4, {1, 4}},
-      {6, -32768, {6, 1}},
-      {81, 2, {80, 2}},
-      {262, 2, {80, 2}},  // 262 taken as a byte would be column 6
-      {5, 26, {5, 25}},
-      {32767, 32767, {80, 25}},
+      {-3, 4, {1, 4}},  {6, -32768, {6, 1}},
+      {81, 2, {80, 2}}, {262, 2, {80, 2}},  // 262 taken as a byte would be column 6
+      {5, 26, {5, 25}}, {32767, 32767, {80, 25}},
   };
   for (const Case& c : cases) {
     platform::GotoXY(9, 9);
@@ -263,18 +261,12 @@ TEST_F(EraseTest, EraseVariants) {
     std::function<bool(int, int)> erased;
     Position cursor;
   } cases[] = {
-      {"\x1b[2J", false, all, {1, 1}},
-      {"\x1b[J", false, all, {1, 1}},
-      {"\x1b[0J", false, toEnd, {5, 3}},
-      {"\x1b[1J", false, fromStart, {5, 3}},
-      {"\x1b[3J", false, none, {5, 3}},
-      {"\x1b[J", true, toEnd, {5, 3}},
-      {"\x1b[0K", false, lineToEnd, {5, 3}},
-      {"\x1b[1K", false, lineFromStart, {5, 3}},
-      {"\x1b[2K", false, line, {5, 3}},
-      {"\x1b[K", false, line, {5, 3}},
-      {"\x1b[K", true, lineToEnd, {5, 3}},
-      {"\x1b[9K", false, none, {5, 3}},
+      {"\x1b[2J", false, all, {1, 1}},       {"\x1b[J", false, all, {1, 1}},
+      {"\x1b[0J", false, toEnd, {5, 3}},     {"\x1b[1J", false, fromStart, {5, 3}},
+      {"\x1b[3J", false, none, {5, 3}},      {"\x1b[J", true, toEnd, {5, 3}},
+      {"\x1b[0K", false, lineToEnd, {5, 3}}, {"\x1b[1K", false, lineFromStart, {5, 3}},
+      {"\x1b[2K", false, line, {5, 3}},      {"\x1b[K", false, line, {5, 3}},
+      {"\x1b[K", true, lineToEnd, {5, 3}},   {"\x1b[9K", false, none, {5, 3}},
   };
   for (const Case& c : cases) {
     ResetInterpreter();
@@ -290,7 +282,8 @@ TEST_F(EraseTest, EraseVariants) {
 TEST_F(EraseTest, EraseRegionAcrossRowsPutsTheCursorBack) {
   FillScreen();
   EraseRegion(70, 2, 10, 4);
-  ExpectErased([](int c, int r) { return (r == 2 && c >= 70) || r == 3 || (r == 4 && c <= 10); }, "70,2 to 10,4");
+  ExpectErased([](int c, int r) { return (r == 2 && c >= 70) || r == 3 || (r == 4 && c <= 10); },
+               "70,2 to 10,4");
   EXPECT_EQ(Cursor(), (Position{5, 3}));
 }
 
@@ -327,7 +320,9 @@ TEST_F(ConsoleTest, BrokenOrUnknownSequencesShowAsText) {
   } cases[] = {
       {"\x1b[6n", "[6n"},
       {"\x1bx", "x"},
-      {"a\x1b" "bc", "abc"},
+      {"a\x1b"
+       "bc",
+       "abc"},
       {"\x1b[1;2;3;4;5;6m", "[1;2;3;4;56m"},  // the fifth ";" ends it, and is not kept
       {"\x1b[1;;2m", "[1;;2m"},
       {"\x1b[;;m", "[;;m"},
@@ -369,7 +364,9 @@ TEST_F(ConsoleTest, FormFeedClearsTheScreen) {
 }
 
 TEST_F(ConsoleTest, BellGivesTheTwoToneBeep) {
-  Write("a\x07" "b");
+  Write(
+      "a\x07"
+      "b");
   EXPECT_EQ(ScreenRowText(1), "ab");
   const auto& tones = platform::host::ToneLog();
   ASSERT_EQ(tones.size(), 2u);

@@ -93,8 +93,8 @@ TEST(DoorCallerTest, AWaitSeesTheTextThroughColourSequencesAndTheSysopSeesItToo)
 }
 
 TEST(DoorCallerTest, KeysGoOutAsATerminalSendsThem) {
-  const int named[] = {kKeyUp,     kKeyDown,   kKeyRight,  kKeyLeft,     kKeyHome,  kKeyEnd,
-                       kKeyInsert, kKeyDelete, kKeyPageUp, kKeyPageDown, kKeyF1,    kKeyF4,
+  const int named[] = {kKeyUp,     kKeyDown,   kKeyRight,  kKeyLeft,     kKeyHome, kKeyEnd,
+                       kKeyInsert, kKeyDelete, kKeyPageUp, kKeyPageDown, kKeyF1,   kKeyF4,
                        kKeyF5,     kKeyF8,     kKeyF10,    kKeyEnter,    'q'};
   DoorCaller caller;
   caller.WaitFor("Keys?");

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/session_state.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
@@ -294,15 +294,17 @@ TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
     std::string file;
     int port;
   };
-  auto door32 = [](const char* type, const char* handle) { return Dropfile(Door32(type, handle, "Ada", "a", "1")); };
+  auto door32 = [](const char* type, const char* handle) {
+    return Dropfile(Door32(type, handle, "Ada", "a", "1"));
+  };
   auto doorSysOn = [&](const char* com) {
     doorSys[0] = com;
     return Dropfile(doorSys);
   };
   const Row rows[] = {
-      {door32("1", "0"), 0},      {door32("1", "3"), 3},      {door32("1", "7"), 7},
-      {door32("1", "8"), 0},      {door32("1", "-1"), 0},     {door32("1", "1234"), 0},
-      {doorSysOn("COM1:"), 0},    {doorSysOn("COM4:"), 3},    {doorSysOn("com2:"), 1},
+      {door32("1", "0"), 0},   {door32("1", "3"), 3},   {door32("1", "7"), 7},
+      {door32("1", "8"), 0},   {door32("1", "-1"), 0},  {door32("1", "1234"), 0},
+      {doorSysOn("COM1:"), 0}, {doorSysOn("COM4:"), 3}, {doorSysOn("com2:"), 1},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file.substr(0, row.file.find('\r', 3)));

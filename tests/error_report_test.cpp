@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/session_state.h"
 #include "kit/console/local_console.h"
 #include "kit/output/output_path.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
@@ -23,7 +23,7 @@ using platform::host::ScreenRowText;
 
 const char kProgram[] = "C:\\DOORS\\DOOR.EXE";
 const std::string E = "\x1b[";
-const std::string kLine = "\xC4";       // the horizontal line of code page 437
+const std::string kLine = "\xC4";         // the horizontal line of code page 437
 const std::string kLineGlyph = "\u2500";  // and as the screen shows it
 
 std::string Repeat(const std::string& s, int n) {
@@ -66,9 +66,7 @@ void Program() {
 
 class ErrorReportTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    line = &fake_port::BeginRemoteOutput();
-  }
+  void SetUp() override { line = &fake_port::BeginRemoteOutput(); }
   void TearDown() override { fake_port::Remove(); }
 
   int Run(void (*end)()) {

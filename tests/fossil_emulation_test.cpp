@@ -180,7 +180,7 @@ TEST_F(FossilTest, BlockReadNeverRunsPastTheProgramsBuffer) {
 
 TEST_F(FossilTest, DriverInformationFieldsAndACopyCutToTheBuffer) {
   TestPeer* peer = Open(0xA3);  // 2400 baud
-  Call(0x0B, 'z');  // one byte waiting to go out
+  Call(0x0B, 'z');              // one byte waiting to go out
   platform::host::PeerInject(peer, std::string("ab"));
   platform::host::RunMachineFor(2 * (CharacterMicros(kBits8N1, 2400) + 1));
 

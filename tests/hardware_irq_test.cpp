@@ -3,12 +3,13 @@
 // with interrupts off, followed by the end-of-interrupt, at the defined
 // points only (after a port access, when interrupts come on again, inside a
 // platform wait).
+#include "platform/hardware_irq.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <vector>
 
-#include "platform/hardware_irq.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
@@ -78,7 +79,7 @@ TEST_F(HardwareIrqTest, MaskIrqChangesOneBitOfItsController) {
     uint8_t irq;
     uint16_t maskRegister;
     uint8_t bit;
-  } rows[] = {{0, 0x21, 0x01}, {2, 0x21, 0x04}, {4, 0x21, 0x10}, {7, 0x21, 0x80},
+  } rows[] = {{0, 0x21, 0x01}, {2, 0x21, 0x04},  {4, 0x21, 0x10}, {7, 0x21, 0x80},
               {8, 0xA1, 0x01}, {10, 0xA1, 0x04}, {15, 0xA1, 0x80}};
   platform::host::AttachInterruptControllers();
   for (const Row& row : rows) {
@@ -143,7 +144,8 @@ TEST_F(HardwareIrqTest, EightStubsWithAddressesOfTheirOwn) {
   IrqHook hooks[9] = {};
   std::set<platform::FarPointer> addresses;
   for (int n = 0; n < 8; ++n) {
-    ASSERT_TRUE(platform::HookIrq(static_cast<uint8_t>(n < 4 ? 3 + n : 8 + n), 0x60 + n, Record, &seen, &hooks[n]));
+    ASSERT_TRUE(
+        platform::HookIrq(static_cast<uint8_t>(n < 4 ? 3 + n : 8 + n), 0x60 + n, Record, &seen, &hooks[n]));
     addresses.insert(hooks[n].entryAddress);
     EXPECT_NE(hooks[n].entryAddress, platform::host::DefaultVector(static_cast<uint8_t>(0x60 + n)));
   }
@@ -181,7 +183,8 @@ TEST_F(HardwareIrqTest, HandlerRunsWithInterruptsOffAndTheStubEndsTheInterrupt) 
 }
 
 TEST_F(HardwareIrqTest, DeliveredOnlyAfterAPortAccessWhenInterruptsComeOnOrInsideAWait) {
-  platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
+  platform::host::TestPeer* peer =
+      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
   Seen seen;
   seen.uartBase = kCom1;
   IrqHook hook{};
@@ -222,7 +225,8 @@ TEST_F(HardwareIrqTest, DeliveredOnlyAfterAPortAccessWhenInterruptsComeOnOrInsid
 }
 
 TEST_F(HardwareIrqTest, HandlerThatDrainsEveryCauseKeepsTheEdgeTriggeredLineAlive) {
-  platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, kCom1, 4);
+  platform::host::TestPeer* peer =
+      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16550A, kCom1, 4);
   Seen seen;
   seen.uartBase = kCom1;
   IrqHook hook{};
@@ -238,7 +242,8 @@ TEST_F(HardwareIrqTest, HandlerThatDrainsEveryCauseKeepsTheEdgeTriggeredLineAliv
 // A handler that answers only one cause and sends its EOI leaves the line
 // high with another cause pending: no new edge, and the port goes silent.
 TEST_F(HardwareIrqTest, HandlerThatLeavesACausePendingSilencesThePort) {
-  platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
+  platform::host::TestPeer* peer =
+      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
   struct Lazy {
     int calls = 0;
   } lazy;
@@ -257,7 +262,8 @@ TEST_F(HardwareIrqTest, HandlerThatLeavesACausePendingSilencesThePort) {
 // event, each interrupt taken when it fell due, so a receiver without a FIFO
 // loses nothing to overrun.
 TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
-  platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
+  platform::host::TestPeer* peer =
+      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
   Seen seen;
   seen.uartBase = kCom1;
   IrqHook hook{};

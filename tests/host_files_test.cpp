@@ -1,7 +1,10 @@
 // The DOS file services on the host and the run time's record files on them:
 // name mapping, error numbers, sharing modes within a process and between
 // processes, and the I/O results of the record layer.
+#include "platform/host/host_files.h"
+
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,10 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "platform/dos_files.h"
-#include "platform/host/host_files.h"
 
 namespace {
 
@@ -404,7 +404,8 @@ class FileHolder {
       close(ready[0]);
       close(release[1]);
       FileHandle handle;
-      char status = DosOpen(dosName.data(), static_cast<uint16_t>(dosName.size()), mode, &handle) == 0 ? 'y' : 'n';
+      char status =
+          DosOpen(dosName.data(), static_cast<uint16_t>(dosName.size()), mode, &handle) == 0 ? 'y' : 'n';
       if (write(ready[1], &status, 1) != 1) _exit(2);
       char ignored;
       while (read(release[0], &ignored, 1) > 0) {

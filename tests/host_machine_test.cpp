@@ -1,5 +1,7 @@
 // The host's emulated PC: the I/O bus, the interrupt flag, the vector table,
 // the software interrupts the kit issues, the fixed clock and the speaker.
+#include "platform/host/host_machine.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
@@ -208,7 +209,8 @@ TEST_F(MachineTest, ResidentHandlerTakesOverItsInterrupt) {
       &fossil);
   EXPECT_EQ(Call(0x14, 0x0400).ax, 0x1954);
   EXPECT_EQ(fossil.calls, 1);
-  platform::host::SetInterruptHandler(0x2F, [](void*, Registers& r) { r.ax = 0; }, nullptr);
+  platform::host::SetInterruptHandler(
+      0x2F, [](void*, Registers& r) { r.ax = 0; }, nullptr);
   EXPECT_EQ(Call(0x2F, 0x1680).ax, 0);
   EXPECT_EQ(platform::host::TimeSliceReleases().int2F, 0u);  // the built-in answer did not run
   platform::host::SetInterruptHandler(0x14, nullptr, nullptr);
@@ -335,11 +337,13 @@ struct BufferService {
 
   static void Serve(void* ctx, Registers& r) {
     auto* service = static_cast<BufferService*>(ctx);
-    for (uint16_t i = 0; i < 4; ++i) service->seen[i] = platform::ReadFarByte(r.es, static_cast<uint16_t>(r.di + i));
+    for (uint16_t i = 0; i < 4; ++i)
+      service->seen[i] = platform::ReadFarByte(r.es, static_cast<uint16_t>(r.di + i));
     for (uint16_t i = 0; i < service->size; ++i)
       platform::WriteFarByte(r.es, static_cast<uint16_t>(r.di + i), static_cast<uint8_t>(0xA0 + i));
     service->resolved = platform::host::ResolveFarBuffer(r.es, r.di, service->size);
-    service->resolvedTooLong = platform::host::ResolveFarBuffer(r.es, r.di, static_cast<uint16_t>(service->size + 1));
+    service->resolvedTooLong =
+        platform::host::ResolveFarBuffer(r.es, r.di, static_cast<uint16_t>(service->size + 1));
     // The same address named with the offset's paragraphs in the segment.
     service->resolvedByAlias = platform::host::ResolveFarBuffer(static_cast<uint16_t>(r.es + (r.di >> 4)),
                                                                 static_cast<uint16_t>((r.di & 0x0F) + 2), 3);
@@ -415,17 +419,17 @@ void DelayLong(uint32_t milliseconds) {
 
 TEST_F(FixedClockTest, DelaysAdvanceTheFixedClockAcrossMinutesHoursDaysAndYears) {
   struct Case {
-    int start[7];        // year, month, day, hour, minute, second, hundredths
+    int start[7];  // year, month, day, hour, minute, second, hundredths
     uint32_t delayMs;
     int end[7];
     int dayOfWeekBefore, dayOfWeekAfter;
   };
   const Case cases[] = {
-      {{1997, 1, 5, 9, 30, 0, 0}, 0, {1997, 1, 5, 9, 30, 0, 0}, 0, 0},         // Sunday January 5, 1997
+      {{1997, 1, 5, 9, 30, 0, 0}, 0, {1997, 1, 5, 9, 30, 0, 0}, 0, 0},  // Sunday January 5, 1997
       {{1997, 1, 5, 9, 30, 0, 0}, 1234, {1997, 1, 5, 9, 30, 1, 23}, 0, 0},
       {{1997, 1, 5, 9, 59, 59, 99}, 10, {1997, 1, 5, 10, 0, 0, 0}, 0, 0},
       {{1997, 1, 5, 23, 59, 59, 50}, 600, {1997, 1, 6, 0, 0, 0, 10}, 0, 1},
-      {{1996, 2, 28, 23, 59, 0, 0}, 60000, {1996, 2, 29, 0, 0, 0, 0}, 3, 4},   // leap year
+      {{1996, 2, 28, 23, 59, 0, 0}, 60000, {1996, 2, 29, 0, 0, 0, 0}, 3, 4},  // leap year
       {{1997, 2, 28, 23, 59, 0, 0}, 60000, {1997, 3, 1, 0, 0, 0, 0}, 5, 6},
       {{1999, 12, 31, 23, 59, 59, 99}, 10, {2000, 1, 1, 0, 0, 0, 0}, 5, 6},
       {{2000, 2, 28, 12, 0, 0, 0}, 86400000u, {2000, 2, 29, 12, 0, 0, 0}, 1, 2},
@@ -434,13 +438,15 @@ TEST_F(FixedClockTest, DelaysAdvanceTheFixedClockAcrossMinutesHoursDaysAndYears)
   for (const Case& c : cases) {
     platform::host::SetFixedClock(c.start[0], c.start[1], c.start[2], c.start[3], c.start[4], c.start[5],
                                   c.start[6]);
-    EXPECT_EQ(platform::GetDate().dayOfWeek, c.dayOfWeekBefore) << c.start[0] << "-" << c.start[1] << "-" << c.start[2];
+    EXPECT_EQ(platform::GetDate().dayOfWeek, c.dayOfWeekBefore)
+        << c.start[0] << "-" << c.start[1] << "-" << c.start[2];
     DelayLong(c.delayMs);
     EXPECT_EQ(platform::host::VirtualMilliseconds(), c.delayMs);
     platform::DosDate date = platform::GetDate();
     platform::DosTime time = platform::GetTime();
     int got[7] = {date.year, date.month, date.day, time.hour, time.minute, time.second, time.hundredths};
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(got[i], c.end[i]) << "field " << i << " of " << c.start[0] << "-" << c.start[1];
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(got[i], c.end[i]) << "field " << i << " of " << c.start[0] << "-" << c.start[1];
     EXPECT_EQ(date.dayOfWeek, c.dayOfWeekAfter);
   }
 }

@@ -1,5 +1,7 @@
 // The host's virtual PC text screen, its renderers, the screen dump and the
 // keyboard.
+#include "platform/host/host_screen.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_screen.h"
 #include "platform/host/screen_renderer.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/screen.h"
@@ -27,7 +28,9 @@ using platform::host::Cp437ToUtf8;
 using platform::host::ScreenCell;
 using platform::host::ScreenRowText;
 
-void Write(const std::string& text) { platform::WriteStdOut(text.data(), static_cast<uint16_t>(text.size())); }
+void Write(const std::string& text) {
+  platform::WriteStdOut(text.data(), static_cast<uint16_t>(text.size()));
+}
 
 std::string CellText(int column, int row) { return Cp437ToUtf8(ScreenCell(column, row).ch); }
 
@@ -245,10 +248,11 @@ TEST_F(ScreenTest, InvalidWindowsAreIgnored) {
   struct Window {
     int left, top, right, bottom;
   };
-  const Window invalid[] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {10, 1, 9, 25}, {1, 10, 80, 9}};
+  const Window invalid[] = {{0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25},
+                            {1, 1, 80, 26}, {10, 1, 9, 25}, {1, 10, 80, 9}};
   for (const Window& w : invalid)
-    platform::SetWindow(static_cast<uint8_t>(w.left), static_cast<uint8_t>(w.top), static_cast<uint8_t>(w.right),
-                        static_cast<uint8_t>(w.bottom));
+    platform::SetWindow(static_cast<uint8_t>(w.left), static_cast<uint8_t>(w.top),
+                        static_cast<uint8_t>(w.right), static_cast<uint8_t>(w.bottom));
   platform::GotoXY(78, 23);  // inside 2..79 x 2..24 only
   EXPECT_EQ(platform::WhereX(), 78);
   EXPECT_EQ(platform::WhereY(), 23);
@@ -343,11 +347,11 @@ TEST(Cp437, GlyphsOfTheControlRangeBoxDrawingAndSymbols) {
     const char* utf8;
   };
   const Glyph glyphs[] = {
-      {0x01, "☺"}, {0x02, "☻"}, {0x03, "♥"}, {0x07, "•"}, {0x08, "◘"}, {0x0A, "◙"}, {0x0D, "♪"},
-      {0x0F, "☼"}, {0x10, "►"}, {0x13, "‼"}, {0x14, "¶"}, {0x15, "§"}, {0x1B, "←"}, {0x1F, "▼"},
-      {'A', "A"},  {'~', "~"},  {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"}, {0xA8, "¿"}, {0xB0, "░"},
-      {0xB3, "│"}, {0xBF, "┐"}, {0xC0, "└"}, {0xC4, "─"}, {0xC5, "┼"}, {0xCD, "═"}, {0xD9, "┘"},
-      {0xDA, "┌"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE3, "π"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFA, "·"},
+      {0x01, "☺"}, {0x02, "☻"}, {0x03, "♥"}, {0x07, "•"}, {0x08, "◘"}, {0x0A, "◙"},      {0x0D, "♪"},
+      {0x0F, "☼"}, {0x10, "►"}, {0x13, "‼"}, {0x14, "¶"}, {0x15, "§"}, {0x1B, "←"},      {0x1F, "▼"},
+      {'A', "A"},  {'~', "~"},  {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"}, {0xA8, "¿"},      {0xB0, "░"},
+      {0xB3, "│"}, {0xBF, "┐"}, {0xC0, "└"}, {0xC4, "─"}, {0xC5, "┼"}, {0xCD, "═"},      {0xD9, "┘"},
+      {0xDA, "┌"}, {0xDB, "█"}, {0xE1, "ß"}, {0xE3, "π"}, {0xE6, "µ"}, {0xF9, "∙"},      {0xFA, "·"},
       {0xFB, "√"}, {0xFC, "ⁿ"}, {0xFD, "²"}, {0xFE, "■"}, {0x00, " "}, {0xFF, "\u00A0"},
   };
   for (const Glyph& g : glyphs) EXPECT_STREQ(Cp437ToUtf8(g.code), g.utf8) << std::hex << int(g.code);
@@ -378,8 +382,8 @@ TEST_F(ScreenTest, PlainRendererWritesEachRowAsALine) {
   Write("\x01 bell\x07");
   platform::GotoXY(1, 10);  // cursor moves, colours and erases leave no trace
   platform::ClrEol();
-  platform::ClrScr();  // what the screen showed goes out before it is cleared
-  Write("back\b\bCK\r\n");  // the row as it shows: the backspaces wrote over "ck"
+  platform::ClrScr();           // what the screen showed goes out before it is cleared
+  Write("back\b\bCK\r\n");      // the row as it shows: the backspaces wrote over "ck"
   Write(std::string(80, '='));  // fills the row: the wrap is a new line
   Write("end");
   capture.End();
@@ -455,10 +459,9 @@ TEST_F(ScreenTest, TerminalRendererColoursEachAttribute) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0;37;40m"},     {0x0F, "\x1b[0;97;40m"},    {0x1E, "\x1b[0;93;44m"},
-      {0x04, "\x1b[0;31;40m"},     {0x06, "\x1b[0;33;40m"},    {0x03, "\x1b[0;36;40m"},
-      {0x08, "\x1b[0;90;40m"},     {0x70, "\x1b[0;30;47m"},    {0x25, "\x1b[0;35;42m"},
-      {0x8C, "\x1b[0;91;40;5m"},   {0xF1, "\x1b[0;34;47;5m"},  {0x6B, "\x1b[0;96;43m"},
+      {0x07, "\x1b[0;37;40m"}, {0x0F, "\x1b[0;97;40m"},   {0x1E, "\x1b[0;93;44m"},   {0x04, "\x1b[0;31;40m"},
+      {0x06, "\x1b[0;33;40m"}, {0x03, "\x1b[0;36;40m"},   {0x08, "\x1b[0;90;40m"},   {0x70, "\x1b[0;30;47m"},
+      {0x25, "\x1b[0;35;42m"}, {0x8C, "\x1b[0;91;40;5m"}, {0xF1, "\x1b[0;34;47;5m"}, {0x6B, "\x1b[0;96;43m"},
   };
   for (const Case& c : cases) {
     platform::host::ScreenReset();
@@ -487,8 +490,8 @@ TEST_F(ScreenTest, TerminalRendererMovesRelativelyAndClearsWithTheSequences) {
   platform::ClrScr();
   capture.End();
   std::string out = capture.Output();
-  const char* expected[] = {"AB\x1b[3CC", "\x1b[3DD", "D\r\n\r\nE", "\x1b[2A\rF", "\x1b[2B\x1b[1CG", "\x1b[2J\x1b[H",
-                            "\x1b[0m"};
+  const char* expected[] = {"AB\x1b[3CC",      "\x1b[3DD",      "D\r\n\r\nE", "\x1b[2A\rF",
+                            "\x1b[2B\x1b[1CG", "\x1b[2J\x1b[H", "\x1b[0m"};
   size_t at = 0;
   for (const char* piece : expected) {
     size_t found = out.find(piece, at);
@@ -566,11 +569,21 @@ class MiniTerminal {
     int n = params[0] ? params[0] : 1;
     if (privateMode) return j + 1;
     switch (final) {
-      case 'A': row_ = std::max(0, row_ - n); break;
-      case 'B': row_ = std::min(24, row_ + n); break;
-      case 'C': column_ = std::min(79, column_ + n); break;
-      case 'D': column_ = std::max(0, column_ - n); break;
-      case 'H': row_ = column_ = 0; break;
+      case 'A':
+        row_ = std::max(0, row_ - n);
+        break;
+      case 'B':
+        row_ = std::min(24, row_ + n);
+        break;
+      case 'C':
+        column_ = std::min(79, column_ + n);
+        break;
+      case 'D':
+        column_ = std::max(0, column_ - n);
+        break;
+      case 'H':
+        row_ = column_ = 0;
+        break;
       case 'J':
         for (auto& row : cells_)
           for (Cell& cell : row) cell = Cell{' ', attr_};
@@ -578,20 +591,29 @@ class MiniTerminal {
       case 'X':
         for (int k = 0; k < n && column_ + k < 80; ++k) cells_[row_][column_ + k] = Cell{' ', attr_};
         break;
-      case 'm': Rendition(params); break;
-      default: ADD_FAILURE() << "unexpected sequence final " << final;
+      case 'm':
+        Rendition(params);
+        break;
+      default:
+        ADD_FAILURE() << "unexpected sequence final " << final;
     }
     return j + 1;
   }
   void Rendition(const std::vector<int>& params) {
     static const int pcOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     for (int p : params) {
-      if (p == 0) attr_ = 0x07;
-      else if (p == 5) attr_ |= 0x80;
-      else if (p >= 30 && p <= 37) attr_ = static_cast<uint8_t>((attr_ & 0xF0) | pcOfAnsi[p - 30]);
-      else if (p >= 90 && p <= 97) attr_ = static_cast<uint8_t>((attr_ & 0xF0) | 8 | pcOfAnsi[p - 90]);
-      else if (p >= 40 && p <= 47) attr_ = static_cast<uint8_t>((attr_ & 0x8F) | pcOfAnsi[p - 40] << 4);
-      else ADD_FAILURE() << "unexpected rendition " << p;
+      if (p == 0)
+        attr_ = 0x07;
+      else if (p == 5)
+        attr_ |= 0x80;
+      else if (p >= 30 && p <= 37)
+        attr_ = static_cast<uint8_t>((attr_ & 0xF0) | pcOfAnsi[p - 30]);
+      else if (p >= 90 && p <= 97)
+        attr_ = static_cast<uint8_t>((attr_ & 0xF0) | 8 | pcOfAnsi[p - 90]);
+      else if (p >= 40 && p <= 47)
+        attr_ = static_cast<uint8_t>((attr_ & 0x8F) | pcOfAnsi[p - 40] << 4);
+      else
+        ADD_FAILURE() << "unexpected rendition " << p;
     }
   }
 
@@ -625,7 +647,9 @@ TEST_F(ScreenTest, TerminalRendererKeepsATerminalShowingTheScreen) {
   platform::ClrEol();
   platform::SetWindow(1, 1, 80, 25);
   platform::GotoXY(78, 25);
-  Write("\x03\xC4\xB3" "bottom\b\b\bTOM");  // wraps and scrolls on the bottom row
+  Write(
+      "\x03\xC4\xB3"
+      "bottom\b\b\bTOM");  // wraps and scrolls on the bottom row
   platform::GotoXY(1, 20);
   platform::ClrEol();
   Write("last");
@@ -715,20 +739,22 @@ TEST(TerminalKeys, SequencesBecomeBiosKeyCodes) {
     std::vector<uint8_t> keys;
   };
   const Case cases[] = {
-      {"\x1b[A", {0, 72}},    {"\x1b[B", {0, 80}},   {"\x1b[D", {0, 75}},    {"\x1b[C", {0, 77}},
-      {"\x1bOA", {0, 72}},    {"\x1b[H", {0, 71}},   {"\x1bOF", {0, 79}},    {"\x1b[1~", {0, 71}},
-      {"\x1b[4~", {0, 79}},   {"\x1b[5~", {0, 73}},  {"\x1b[6~", {0, 81}},   {"\x1b[2~", {0, 82}},
-      {"\x1b[3~", {0, 83}},   {"\x1bOP", {0, 59}},   {"\x1bOS", {0, 62}},    {"\x1b[15~", {0, 63}},
-      {"\x1b[17~", {0, 64}},  {"\x1b[21~", {0, 68}}, {"\x1b[[A", {0, 59}},   {"\x1b[1;5C", {0, 77}},
-      {"\x1b[99~", {}},       {"\x1b[Z", {}},        {"ab\r", {'a', 'b', 13}}, {"\x7f", {8}},
-      {"\x1b", {27}},         {"\x1bx", {27, 'x'}},  {"\xc3\xa9", {0x82}},   {"\xe2\x96\x88", {0xDB}},
-      {"\xe2\x82\xac", {}},   {"\x1b[A\x1b[B", {0, 72, 0, 80}},
+      {"\x1b[A", {0, 72}},      {"\x1b[B", {0, 80}},      {"\x1b[D", {0, 75}},
+      {"\x1b[C", {0, 77}},      {"\x1bOA", {0, 72}},      {"\x1b[H", {0, 71}},
+      {"\x1bOF", {0, 79}},      {"\x1b[1~", {0, 71}},     {"\x1b[4~", {0, 79}},
+      {"\x1b[5~", {0, 73}},     {"\x1b[6~", {0, 81}},     {"\x1b[2~", {0, 82}},
+      {"\x1b[3~", {0, 83}},     {"\x1bOP", {0, 59}},      {"\x1bOS", {0, 62}},
+      {"\x1b[15~", {0, 63}},    {"\x1b[17~", {0, 64}},    {"\x1b[21~", {0, 68}},
+      {"\x1b[[A", {0, 59}},     {"\x1b[1;5C", {0, 77}},   {"\x1b[99~", {}},
+      {"\x1b[Z", {}},           {"ab\r", {'a', 'b', 13}}, {"\x7f", {8}},
+      {"\x1b", {27}},           {"\x1bx", {27, 'x'}},     {"\xc3\xa9", {0x82}},
+      {"\xe2\x96\x88", {0xDB}}, {"\xe2\x82\xac", {}},     {"\x1b[A\x1b[B", {0, 72, 0, 80}},
   };
   for (const Case& c : cases) {
     std::string bytes = c.bytes;
     std::deque<uint8_t> keys;
-    size_t used = platform::host::DecodeTerminalKeys(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                     true, keys);
+    size_t used = platform::host::DecodeTerminalKeys(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     bytes.size(), true, keys);
     EXPECT_EQ(used, bytes.size()) << bytes;
     EXPECT_EQ(std::vector<uint8_t>(keys.begin(), keys.end()), c.keys) << bytes.substr(1);
   }
@@ -739,8 +765,8 @@ TEST(TerminalKeys, CutOffSequenceWaitsForTheRest) {
   for (const char* p : partial) {
     std::string bytes = std::string("k") + p;
     std::deque<uint8_t> keys;
-    size_t used = platform::host::DecodeTerminalKeys(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                     false, keys);
+    size_t used = platform::host::DecodeTerminalKeys(reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                     bytes.size(), false, keys);
     EXPECT_EQ(used, 1u) << bytes.substr(1);
     EXPECT_EQ(std::vector<uint8_t>(keys.begin(), keys.end()), std::vector<uint8_t>{'k'});
   }

@@ -2,13 +2,12 @@
 // with a real socket in the test, an inherited descriptor, the settings a
 // sysop writes (and the malformed ones), and the devices a program starts
 // with.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
@@ -73,7 +72,8 @@ class LineBackendTest : public FixedClockMachineTest {
  protected:
   void TearDown() override {
     FixedClockMachineTest::TearDown();
-    for (const char* name : {"GANTRY_COM1", "GANTRY_COM2", "GANTRY_COM2_UART", "GANTRY_FOSSIL", "GANTRY_FOSSIL_COM1"})
+    for (const char* name :
+         {"GANTRY_COM1", "GANTRY_COM2", "GANTRY_COM2_UART", "GANTRY_FOSSIL", "GANTRY_FOSSIL_COM1"})
       unsetenv(name);
   }
 
@@ -134,7 +134,8 @@ TEST_F(LineBackendTest, TcpListenWaitsForTheCallerWithoutCarrier) {
   close(probe);
   platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
   std::string error;
-  ASSERT_TRUE(platform::host::AttachLine(uart, "tcp-listen:127.0.0.1:" + std::to_string(port), &error)) << error;
+  ASSERT_TRUE(platform::host::AttachLine(uart, "tcp-listen:127.0.0.1:" + std::to_string(port), &error))
+      << error;
   Set115200();
   platform::host::RunMachineFor(kChar115200);
   EXPECT_EQ(In(6) & 0x80, 0x00);
@@ -243,10 +244,10 @@ TEST_F(LineBackendTest, SerialDeviceTakesTheProgramsLineFormatAndCarriesBytes) {
     bool twoStops;
   };
   const Row rows[] = {
-      {48, 0x1A, B2400, false},   // 2400 7E1
-      {12, 0x07, B9600, true},    // 9600 8N2
-      {1, 0x0F, B115200, true},   // 115200 8O2
-      {384, 0x03, B300, false},   // 300 8N1
+      {48, 0x1A, B2400, false},  // 2400 7E1
+      {12, 0x07, B9600, true},   // 9600 8N2
+      {1, 0x0F, B115200, true},  // 115200 8O2
+      {384, 0x03, B300, false},  // 300 8N1
   };
   int view = open(device.c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(view, 0);
@@ -269,9 +270,19 @@ TEST_F(LineBackendTest, SerialDeviceTakesTheProgramsLineFormatAndCarriesBytes) {
 
 TEST_F(LineBackendTest, MalformedOrUnopenableSettingsAreRefusedWithAReason) {
   const char* settings[] = {
-      "",          "tcp",           "tcp:127.0.0.1",     "tcp:127.0.0.1:99999", "tcp::23",
-      "tcp-listen:bbs.example:23",  "serial:",           "serial:/nonexistent/ttyS9",
-      "fd:",       "fd:x",          "fd:987654",         "pty:extra",           "modem:1",
+      "",
+      "tcp",
+      "tcp:127.0.0.1",
+      "tcp:127.0.0.1:99999",
+      "tcp::23",
+      "tcp-listen:bbs.example:23",
+      "serial:",
+      "serial:/nonexistent/ttyS9",
+      "fd:",
+      "fd:x",
+      "fd:987654",
+      "pty:extra",
+      "modem:1",
   };
   platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
   for (const char* setting : settings) {
@@ -327,14 +338,19 @@ TEST_F(LineBackendTest, FossilPresentOrAbsentBySetting) {
   };
   const Row rows[] = {{nullptr, false, false}, {"1", false, true}, {"0", true, false}, {nullptr, true, true}};
   for (const Row& row : rows) {
-    SCOPED_TRACE(testing::Message() << (row.fossil ? row.fossil : "unset") << (row.withPort ? " with" : " without")
-                                    << " a port");
+    SCOPED_TRACE(testing::Message() << (row.fossil ? row.fossil : "unset")
+                                    << (row.withPort ? " with" : " without") << " a port");
     platform::host::ResetMachine();
     int pair[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-    if (row.fossil) setenv("GANTRY_FOSSIL", row.fossil, 1); else unsetenv("GANTRY_FOSSIL");
-    if (row.withPort) setenv("GANTRY_FOSSIL_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
-    else unsetenv("GANTRY_FOSSIL_COM1");
+    if (row.fossil)
+      setenv("GANTRY_FOSSIL", row.fossil, 1);
+    else
+      unsetenv("GANTRY_FOSSIL");
+    if (row.withPort)
+      setenv("GANTRY_FOSSIL_COM1", ("fd:" + std::to_string(pair[0])).c_str(), 1);
+    else
+      unsetenv("GANTRY_FOSSIL_COM1");
     platform::host::AttachConfiguredSerialDevices();
     EXPECT_EQ(platform::host::FossilInstalled(), row.installed);
     platform::host::ResetMachine();

@@ -40,7 +40,8 @@ class MachineWaitTest : public FixedClockMachineTest {
     const char* name;
     void (*idle)();
   };
-  const Way ways[3] = {{"platform wait", platform::IdleUntilNextEvent}, {"INT 15h 1000h", IdleByInt15},
+  const Way ways[3] = {{"platform wait", platform::IdleUntilNextEvent},
+                       {"INT 15h 1000h", IdleByInt15},
                        {"INT 2Fh 1680h", IdleByInt2F}};
 };
 

@@ -3,16 +3,15 @@
 #include "kit/output/macros.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstring>
 #include <string>
 
+#include "kit/base/session_state.h"
 #include "kit/console/local_console.h"
 #include "kit/output/conference.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
@@ -141,13 +140,14 @@ TEST_F(MacrosTest, EveryMacroGivesItsValue) {
       {"@MOREOFF@", ""},
       {"@MOREON@", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Expand(std::string("<") + c.macro + ">"), "<" + c.value + ">") << c.macro;
+  for (const Case& c : cases)
+    EXPECT_EQ(Expand(std::string("<") + c.macro + ">"), "<" + c.value + ">") << c.macro;
   EXPECT_EQ(platform::host::OpenHostFileCount(), 0);
 }
 
 TEST_F(MacrosTest, NamesMatchWithoutRegardToCase) {
-  EXPECT_EQ(Expand("@username@ @UserName@"), std::string(fixtures::defaults::kUserName) + " " +
-                                                 fixtures::defaults::kUserName);
+  EXPECT_EQ(Expand("@username@ @UserName@"),
+            std::string(fixtures::defaults::kUserName) + " " + fixtures::defaults::kUserName);
   // Names the system never spelt otherwise do not match.
   EXPECT_EQ(Expand("@MRECEIVED@"), "@MRECEIVED@");
   EXPECT_EQ(Expand("@TOTALCALLS@"), "@TOTALCALLS@");

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/hayes_tables.h"
 #include "kit/comm/port_record.h"
-#include "kit/base/utilities.h"
 #include "platform/host/host_runtime.h"
 
 namespace {

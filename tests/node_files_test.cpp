@@ -1,11 +1,12 @@
 // The node files: reading them into their images, the open attempts a timer
 // tick apart against a file another process holds, names past 79
-// characters, and the write-back in place at exit with its fatal failure. Each case runs inside the host run time, with an
-// exit step of its own that writes the images back as the kit's exit
-// procedure does.
+// characters, and the write-back in place at exit with its fatal failure. Each case runs inside the host run
+// time, with an exit step of its own that writes the images back as the kit's exit procedure does.
+#include "kit/session/node_files.h"
+
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "kit/session/node_files.h"
 #include "kit/base/session_state.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_files.h"
@@ -63,7 +63,9 @@ std::vector<uint8_t> RandomBytes(size_t count, unsigned seed) {
   return bytes;
 }
 
-std::vector<uint8_t> ImageBytes(const uint8_t* image, size_t size) { return std::vector<uint8_t>(image, image + size); }
+std::vector<uint8_t> ImageBytes(const uint8_t* image, size_t size) {
+  return std::vector<uint8_t>(image, image + size);
+}
 
 std::string Text(TextView view) { return std::string(view.chars, view.length); }
 
@@ -209,8 +211,8 @@ TEST_F(NodeFilesTest, DamagedLengthBytesAreCutOnUseAndWrittenBackAsTheyWere) {
   records::SetRaw(caller, 0x000, {200});  // UserName, capacity 30
   records::SetRaw(caller, 0x05E, {255});  // LastCallTime, capacity 8
   records::RecordBytes config = fixtures::DefaultNodeConfig();
-  records::SetRaw(config, 0x01F5, {31});   // BoardName, capacity 30
-  records::SetRaw(config, 0x0780, {0xFF}); // ColourString1, capacity 10
+  records::SetRaw(config, 0x01F5, {31});    // BoardName, capacity 30
+  records::SetRaw(config, 0x0780, {0xFF});  // ColourString1, capacity 10
   ASSERT_TRUE(bbs.WriteFile(RecordName(), caller.bytes));
   ASSERT_TRUE(bbs.WriteFile(ConfigName(), config.bytes));
   EXPECT_EQ(Run(), 0);
@@ -324,7 +326,8 @@ struct Holder {
       close(ready[0]);
       close(go[1]);
       platform::FileHandle handle = 0;
-      uint8_t result = static_cast<uint8_t>(platform::DosOpen(dosName.c_str(), dosName.size(), mode, &handle));
+      uint8_t result =
+          static_cast<uint8_t>(platform::DosOpen(dosName.c_str(), dosName.size(), mode, &handle));
       if (write(ready[1], &result, 1) != 1) _exit(1);
       char done;
       ssize_t ignored = read(go[0], &done, 1);
@@ -434,7 +437,7 @@ TEST_F(NodeFilesTest, FailedWriteBackEndsWithTheIoErrorsNumber) {
     const char* what;
     void (*breakFile)();
     int code;
-    bool recordWritten;  // the record is written back before the config fails
+    bool recordWritten;   // the record is written back before the config fails
     unsigned long opens;  // DOS opens and creates of the whole run
   };
   const std::vector<Case> cases = {
@@ -542,8 +545,9 @@ ShortHold shortHold;
 
 void HoldRecordFile(unsigned long heldFor) {
   std::string name = getenv("NODE_FILES_TEST_RECORD");
-  shortHold.held = platform::DosOpen(name.c_str(), static_cast<uint16_t>(name.size()),
-                                     platform::kAccessReadWrite | platform::kShareDenyAll, &shortHold.handle) == 0;
+  shortHold.held =
+      platform::DosOpen(name.c_str(), static_cast<uint16_t>(name.size()),
+                        platform::kAccessReadWrite | platform::kShareDenyAll, &shortHold.handle) == 0;
   shortHold.releaseAtOpens = platform::host::DosOpenCalls() + heldFor;
 }
 void LetGoOnTime(void*, platform::Registers&) {
@@ -560,12 +564,12 @@ void HoldRecordForTheWriteBack() {
 
 TEST_F(NodeFilesTest, LockHeldShorterOrLongerThanTheRetryWindow) {
   struct Case {
-    bool duringWriteBack;  // else during the read
+    bool duringWriteBack;   // else during the read
     unsigned long heldFor;  // attempts the holder refuses
     bool succeeds;
   };
-  const std::vector<Case> cases = {{false, 1, true},  {false, 20, true}, {false, 21, false},
-                                   {true, 1, true},   {true, 20, true},  {true, 21, false}};
+  const std::vector<Case> cases = {{false, 1, true}, {false, 20, true}, {false, 21, false},
+                                   {true, 1, true},  {true, 20, true},  {true, 21, false}};
   setenv("NODE_FILES_TEST_RECORD", bbs.Path(RecordName()).c_str(), 1);
   std::vector<uint8_t> record = RandomBytes(2000, 18);
   for (const Case& c : cases) {

@@ -158,7 +158,9 @@ TEST(NodeImages, ReadersTakeTheirFieldsBytes) {
   record.Bytes[1144] = 0x12;
   record.Bytes[1306] = 3;
   record.Bytes[1383] = 1;
-  const char name[] = "\x03" "Ann";
+  const char name[] =
+      "\x03"
+      "Ann";
   std::memcpy(record.Bytes + 0, name, 4);
   EXPECT_EQ(record.DownloadKilobytes(), -2);
   EXPECT_EQ(record.UploadKilobytes(), 123456);
@@ -173,7 +175,9 @@ TEST(NodeImages, ReadersTakeTheirFieldsBytes) {
   config.Bytes[1] = 2;
   config.Bytes[3] = 0x20;
   config.Bytes[4] = 0x01;
-  const char amiga[] = "\x05" "Amiga";
+  const char amiga[] =
+      "\x05"
+      "Amiga";
   std::memcpy(config.Bytes + 1232 + 16 * 2, amiga, 6);
   EXPECT_EQ(config.PortNumber(), 2);
   EXPECT_EQ(config.PortSpeed(), 288);
@@ -181,7 +185,9 @@ TEST(NodeImages, ReadersTakeTheirFieldsBytes) {
   EXPECT_EQ(std::string(type.chars, type.length), "Amiga");
   // The 43 names end where the colour strings begin: the last one reads, the
   // next index gives an empty text and not colour string 1.
-  const char last[] = "\x04" "Last";
+  const char last[] =
+      "\x04"
+      "Last";
   std::memcpy(config.Bytes + 1232 + 16 * 42, last, 5);
   config.Bytes[1920] = 3;
   type = config.ComputerTypeName(42);

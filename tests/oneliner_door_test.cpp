@@ -341,7 +341,8 @@ TEST_F(OnelinerDoorTest, AFullDiskLeavesTheWallAsItWas) {
   EXPECT_EQ(code, 0);
   EXPECT_EQ(WallFile(), before);
   bool told = false;
-  for (const std::string& row : caller->LocalScreen()) told = told || Contains(row, "The wall could not be written");
+  for (const std::string& row : caller->LocalScreen())
+    told = told || Contains(row, "The wall could not be written");
   EXPECT_TRUE(told);
 }
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "support/fake_port.h"
-#include "kit/console/local_console.h"
+#include "kit/base/session_state.h"
 #include "kit/base/time_slice.h"
+#include "kit/console/local_console.h"
 #include "kit/output/byte_output.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/screen.h"
+#include "support/fake_port.h"
 
 namespace {
 
@@ -218,11 +218,10 @@ TEST_F(OutputPathTest, ExtendedKeysAreMappedBySecondCode) {
     uint8_t second;
     uint8_t expected;
   } cases[] = {
-      {14, 14},   {15, 143},  {16, 144},  {25, 153},  {26, 26},   {29, 29},   {30, 158},
-      {38, 166},  {39, 39},   {43, 43},   {44, 172},  {50, 178},  {51, 51},   {58, 58},
-      {59, 187},  {68, 196},  {69, 69},   {70, 70},   {71, 199},  {73, 201},  {74, 74},
-      {75, 203},  {76, 76},   {77, 205},  {78, 78},   {79, 207},  {127, 255}, {128, 134},
-      {140, 146}, {141, 141}, {255, 255}, {0, 0},
+      {14, 14}, {15, 143}, {16, 144},  {25, 153},  {26, 26},   {29, 29},   {30, 158},  {38, 166},
+      {39, 39}, {43, 43},  {44, 172},  {50, 178},  {51, 51},   {58, 58},   {59, 187},  {68, 196},
+      {69, 69}, {70, 70},  {71, 199},  {73, 201},  {74, 74},   {75, 203},  {76, 76},   {77, 205},
+      {78, 78}, {79, 207}, {127, 255}, {128, 134}, {140, 146}, {141, 141}, {255, 255}, {0, 0},
   };
   for (const Case& c : cases) {
     platform::host::PushKeys({0, c.second});

@@ -69,12 +69,58 @@ RecordBytes Config() {
   return c;
 }
 
-const std::vector<std::string> kDoorSysLines = {
-    "COM0:", "28800", "8", "1", "38400", "Y", "N", "N", "Y", "Ann Example", "Springfield, IL",
-    "217-555-0142", "217-555-0142", "SECRET", "110", "16", "01-05-97", "-300", "-5", "GR", "21", "N", "", "",
-    "06-30-99", "26", "Z", "28", "29", "30", "31000", "12-31-96", "<home>", "", "Sam Sysop", "Ann Example",
-    "03:00", "Y", "N", "Y", "7", "0", "01-05-97", "09:05", "21:14:05", "32768", "30", "48000", "49000", "User", "0",
-    "52"};
+const std::vector<std::string> kDoorSysLines = {"COM0:",
+                                                "28800",
+                                                "8",
+                                                "1",
+                                                "38400",
+                                                "Y",
+                                                "N",
+                                                "N",
+                                                "Y",
+                                                "Ann Example",
+                                                "Springfield, IL",
+                                                "217-555-0142",
+                                                "217-555-0142",
+                                                "SECRET",
+                                                "110",
+                                                "16",
+                                                "01-05-97",
+                                                "-300",
+                                                "-5",
+                                                "GR",
+                                                "21",
+                                                "N",
+                                                "",
+                                                "",
+                                                "06-30-99",
+                                                "26",
+                                                "Z",
+                                                "28",
+                                                "29",
+                                                "30",
+                                                "31000",
+                                                "12-31-96",
+                                                "<home>",
+                                                "",
+                                                "Sam Sysop",
+                                                "Ann Example",
+                                                "03:00",
+                                                "Y",
+                                                "N",
+                                                "Y",
+                                                "7",
+                                                "0",
+                                                "01-05-97",
+                                                "09:05",
+                                                "21:14:05",
+                                                "32768",
+                                                "30",
+                                                "48000",
+                                                "49000",
+                                                "User",
+                                                "0",
+                                                "52"};
 
 std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
@@ -443,12 +489,12 @@ TEST_F(ProgramsTest, DoorSysKilobyteLinesComeFromTheKilobyteTotals) {
 TEST_F(ProgramsTest, EveryEndWithoutAFreshDropfileErasesTheOldOne) {
   struct Case {
     const char* what;
-    int node;                // node files written for this node (-1: none)
+    int node;  // node files written for this node (-1: none)
     bool withConfig;
     bool local;
     std::vector<std::string> args;
     int exitCode;
-    const char* shown;       // a text the screen shows
+    const char* shown;  // a text the screen shows
   };
   const std::vector<Case> cases = {
       {"node record missing", -1, false, true, {"-N1"}, 0, "No dropfile."},
@@ -547,7 +593,8 @@ TEST_F(ProgramsTest, NodeFileThatIsNoRegularFileCountsAsMissing) {
     const char* node;
     const char* reason;
   };
-  for (const Case& c : {Case{"-N1", "No dropfile."}, Case{"-N2", "No Configfile."}, Case{"-N3", "No dropfile."}}) {
+  for (const Case& c :
+       {Case{"-N1", "No dropfile."}, Case{"-N2", "No Configfile."}, Case{"-N3", "No dropfile."}}) {
     for (const char* program : {"dropshim", "dropinfo"}) {
       ProgramRun run = Run(program, {c.node});
       EXPECT_EQ(run.exitCode, 0) << program << " " << c.node;
@@ -570,7 +617,7 @@ TEST_F(ProgramsTest, ClosedOutputPipeLeavesTheExitCode) {
   };
   const std::vector<Case> cases = {
       {"dropshim", {"-N1"}, 0, "DOOR.SYS", 52}, {"dropinfo", {"-N1"}, 0, "DORINFO.DEF", 12},
-      {"dropshim", {"-?"}, 0, nullptr, 0},     {"dropshim", {"-N5"}, 0, nullptr, 0},
+      {"dropshim", {"-?"}, 0, nullptr, 0},      {"dropshim", {"-N5"}, 0, nullptr, 0},
       {"dropinfo", {"Z"}, 2, nullptr, 0},
   };
   for (const Case& c : cases) {

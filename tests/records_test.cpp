@@ -1,6 +1,8 @@
 // The records library and gantry-nodefile: descriptions that give every file
 // back byte for byte, fields at the kit's offsets, the errors a description
 // can hold, the example BBS and the command-line tool.
+#include "tools/records/records.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -12,12 +14,11 @@
 #include <random>
 #include <sstream>
 
+#include "kit/base/node_images.h"
 #include "kit/output/bbs_stats.h"
 #include "kit/output/conference.h"
-#include "kit/base/node_images.h"
 #include "support/fixtures.h"
 #include "tools/records/numbers.h"
-#include "tools/records/records.h"
 
 namespace {
 
@@ -77,14 +78,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SizeCase{FileKind::NodeRecord, 1800}, SizeCase{FileKind::NodeRecord, 0},
                       SizeCase{FileKind::NodeConfig, 15211}, SizeCase{FileKind::NodeConfig, 1500},
                       SizeCase{FileKind::NodeConfig, 16000}, SizeCase{FileKind::Conferences, 718},
-                      SizeCase{FileKind::Conferences, 718 * 3}, SizeCase{FileKind::Conferences, 718 * 2 + 300},
-                      SizeCase{FileKind::Conferences, 0}, SizeCase{FileKind::BbsStats, 131},
-                      SizeCase{FileKind::BbsStats, 10}, SizeCase{FileKind::BbsStats, 400}));
+                      SizeCase{FileKind::Conferences, 718 * 3},
+                      SizeCase{FileKind::Conferences, 718 * 2 + 300}, SizeCase{FileKind::Conferences, 0},
+                      SizeCase{FileKind::BbsStats, 131}, SizeCase{FileKind::BbsStats, 10},
+                      SizeCase{FileKind::BbsStats, 400}));
 
 TEST(RecordsRoundTrip, OverlongLengthByteIsShownCutAndKept) {
   records::RecordBytes r = fixtures::DefaultNodeRecord(1);
   // 40 characters behind a length byte of 40 in a field of capacity 30.
-  for (int i = 0; i < 40; ++i) r.bytes[NodeRecordLayout::UserName.Offset + 1 + i] = static_cast<uint8_t>('a' + i % 26);
+  for (int i = 0; i < 40; ++i)
+    r.bytes[NodeRecordLayout::UserName.Offset + 1 + i] = static_cast<uint8_t>('a' + i % 26);
   r.bytes[NodeRecordLayout::UserName.Offset] = 40;
   std::string description = records::Describe(FileKind::NodeRecord, r.bytes);
 
@@ -121,8 +124,9 @@ TEST(RecordsRoundTrip, ConferencesAreSectionsCountedFromOne) {
     bytes.insert(bytes.end(), c.bytes.begin(), c.bytes.end());
   std::string description = records::Describe(FileKind::Conferences, bytes);
   EXPECT_EQ(CountLines(description, "[conference "), 3);
-  size_t second = description.find("[conference 2]\nConferenceName = \"Programming\"\n"
-                                   "ConferencePath = \"C:\\\\BBS\\\\CONF\\\\PROG\\\\\"\nHasMessageBase = 1\n");
+  size_t second = description.find(
+      "[conference 2]\nConferenceName = \"Programming\"\n"
+      "ConferencePath = \"C:\\\\BBS\\\\CONF\\\\PROG\\\\\"\nHasMessageBase = 1\n");
   EXPECT_NE(second, std::string::npos) << description;
   EXPECT_EQ(RoundTrip(FileKind::Conferences, bytes), bytes);
 
@@ -152,7 +156,10 @@ TEST(RecordsOffsets, FieldsLandAtTheirBytes) {
       {FileKind::NodeRecord, "UserName = \"Ann\"", 0, {3, 'A', 'n', 'n'}},
       {FileKind::NodeRecord, "UserLocation = \"Rome\"", 31, {4, 'R', 'o', 'm', 'e'}},
       {FileKind::NodeRecord, "LastCallDate = \"01/05/97\"", 103, {8, '0', '1', '/', '0', '5', '/', '9', '7'}},
-      {FileKind::NodeRecord, "ExpirationDate = \"12/31/99\"", 130, {8, '1', '2', '/', '3', '1', '/', '9', '9'}},
+      {FileKind::NodeRecord,
+       "ExpirationDate = \"12/31/99\"",
+       130,
+       {8, '1', '2', '/', '3', '1', '/', '9', '9'}},
       {FileKind::NodeRecord, "SecurityLevel = 4660", 1143, {0x34, 0x12}},
       {FileKind::NodeRecord, "SecurityLevel = 65535", 1143, {0xFF, 0xFF}},
       {FileKind::NodeRecord, "DailyDownloadLimit = -2", 1165, {0xFE, 0xFF, 0xFF, 0xFF}},
@@ -242,7 +249,8 @@ TEST(RecordsOffsets, KitImagesReadWhatTheLibraryWrites) {
 }
 
 TEST(RecordsOffsets, EveryFieldLiesInsideItsRecordAndNoneOverlap) {
-  for (FileKind kind : {FileKind::NodeRecord, FileKind::NodeConfig, FileKind::Conferences, FileKind::BbsStats}) {
+  for (FileKind kind :
+       {FileKind::NodeRecord, FileKind::NodeConfig, FileKind::Conferences, FileKind::BbsStats}) {
     const records::FieldTable& table = records::TableFor(kind);
     std::vector<int> owner(table.recordSize, -1);
     for (size_t f = 0; f < table.fieldCount; ++f) {
@@ -288,7 +296,8 @@ TEST(RecordsParse, ErrorsNameTheLineAndTheFault) {
       // A string over its capacity is an error, not cut.
       {FileKind::NodeRecord, "UserName = \"Abcdefghijklmnopqrstuvwxyz12345\"",
        "UserName: 31 characters, the capacity is 30"},
-      {FileKind::NodeRecord, "LastCallDate = \"01/05/1997\"", "LastCallDate: 10 characters, the capacity is 8"},
+      {FileKind::NodeRecord, "LastCallDate = \"01/05/1997\"",
+       "LastCallDate: 10 characters, the capacity is 8"},
       {FileKind::NodeRecord, "UserName = Ann", "UserName takes a quoted string"},
       {FileKind::NodeRecord, "UserName = \"Ann", "no closing quote"},
       {FileKind::NodeRecord, "UserName = \"Ann\" Lee", "unexpected text after the string"},
@@ -305,7 +314,8 @@ TEST(RecordsParse, ErrorsNameTheLineAndTheFault) {
       {FileKind::Conferences, "ConferenceName = \"Main\"", "belong under a [conference <number>] line"},
       {FileKind::Conferences, "[conference 0]", "conference numbers run from 1"},
       {FileKind::Conferences, "[conference two]", "expected [conference <number>]"},
-      {FileKind::Conferences, "[conference 1]\nraw 700 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19",
+      {FileKind::Conferences,
+       "[conference 1]\nraw 700 01 02 03 04 05 06 07 08 09 10 11 12 13 14 15 16 17 18 19",
        "raw bytes run past the record's 718 bytes"},
   };
   for (const ErrorCase& c : cases) {
@@ -373,7 +383,8 @@ TEST(RecordsParse, CommentsFlagsAndLaterLinesWin) {
 TEST(RecordsParse, SizeMakesShortAndLongFiles) {
   std::vector<uint8_t> bytes;
   std::string error;
-  ASSERT_TRUE(records::Parse(FileKind::NodeRecord, "size 200\nUserName = \"Ann\"\n", &bytes, &error)) << error;
+  ASSERT_TRUE(records::Parse(FileKind::NodeRecord, "size 200\nUserName = \"Ann\"\n", &bytes, &error))
+      << error;
   ASSERT_EQ(bytes.size(), 200u);
   EXPECT_EQ(bytes[0], 3);
   ASSERT_TRUE(records::Parse(FileKind::NodeConfig, "size 15300\nraw 15299 EE\n", &bytes, &error)) << error;
@@ -398,7 +409,9 @@ TEST(RecordsText, QuotingEscapesEveryByteThatIsNotPrintable) {
   EXPECT_EQ(back, all);
   EXPECT_EQ(records::QuoteText("\x1B[0;37m"), "\"\\x1B[0;37m\"");
   ASSERT_TRUE(records::UnquoteText("\"\\x1BA\\t\\0\"", &back, &error));
-  EXPECT_EQ(back, std::string("\x1B" "A\t\0", 4));
+  EXPECT_EQ(back, std::string("\x1B"
+                              "A\t\0",
+                              4));
 }
 
 TEST(RecordsSetField, RejectsWithoutTouchingTheRecord) {
@@ -464,7 +477,8 @@ TEST(ExampleBbs, BinariesMatchTheirDescriptions) {
     EXPECT_EQ(built, committed) << name << " differs from " << name << ".txt; run tools/make-example-bbs.sh";
   }
   std::vector<uint8_t> missing;
-  EXPECT_FALSE(records::ReadFile(dir + "EXPRESS.CF3", &missing)) << "node 3 is the node without a configuration";
+  EXPECT_FALSE(records::ReadFile(dir + "EXPRESS.CF3", &missing))
+      << "node 3 is the node without a configuration";
 }
 
 TEST(ExampleBbs, NodesAreTheSessionsTheExampleShows) {
@@ -487,7 +501,8 @@ TEST(ExampleBbs, NodesAreTheSessionsTheExampleShows) {
   // Node 1 sits in the conference with the message base.
   size_t conference = static_cast<size_t>(records::GetNumber(node1, n, "CurrentConference"));
   ASSERT_GE(confer.bytes.size(), conference * ConferenceLayout::kSize);
-  EXPECT_NE(confer.bytes[(conference - 1) * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase.Offset], 0);
+  EXPECT_NE(
+      confer.bytes[(conference - 1) * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase.Offset], 0);
 }
 
 // ---- Fixtures ------------------------------------------------------------
@@ -549,7 +564,8 @@ TEST(NodefileTool, ShowAndBuildGiveTheFileBack) {
   EXPECT_NE(shown.out.find("size 15251\n"), std::string::npos);
   ASSERT_TRUE(work.WriteFile("described.txt", std::vector<uint8_t>(shown.out.begin(), shown.out.end())));
 
-  RunResult built = RunTool(work, "build config '" + work.Path("described.txt") + "' '" + work.Path("rebuilt") + "'");
+  RunResult built =
+      RunTool(work, "build config '" + work.Path("described.txt") + "' '" + work.Path("rebuilt") + "'");
   ASSERT_EQ(built.exitCode, 0) << built.err;
   EXPECT_EQ(work.ReadFile("rebuilt"), original);
 
@@ -562,8 +578,8 @@ TEST(NodefileTool, ShowAndBuildGiveTheFileBack) {
 
 TEST(NodefileTool, FailuresGoToStandardErrorWithExitCodeOne) {
   fixtures::TempBbs work;
-  ASSERT_TRUE(work.WriteFile("bad.txt", {'S', 'e', 'c', 'u', 'r', 'i', 't', 'y', 'L', 'e', 'v', 'e', 'l', ' ', '=',
-                                         ' ', 'x', '\n'}));
+  ASSERT_TRUE(work.WriteFile("bad.txt", {'S', 'e', 'c', 'u', 'r', 'i', 't', 'y', 'L', 'e', 'v', 'e', 'l', ' ',
+                                         '=', ' ', 'x', '\n'}));
   ASSERT_TRUE(work.WriteFile("stats.bin", fixtures::MakeBbsDat(1, 1).bytes));
   ASSERT_TRUE(std::filesystem::create_directory(work.Path("PCEDOOR.DA8")));
   struct FailCase {
@@ -571,7 +587,8 @@ TEST(NodefileTool, FailuresGoToStandardErrorWithExitCodeOne) {
     const char* message;
   };
   const FailCase cases[] = {
-      {"build node '" + work.Path("bad.txt") + "' '" + work.Path("out") + "'", "bad.txt: line 1: SecurityLevel"},
+      {"build node '" + work.Path("bad.txt") + "' '" + work.Path("out") + "'",
+       "bad.txt: line 1: SecurityLevel"},
       {"build nodes '" + work.Path("bad.txt") + "' '" + work.Path("out") + "'", "unknown kind nodes"},
       {"build node '" + work.Path("none.txt") + "' '" + work.Path("out") + "'", "cannot read"},
       {"show '" + work.Path("stats.bin") + "'", "cannot tell the kind"},

@@ -9,17 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/session_state.h"
+#include "kit/session/node_files.h"
 #include "platform/host/host_screen.h"
+#include "platform/runtime.h"
+#include "programs/dropinfo/dorinfo_def.h"
+#include "programs/dropshim/door_sys.h"
 #include "support/fake_port.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
 #include "support/session_reset.h"
-
-#include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
-#include "platform/runtime.h"
-#include "programs/dropinfo/dorinfo_def.h"
-#include "programs/dropshim/door_sys.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The output path's remote side: the carrier lost at every byte of the ANSI
-// probe (a lost caller, whatever input waits), a port that takes nothing for a minute, and the probe against a
-// caller on the emulated UART.
+// probe (a lost caller, whatever input waits), a port that takes nothing for a minute, and the probe against
+// a caller on the emulated UART.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "kit/base/session_state.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/console/local_console.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/output_path.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"

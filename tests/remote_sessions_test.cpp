@@ -199,7 +199,8 @@ TEST_F(RemoteSessionsTest, ACallerGoneAnywhereInTheProbeIsALostCaller) {
     size_t after;  // bytes of the probe the caller took
   };
   std::vector<Case> cases;
-  for (size_t after = 0; after <= 2 * kProbe.size(); ++after) cases.push_back({TestCaller::Kind::HangsUp, after});
+  for (size_t after = 0; after <= 2 * kProbe.size(); ++after)
+    cases.push_back({TestCaller::Kind::HangsUp, after});
   for (size_t after : {size_t{2}, size_t{7}, size_t{12}}) cases.push_back({TestCaller::Kind::Resets, after});
   cases.push_back({TestCaller::Kind::Floods, 0});
 
@@ -218,8 +219,8 @@ TEST_F(RemoteSessionsTest, ACallerGoneAnywhereInTheProbeIsALostCaller) {
       EXPECT_TRUE(fixtures::WriteRemoteNode(board, 2, 1, true, &node));
       doorDir.WriteFile("DOOR.SYS", {'o', 'l', 'd', '\r', '\n'});
       TestCaller caller(cases[i].kind, cases[i].after);
-      outcomes[i].run = RunBuiltProgram("dropshim", {"-N2"},
-                                        {"PCEXPRESS=" + board.dir, "GANTRY_COM1=" + caller.Setting()}, doorDir.dir);
+      outcomes[i].run = RunBuiltProgram(
+          "dropshim", {"-N2"}, {"PCEXPRESS=" + board.dir, "GANTRY_COM1=" + caller.Setting()}, doorDir.dir);
       outcomes[i].received = caller.Received();
       outcomes[i].doorSys = doorDir.Exists("DOOR.SYS");
       outcomes[i].writtenBack = board.ReadFile(fixtures::NodeRecordName(2)) == node.record.bytes &&

@@ -1,16 +1,17 @@
 // The host run time: the exit chain, halts and run-time errors behave as a
 // DOS run time's do, since the kit's exit procedure depends on it.
+#include "platform/runtime.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <string>
 
-#include "platform/host/host_runtime.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/machine.h"
-#include "platform/runtime.h"
 #include "platform/screen.h"
 
 namespace {

@@ -3,6 +3,8 @@
 // host run time so that every halt passes through the exit chain. The serial
 // port is a fake driver put into the driver table after KitInit, so the tests
 // see each port operation start-up asks for.
+#include "kit/session/startup.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,12 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/base/session_state.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
-#include "kit/session/startup.h"
 #include "platform/dos_files.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
@@ -32,14 +33,14 @@ const size_t kRecordSize = 1704;
 // --- a fake serial driver ------------------------------------------------------
 
 struct FakeComm {
-  uint16_t openResult = 0;    // CommResult the open leaves
+  uint16_t openResult = 0;  // CommResult the open leaves
   bool carrier = true;
   std::vector<std::string> calls;
   uint8_t openedPort = 0xFF;
   uint16_t inSize = 0, outSize = 0;
   uint16_t optionsAtModemControl = 0;
-  int closes = 0;                 // CloseAllPorts closed the port this often
-  size_t recordSizeAtClose = 0;   // of PCEDOOR.DA0 when it did
+  int closes = 0;                // CloseAllPorts closed the port this often
+  size_t recordSizeAtClose = 0;  // of PCEDOOR.DA0 when it did
   bool laterStepRanAtClose = false;
   PortRecord record{};
 };

@@ -3,10 +3,9 @@
 // is read once a poll finds it; what a UART shifted out while the program
 // was busy leaves in one send; and a caller who goes while output waits
 // hangs the line up once.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -87,8 +86,8 @@ class StreamLineTest : public FixedClockMachineTest {
 struct PortKind {
   const char* name;
   bool (*attach)(const std::string& setting, std::string* error);
-  void (*look)();           // what a program polling the port does
-  std::string (*take)();    // the bytes the port has received
+  void (*look)();         // what a program polling the port does
+  std::string (*take)();  // the bytes the port has received
 };
 
 bool AttachUart(const std::string& setting, std::string* error) {
@@ -240,7 +239,8 @@ bool TcpPair(int* lineEnd, int* callerEnd) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 && getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+            listen(listener, 1) == 0 &&
+            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   *callerEnd = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
   ok = ok && connect(*callerEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
   *lineEnd = ok ? accept(listener, nullptr, nullptr) : -1;
@@ -258,7 +258,8 @@ TEST_F(StreamLineTest, ASendThatFailsWithOutputQueuedHangsUpTheLineOnce) {
     bool tcp;    // else a stream socket pair
     bool reset;  // the caller's end sends a reset as it goes
   };
-  const Case cases[] = {{"caller closes", false, false}, {"caller closes over TCP", true, false},
+  const Case cases[] = {{"caller closes", false, false},
+                        {"caller closes over TCP", true, false},
                         {"caller resets the connection", true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

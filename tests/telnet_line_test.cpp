@@ -177,10 +177,10 @@ TEST_F(TelnetLineTest, ACallerIsOfferedCharacterModeAndItsNegotiationIsAnsweredN
 TEST_F(TelnetLineTest, CarriageReturnsInAndOutOfBinary) {
   struct Row {
     const char* what;
-    Bytes answers;   // to the offers
-    Bytes keys;      // in two reads: the second starts with the last byte
+    Bytes answers;  // to the offers
+    Bytes keys;     // in two reads: the second starts with the last byte
     std::string data;
-    Bytes wire;      // for the program's "a\rb\r\nc\r" then "d"
+    Bytes wire;  // for the program's "a\rb\r\nc\r" then "d"
   };
   const Row rows[] = {
       {"BINARY refused both ways",

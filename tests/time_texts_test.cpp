@@ -17,23 +17,18 @@ TEST(TimeText, TwelveAndTwentyFourHourStyles) {
     char style;
     const char* expected;
   } cases[] = {
-      {13, 5, 9, 'U', " 1:05:09 p.m."},
-      {9, 30, 0, 'U', "9:30:00 a.m."},
-      {0, 7, 3, 'U', "0:07:03 a.m."},
-      {0, 0, 0, 'u', "0:00:00 a.m."},
-      {12, 0, 0, 'u', "12:00:00 p.m."},
-      {21, 0, 0, 'U', " 9:00:00 p.m."},
-      {22, 0, 0, 'U', "10:00:00 p.m."},
-      {23, 59, 59, 'U', "11:59:59 p.m."},
-      {11, 59, 59, 'U', "11:59:59 a.m."},
-      {9, 5, 7, 'E', "9:05:07"},
-      {23, 59, 0, 'E', "23:59:00"},
-      {0, 0, 0, 'x', "0:00:00"},
+      {13, 5, 9, 'U', " 1:05:09 p.m."},   {9, 30, 0, 'U', "9:30:00 a.m."},
+      {0, 7, 3, 'U', "0:07:03 a.m."},     {0, 0, 0, 'u', "0:00:00 a.m."},
+      {12, 0, 0, 'u', "12:00:00 p.m."},   {21, 0, 0, 'U', " 9:00:00 p.m."},
+      {22, 0, 0, 'U', "10:00:00 p.m."},   {23, 59, 59, 'U', "11:59:59 p.m."},
+      {11, 59, 59, 'U', "11:59:59 a.m."}, {9, 5, 7, 'E', "9:05:07"},
+      {23, 59, 0, 'E', "23:59:00"},       {0, 0, 0, 'x', "0:00:00"},
       {15, 10, 20, ' ', "15:10:20"},
   };
   for (const Case& c : cases) {
     platform::host::SetFixedClock(1997, 1, 5, c.hour, c.minute, c.second, 99);
-    EXPECT_EQ(Str(TimeText(c.style)), c.expected) << c.hour << ':' << c.minute << ':' << c.second << ' ' << c.style;
+    EXPECT_EQ(Str(TimeText(c.style)), c.expected)
+        << c.hour << ':' << c.minute << ':' << c.second << ' ' << c.style;
   }
 }
 
@@ -56,7 +51,8 @@ TEST(DateText, LongMediumAndShortStyles) {
   };
   for (const Case& c : cases) {
     platform::host::SetFixedClock(c.year, c.month, c.day, 12, 0, 0, 0);
-    EXPECT_EQ(Str(DateText(c.style)), c.expected) << c.year << '-' << c.month << '-' << c.day << ' ' << c.style;
+    EXPECT_EQ(Str(DateText(c.style)), c.expected)
+        << c.year << '-' << c.month << '-' << c.day << ' ' << c.style;
   }
 }
 

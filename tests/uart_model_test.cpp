@@ -86,7 +86,7 @@ TEST_F(UartModelTest, EachCauseIsClearedByItsOwnAccessAndTheNextOneShows) {
   EXPECT_EQ(In(LSR) & 0x03, 0x03);  // overrun and data ready; the read clears the overrun
   EXPECT_EQ(In(LSR) & 0x03, 0x01);
   EXPECT_EQ(In(IIR), 0x04);
-  EXPECT_EQ(In(RBR), 'a');  // the byte that came first is kept, the later one lost
+  EXPECT_EQ(In(RBR), 'a');   // the byte that came first is kept, the later one lost
   EXPECT_EQ(In(IIR), 0x02);  // reporting the transmitter clears it
   EXPECT_EQ(In(IIR), 0x00);
   EXPECT_EQ(In(MSR), 0x88);  // DCD and its change bit; the read clears the change
@@ -101,12 +101,10 @@ TEST_F(UartModelTest, ModemStatusChangeBitsFollowTheEdges) {
     uint8_t first, second;     // two MSR reads after the last change
   };
   const Row rows[] = {
-      {ModemLine::Cts, {true}, 0x11, 0x10},
-      {ModemLine::Dsr, {true}, 0x22, 0x20},
-      {ModemLine::Dcd, {true}, 0x88, 0x80},
-      {ModemLine::Dcd, {true, false}, 0x08, 0x00},
-      {ModemLine::Ri, {true}, 0x40, 0x40},          // a leading edge of RI sets no change bit
-      {ModemLine::Ri, {true, false}, 0x04, 0x00},   // the trailing edge does
+      {ModemLine::Cts, {true}, 0x11, 0x10},       {ModemLine::Dsr, {true}, 0x22, 0x20},
+      {ModemLine::Dcd, {true}, 0x88, 0x80},       {ModemLine::Dcd, {true, false}, 0x08, 0x00},
+      {ModemLine::Ri, {true}, 0x40, 0x40},         // a leading edge of RI sets no change bit
+      {ModemLine::Ri, {true, false}, 0x04, 0x00},  // the trailing edge does
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << "line " << int(row.line) << ", " << row.levels.size() << " changes");
@@ -199,7 +197,8 @@ TEST_F(UartModelTest, LoopbackTurnsOutputsIntoInputs) {
     uint8_t mcr;
     uint8_t inputs;  // MSR AND F0h
   };
-  const Row rows[] = {{0x1A, 0x90}, {0x1F, 0xF0}, {0x10, 0x00}, {0x11, 0x20}, {0x12, 0x10}, {0x14, 0x40}, {0x18, 0x80}};
+  const Row rows[] = {{0x1A, 0x90}, {0x1F, 0xF0}, {0x10, 0x00}, {0x11, 0x20},
+                      {0x12, 0x10}, {0x14, 0x40}, {0x18, 0x80}};
   Make(UartModel::Uart16550A);
   platform::host::PeerSetLine(peer, ModemLine::Dcd, true);
   platform::host::PeerSetLine(peer, ModemLine::Cts, true);

@@ -377,8 +377,8 @@ TEST_P(AnOpenThatFailsLate, PutsBackTheRegistersItSaved) {
   platform::IrqHook others[platform::kIrqStubCount] = {};
   if (c.stubsTaken) {
     for (uint8_t n = 0; n < platform::kIrqStubCount; ++n)
-      ASSERT_TRUE(platform::HookIrq(static_cast<uint8_t>(8 + n), static_cast<uint8_t>(0x70 + n), IgnoreIrq, nullptr,
-                                    &others[n]));
+      ASSERT_TRUE(platform::HookIrq(static_cast<uint8_t>(8 + n), static_cast<uint8_t>(0x70 + n), IgnoreIrq,
+                                    nullptr, &others[n]));
   }
   if (c.irqUnmasked) platform::OutPort(0x21, static_cast<uint8_t>(platform::InPort(0x21) & ~0x10));
   uint8_t maskBefore = platform::InPort(0x21);

@@ -667,8 +667,10 @@ struct OutputHold {
 };
 void PrintTo(const OutputHold& c, std::ostream* out) { *out << c.name; }
 const OutputHold kOutputHolds[] = {
-    {"CTS low", [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 8); }},
-    {"DSR low", [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4); }},
+    {"CTS low",
+     [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 8); }},
+    {"DSR low",
+     [](PortRecord* p, platform::host::TestPeer*) { ActiveDriver.SetHardwareFlow(p, true, 0, 0, 4); }},
     {"XOFF received",
      [](PortRecord* p, platform::host::TestPeer* peer) {
        ActiveDriver.SetSoftwareFlow(p, true, 0, 0, 2);

@@ -50,10 +50,10 @@ TEST(TextToInt, ReadsDecimalAndHexOrGivesZero) {
     const char* text;
     int16_t expected;
   } cases[] = {
-      {"", 0},        {"x", 0},        {"5x", 0},       {" 12", 12},    {"$1F", 31},
-      {"$ff", 255},   {"-12", -12},    {"+7", 7},       {"   -300", -300}, {"12 ", 0},
-      {"1 2", 0},     {"-", 0},        {"$", 0},        {"$G", 0},      {"++1", 0},
-      {"$FFFF", -1},  {"70000", 4464}, {"32768", -32768}, {"0009", 9},
+      {"", 0},       {"x", 0},        {"5x", 0},         {" 12", 12},       {"$1F", 31},
+      {"$ff", 255},  {"-12", -12},    {"+7", 7},         {"   -300", -300}, {"12 ", 0},
+      {"1 2", 0},    {"-", 0},        {"$", 0},          {"$G", 0},         {"++1", 0},
+      {"$FFFF", -1}, {"70000", 4464}, {"32768", -32768}, {"0009", 9},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToInt(View(c.text)), c.expected) << '"' << c.text << '"';
 }
@@ -82,9 +82,9 @@ TEST(InRange, InclusiveUnsignedBounds) {
     uint16_t value, low, high;
     bool expected;
   } cases[] = {
-      {5, 5, 5, true},   {0, 1, 10, false},      {10, 1, 10, true}, {11, 1, 10, false},
-      {1, 1, 10, true},  {65535, 0, 65535, true}, {40000, 1, 30000, false},
-      {3, 10, 1, false},  // an empty range holds nothing
+      {5, 5, 5, true},          {0, 1, 10, false}, {10, 1, 10, true},
+      {11, 1, 10, false},       {1, 1, 10, true},  {65535, 0, 65535, true},
+      {40000, 1, 30000, false}, {3, 10, 1, false},  // an empty range holds nothing
   };
   for (const Case& c : cases)
     EXPECT_EQ(InRange(c.value, c.low, c.high), c.expected) << c.value << " in " << c.low << ".." << c.high;

@@ -2,12 +2,13 @@
 // from the adapter when it starts, and the order in which the host's
 // renderers hear of each change (what they read of the screen at that
 // moment).
+#include "platform/common/video_backend.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/common/video_backend.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/screen_renderer.h"
 #include "platform/host/text_screen.h"
@@ -66,7 +67,8 @@ class RecordingRenderer : public platform::host::ScreenRenderer {
   std::vector<std::string> events;
 
   void CharDrawn(int column, int row, uint8_t ch, uint8_t attr) override {
-    Note("drawn " + std::string(1, static_cast<char>(ch)) + " at " + Position(column, row) + " in " + Hex(attr));
+    Note("drawn " + std::string(1, static_cast<char>(ch)) + " at " + Position(column, row) + " in " +
+         Hex(attr));
   }
   void LineFed() override { Note("line feed"); }
   void Wrapped() override { Note("wrap"); }
@@ -78,13 +80,17 @@ class RecordingRenderer : public platform::host::ScreenRenderer {
   }
   void ModeChanged() override {
     const platform::host::TextScreenState& s = TextScreen();
-    Note("mode " + std::to_string(s.mode) + " " + std::to_string(s.columns) + " columns, window " + Rect(s.window) +
-         ", attr " + Hex(s.attr));
+    Note("mode " + std::to_string(s.mode) + " " + std::to_string(s.columns) + " columns, window " +
+         Rect(s.window) + ", attr " + Hex(s.attr));
   }
 
  private:
-  static std::string Position(int column, int row) { return std::to_string(column) + "," + std::to_string(row); }
-  static std::string Rect(const ScreenRect& r) { return Position(r.left, r.top) + "-" + Position(r.right, r.bottom); }
+  static std::string Position(int column, int row) {
+    return std::to_string(column) + "," + std::to_string(row);
+  }
+  static std::string Rect(const ScreenRect& r) {
+    return Position(r.left, r.top) + "-" + Position(r.right, r.bottom);
+  }
   static std::string Hex(uint8_t value) {
     const char* digits = "0123456789ABCDEF";
     return std::string{digits[value >> 4], digits[value & 15]};
@@ -108,7 +114,8 @@ TEST_F(VideoBackendTest, RenderersHearOfEachChangeWithTheScreenAsItThenStands) {
          platform::GotoXY(20, 5);
          platform::PutChar('x');
        },
-       {"drawn x at 30,10 in 1F / cursor 30,10", "wrap / cursor 11,10", "scrolled 11,6-30,10 fill 1F / cursor 11,10"}},
+       {"drawn x at 30,10 in 1F / cursor 30,10", "wrap / cursor 11,10",
+        "scrolled 11,6-30,10 fill 1F / cursor 11,10"}},
       {"a character in the last column of an upper row",
        [] {
          platform::GotoXY(20, 2);

@@ -177,7 +177,8 @@ void DiscardKeys();
 
 // Reads a line into `buffer` with echo and backspace; Enter ends it. At most
 // capacity - 1 characters (printable ones only) are taken, then a NUL; the
-// result is the length (capacity 0: nothing read, 0 at once). The echo is literal: "|04" typed shows as "|04".
+// result is the length (capacity 0: nothing read, 0 at once). The echo is literal: "|04" typed shows as
+// "|04".
 uint16_t InputLine(char* buffer, uint16_t capacity);
 // Waits for one of `keys` (letters without regard to case; "\r" for Enter)
 // and returns it as written in `keys`. Shows nothing.

@@ -1,8 +1,8 @@
 #include "kit/base/bbs_file.h"
 
-#include "kit/base/utilities.h"
 #include "kit/base/open_attempts.h"
 #include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 #include "platform/runtime.h"
 
 namespace {

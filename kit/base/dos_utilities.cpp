@@ -8,11 +8,10 @@ namespace {
 
 // Open modes by [othersMayRead][othersMayWrite]: read and write access for
 // this program, plus the sharing mode that tells DOS what others may do.
-const uint8_t kShareModes[2][2] = {
-    {platform::kAccessReadWrite | platform::kShareDenyAll,     // neither
-     platform::kAccessReadWrite | platform::kShareDenyRead},   // only writing
-    {platform::kAccessReadWrite | platform::kShareDenyWrite,   // only reading
-     platform::kAccessReadWrite | platform::kShareDenyNone}};  // both
+const uint8_t kShareModes[2][2] = {{platform::kAccessReadWrite | platform::kShareDenyAll,     // neither
+                                    platform::kAccessReadWrite | platform::kShareDenyRead},   // only writing
+                                   {platform::kAccessReadWrite | platform::kShareDenyWrite,   // only reading
+                                    platform::kAccessReadWrite | platform::kShareDenyNone}};  // both
 
 }  // namespace
 

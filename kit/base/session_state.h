@@ -5,21 +5,21 @@
 #include "kit/base/short_string.h"
 #include "platform/clock.h"
 
-extern uint8_t Node;               // node number, from -N
-extern ShortString<79> HomeDir;    // BBS home directory, ends in "\" unless empty
-extern bool NodeRecordRead;        // PCEDOOR.DA<n> was read into NodeRecord
-extern bool NodeConfigRead;        // EXPRESS.CF<n> was read into NodeConfig
-extern bool SessionFromDropfile;   // the node images were filled from a door's dropfile
-extern bool AnsiOn;                // colour sequences are produced
-extern bool LocalMode;             // no port: output to the local screen only
-extern bool CarrierCheck;          // the carrier is tested before each output
-extern bool QuietMode;             // BEL characters do not reach the local screen
-extern bool TimeLimitOn;           // the caller's time limit applies
-extern int16_t MinutesLeft;        // minutes left for this call
+extern uint8_t Node;                    // node number, from -N
+extern ShortString<79> HomeDir;         // BBS home directory, ends in "\" unless empty
+extern bool NodeRecordRead;             // PCEDOOR.DA<n> was read into NodeRecord
+extern bool NodeConfigRead;             // EXPRESS.CF<n> was read into NodeConfig
+extern bool SessionFromDropfile;        // the node images were filled from a door's dropfile
+extern bool AnsiOn;                     // colour sequences are produced
+extern bool LocalMode;                  // no port: output to the local screen only
+extern bool CarrierCheck;               // the carrier is tested before each output
+extern bool QuietMode;                  // BEL characters do not reach the local screen
+extern bool TimeLimitOn;                // the caller's time limit applies
+extern int16_t MinutesLeft;             // minutes left for this call
 extern platform::DosTime SessionStart;  // time of day when the node record was read
-extern bool MonoScreen;            // the screen was in monochrome text mode at start
-extern uint8_t SavedTextAttr;      // screen attribute at start-up
-extern uint8_t SavedVideoMode;     // video mode at start-up
+extern bool MonoScreen;                 // the screen was in monochrome text mode at start
+extern uint8_t SavedTextAttr;           // screen attribute at start-up
+extern uint8_t SavedVideoMode;          // video mode at start-up
 
 // Every value above back to what a program starts with.
 void ResetSessionState();

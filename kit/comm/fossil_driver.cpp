@@ -3,10 +3,10 @@
 // interrupts and its buffers. Every call goes through one register block, so
 // a call sees what the one before it left (PutChar's choice of form reads the
 // flags word the last call left there).
+#include "kit/base/utilities.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/unsupported_driver.h"
-#include "kit/base/utilities.h"
 #include "platform/machine.h"
 
 namespace fossil {
@@ -368,7 +368,9 @@ void SetHardwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t
   }
 }
 
-uint8_t HardwareFlowState(PortRecord* port) { return port->HwInMask == kFossilHardwareFlowOn ? kFlowing : kFlowOff; }
+uint8_t HardwareFlowState(PortRecord* port) {
+  return port->HwInMask == kFossilHardwareFlowOn ? kFlowing : kFlowOff;
+}
 
 void SetSoftwareFlow(PortRecord* port, bool enable, uint16_t, uint16_t, uint16_t options) {
   uint8_t hardware = port->HwInMask == kFossilHardwareFlowOn ? kCtsRts : 0;

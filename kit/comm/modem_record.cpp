@@ -1,8 +1,8 @@
 // Creating the modem record with its defaults.
 #include "kit/comm/modem_record.h"
 
-#include "kit/comm/hayes_tables.h"
 #include "kit/base/utilities.h"
+#include "kit/comm/hayes_tables.h"
 
 ModemRecord* KitModem = nullptr;
 

@@ -23,14 +23,14 @@ struct UartState {
 
 // PortOptions bits.
 enum : uint16_t {
-  kRestoreStateOnClose = 0x0010,   // put SavedState back at close (UART)
-  kDropLinesOnClose = 0x0020,      // clear the modem-control register at close (UART)
-  kRaiseLinesOnOpen = 0x0040,      // OpenPortWith raises DTR and RTS, else drops them (UART)
-  kLayerKeptOption = 0x1000,       // the bit the layer keeps; each driver gives it its own meaning:
+  kRestoreStateOnClose = 0x0010,  // put SavedState back at close (UART)
+  kDropLinesOnClose = 0x0020,     // clear the modem-control register at close (UART)
+  kRaiseLinesOnOpen = 0x0040,     // OpenPortWith raises DTR and RTS, else drops them (UART)
+  kLayerKeptOption = 0x1000,      // the bit the layer keeps; each driver gives it its own meaning:
   kSecondControllerOption = kLayerKeptOption,  // UART: the IRQ is on the second controller
   kReadAheadOption = kLayerKeptOption,         // FOSSIL: the port has a read-ahead buffer
-  kFossilDefaultOption = 0x2000,   // set on FOSSIL ports, read by no operation
-  kBufferStatusVariant1 = 0x4000,  // FOSSIL BufferStatus variants
+  kFossilDefaultOption = 0x2000,               // set on FOSSIL ports, read by no operation
+  kBufferStatusVariant1 = 0x4000,              // FOSSIL BufferStatus variants
   kBufferStatusVariant2 = 0x8000,
 };
 
@@ -89,7 +89,8 @@ enum : uint16_t {
   kProtectedOptionBits = kLayerKeptOption,  // SetPortOptions and ClearPortOptions leave these alone
   kFossilReadAheadSize = 1024,
 };
-static_assert(kFossilExtraOptions == 0xA000 && kProtectedOptionBits == 0x1000, "the layer's option words stay");
+static_assert(kFossilExtraOptions == 0xA000 && kProtectedOptionBits == 0x1000,
+              "the layer's option words stay");
 enum : uint8_t {
   kDefaultXonChar = 17,   // DC1
   kDefaultXoffChar = 19,  // DC3

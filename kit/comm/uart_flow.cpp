@@ -1,7 +1,7 @@
 // Flow control of a UART port: XON/XOFF characters, and the modem lines
 // (DTR/RTS to hold the remote, CTS/DSR to hold this side).
-#include "kit/comm/uart_internal.h"
 #include "kit/base/utilities.h"
+#include "kit/comm/uart_internal.h"
 #include "platform/interrupt_lock.h"
 
 namespace uart {

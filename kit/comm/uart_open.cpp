@@ -1,10 +1,10 @@
 // Opening and closing a UART port. An open that fails releases everything it
 // had taken (buffers, record, slot, interrupt entry) and leaves the handle
 // empty, so a failed open costs the program nothing.
+#include "kit/base/utilities.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_driver.h"
 #include "kit/comm/uart_internal.h"
-#include "kit/base/utilities.h"
 #include "platform/hardware_irq.h"
 #include "platform/interrupt_lock.h"
 #include "platform/tick.h"

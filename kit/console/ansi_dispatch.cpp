@@ -1,9 +1,9 @@
 // Carrying out a complete ANSI sequence on the local screen: cursor moves,
 // erasing, colours and attributes, saving and restoring the cursor. A
 // sequence the local screen has no use for is shown as the text it came in.
+#include "kit/base/utilities.h"
 #include "kit/console/ansi_parser.h"
 #include "kit/console/local_console.h"
-#include "kit/base/utilities.h"
 #include "platform/screen.h"
 
 namespace {
@@ -167,9 +167,9 @@ struct FinalAction {
   void (*Action)();
 };
 const FinalAction kFinalActions[] = {
-    {'H', MoveCursorTo},   {'f', MoveCursorTo},    {'A', MoveCursorUp},  {'B', MoveCursorDown},
-    {'C', MoveCursorRight}, {'D', MoveCursorLeft}, {'J', EraseDisplay},  {'K', EraseLine},
-    {'h', SetScreenMode},  {'l', SetScreenMode},   {'m', SelectAttributes}, {'s', SaveCursor},
+    {'H', MoveCursorTo},    {'f', MoveCursorTo},   {'A', MoveCursorUp},     {'B', MoveCursorDown},
+    {'C', MoveCursorRight}, {'D', MoveCursorLeft}, {'J', EraseDisplay},     {'K', EraseLine},
+    {'h', SetScreenMode},   {'l', SetScreenMode},  {'m', SelectAttributes}, {'s', SaveCursor},
     {'u', RestoreCursor},
 };
 
@@ -182,7 +182,8 @@ void AnsiDispatch(uint8_t final) {
   AnsiParam& first = AnsiParser.AnsiParams[0];
   // An erase without a parameter means the whole screen or line, unless the
   // settings say it means from the cursor on.
-  if (first.Defaulted && (final == 'J' || final == 'K')) first.Value = ConsoleSettings.EraseDefaultZero ? 0 : 2;
+  if (first.Defaulted && (final == 'J' || final == 'K'))
+    first.Value = ConsoleSettings.EraseDefaultZero ? 0 : 2;
   // A move by 0 moves by 1, as terminals do.
   if (first.Value == 0 && (final == 'A' || final == 'B' || final == 'C' || final == 'D')) first.Value = 1;
 

@@ -4,8 +4,8 @@
 // console only, with the console's own colour sequences.
 #include "kit/console/banner.h"
 
-#include "kit/console/local_console.h"
 #include "kit/base/utilities.h"
+#include "kit/console/local_console.h"
 #include "platform/screen.h"
 
 namespace {
@@ -93,7 +93,6 @@ void WriteMiddleRow(BannerPosition& titleAt, BannerPosition& creditsAt) {
   piece.Append(kNewLine);
   LocalWrite(piece);
 }
-
 
 }  // namespace
 

@@ -2,8 +2,8 @@
 // one state step each, so a sequence may be split across texts.
 #include "kit/console/local_console.h"
 
-#include "kit/console/ansi_parser.h"
 #include "kit/base/utilities.h"
+#include "kit/console/ansi_parser.h"
 #include "platform/screen.h"
 
 namespace {

@@ -46,10 +46,10 @@ const char* AppendTwelveHour(Text& text, uint8_t hour) {
 const ShortString<9> DayNames[7] = {Name("Sunday"),   Name("Monday"), Name("Tuesday"), Name("Wednesday"),
                                     Name("Thursday"), Name("Friday"), Name("Saturday")};
 
-const ShortString<9> MonthNames[13] = {
-    Name(""),         Name("January"), Name("February"), Name("March"),    Name("April"),
-    Name("May"),      Name("June"),    Name("July"),     Name("August"),   Name("September"),
-    Name("October"),  Name("November"), Name("December")};
+const ShortString<9> MonthNames[13] = {Name(""),        Name("January"),   Name("February"), Name("March"),
+                                       Name("April"),   Name("May"),       Name("June"),     Name("July"),
+                                       Name("August"),  Name("September"), Name("October"),  Name("November"),
+                                       Name("December")};
 
 Text TimeText(char style) {
   platform::DosTime now = platform::GetTime();

@@ -5,10 +5,10 @@
 #include "kit/door/key_input.h"
 
 #include "gantry/door.h"
-#include "kit/comm/driver_table.h"
-#include "kit/door/session_clock.h"
 #include "kit/base/session_state.h"
 #include "kit/base/time_slice.h"
+#include "kit/comm/driver_table.h"
+#include "kit/door/session_clock.h"
 #include "platform/screen.h"
 #include "platform/tick.h"
 
@@ -35,17 +35,17 @@ struct LetterKey {
   int Key;
 };
 const LetterKey kLetterKeys[] = {
-    {'A', kKeyUp},   {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft}, {'H', kKeyHome}, {'F', kKeyEnd},
-    {'K', kKeyEnd},  {'P', kKeyF1},   {'Q', kKeyF2},    {'R', kKeyF3},   {'S', kKeyF4},
+    {'A', kKeyUp},  {'B', kKeyDown}, {'C', kKeyRight}, {'D', kKeyLeft}, {'H', kKeyHome}, {'F', kKeyEnd},
+    {'K', kKeyEnd}, {'P', kKeyF1},   {'Q', kKeyF2},    {'R', kKeyF3},   {'S', kKeyF4},
 };
 struct NumberKey {
   uint8_t Number;
   int Key;
 };
 const NumberKey kNumberKeys[] = {
-    {1, kKeyHome},  {2, kKeyInsert}, {3, kKeyDelete}, {4, kKeyEnd},  {5, kKeyPageUp}, {6, kKeyPageDown},
-    {7, kKeyHome},  {8, kKeyEnd},    {11, kKeyF1},    {12, kKeyF2},  {13, kKeyF3},    {14, kKeyF4},
-    {15, kKeyF5},   {17, kKeyF6},    {18, kKeyF7},    {19, kKeyF8},  {20, kKeyF9},    {21, kKeyF10},
+    {1, kKeyHome}, {2, kKeyInsert}, {3, kKeyDelete}, {4, kKeyEnd}, {5, kKeyPageUp}, {6, kKeyPageDown},
+    {7, kKeyHome}, {8, kKeyEnd},    {11, kKeyF1},    {12, kKeyF2}, {13, kKeyF3},    {14, kKeyF4},
+    {15, kKeyF5},  {17, kKeyF6},    {18, kKeyF7},    {19, kKeyF8}, {20, kKeyF9},    {21, kKeyF10},
 };
 
 struct KeyInputState {
@@ -200,9 +200,7 @@ int GetKey() { return WaitForKey(false, 0); }
 
 int GetKeyOrNotice() { return WaitForKey(false, 0, true); }
 
-int GetKeyWithin(uint16_t seconds) {
-  return WaitForKey(true, TicksForSeconds(seconds));
-}
+int GetKeyWithin(uint16_t seconds) { return WaitForKey(true, TicksForSeconds(seconds)); }
 
 bool KeyWaiting() {
   SessionCheck();

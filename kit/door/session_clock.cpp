@@ -3,9 +3,9 @@
 #include "kit/door/session_clock.h"
 
 #include "gantry/door.h"
+#include "kit/base/session_state.h"
 #include "kit/comm/driver_table.h"
 #include "kit/output/lost_caller.h"
-#include "kit/base/session_state.h"
 #include "platform/tick.h"
 
 namespace {

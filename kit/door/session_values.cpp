@@ -1,9 +1,9 @@
 // The session's values for a door, by name, from the node files and the
 // session state.
 #include "gantry/door.h"
+#include "kit/base/session_state.h"
 #include "kit/session/dropfile_session.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 
 TextView UserName() { return NodeRecord.UserName(); }
 TextView UserAlias() { return DropfileAlias.length != 0 ? DropfileAlias.AsView() : NodeRecord.UserName(); }

@@ -1,8 +1,8 @@
 // Files that every node of the board opens: the kit's sharing mode and its
 // attempts against a hold another node has for a moment.
 #include "gantry/door.h"
-#include "kit/base/utilities.h"
 #include "kit/base/open_attempts.h"
+#include "kit/base/utilities.h"
 
 bool OpenSharedFile(platform::RecordFile& file, TextView name, uint16_t recordSize) {
   platform::FileAssign(file, name.chars, name.length);

@@ -2,8 +2,8 @@
 // for its name and the directory of its message base.
 #include "kit/output/conference.h"
 
-#include "kit/base/utilities.h"
 #include "kit/base/bbs_file.h"
+#include "kit/base/utilities.h"
 #include "platform/screen.h"
 
 ConferenceRecordImage ConferenceRecord;

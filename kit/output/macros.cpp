@@ -5,21 +5,21 @@
 // and the rest of the text is left as it is.
 #include "kit/output/macros.h"
 
-#include "kit/console/time_texts.h"
+#include "kit/base/bbs_file.h"
+#include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
+#include "kit/console/time_texts.h"
 #include "kit/output/bbs_stats.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/conference.h"
-#include "kit/base/bbs_file.h"
-#include "kit/base/session_state.h"
 
 namespace {
 
 // Where a macro's value comes from.
 enum class MacroValue : uint8_t {
-  RecordText,      // a string field of NodeRecord, as stored
-  ConfigText,      // a string field of NodeConfig, as stored
-  RecordU8,        // number fields of NodeRecord
+  RecordText,  // a string field of NodeRecord, as stored
+  ConfigText,  // a string field of NodeConfig, as stored
+  RecordU8,    // number fields of NodeRecord
   RecordU16,
   RecordS16,
   RecordS32,
@@ -29,11 +29,11 @@ enum class MacroValue : uint8_t {
   ConferenceName,
   Date,
   Time,
-  TotalCalls,      // from BBS.DAT
-  TodayCalls,      // from BBS.DAT
+  TotalCalls,  // from BBS.DAT
+  TodayCalls,  // from BBS.DAT
   Baud,
   Nothing,
-  ClearScreen,     // nothing, and the screen is cleared at once
+  ClearScreen,  // nothing, and the screen is cleared at once
 };
 
 struct Macro {

@@ -3,14 +3,14 @@
 // is local, and is shown on the local screen through the terminal interpreter.
 #include "kit/output/output_path.h"
 
+#include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/console/local_console.h"
-#include "kit/base/utilities.h"
 #include "kit/output/byte_output.h"
 #include "kit/output/colour_codes.h"
 #include "kit/output/lost_caller.h"
 #include "kit/output/macros.h"
-#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
 

@@ -4,9 +4,9 @@
 // overrides the node record (ANSI, carrier, local mode, time limit).
 #include "kit/session/command_line.h"
 
+#include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"

@@ -6,12 +6,12 @@
 // has passed.
 #include "kit/session/dropfile_session.h"
 
-#include "kit/console/banner.h"
+#include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
+#include "kit/console/banner.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -206,7 +206,9 @@ bool ParseComPort(TextView text, int32_t& number) {
   return ParseNumber(SubView(text, 3, static_cast<uint8_t>(text.length - 4)), number) && number >= 0;
 }
 
-bool IsText(const ImageField& field) { return field.Type == FieldType::String || field.Type == FieldType::Date; }
+bool IsText(const ImageField& field) {
+  return field.Type == FieldType::String || field.Type == FieldType::Date;
+}
 
 bool IsNumeric(const FieldRow& row) {
   if (row.target == Target::Record || row.target == Target::Config) return !IsText(*row.field);

@@ -2,6 +2,7 @@
 // calls every one of them.
 #include "kit/session/kit_reset.h"
 
+#include "kit/base/session_state.h"
 #include "kit/comm/driver_table.h"
 #include "kit/console/local_console.h"
 #include "kit/output/byte_output.h"
@@ -11,7 +12,6 @@
 #include "kit/session/dropfile_session.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
-#include "kit/base/session_state.h"
 #include "kit/session/startup.h"
 
 void ResetKit() {

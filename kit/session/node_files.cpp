@@ -4,9 +4,9 @@
 // state of the node, not an error.
 #include "kit/session/node_files.h"
 
-#include "kit/base/utilities.h"
 #include "kit/base/open_attempts.h"
 #include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"

@@ -4,14 +4,14 @@
 // the port up so that the caller's line stays up after the program ends.
 #include "kit/session/port_startup.h"
 
+#include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/comm/modem_record.h"
 #include "kit/comm/port_record.h"
 #include "kit/comm/uart_driver.h"
-#include "kit/base/utilities.h"
 #include "kit/output/lost_caller.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
 

@@ -4,15 +4,15 @@
 // port.
 #include "kit/session/startup.h"
 
+#include "kit/base/session_state.h"
 #include "kit/comm/driver_table.h"
-#include "kit/output/error_report.h"
 #include "kit/console/local_console.h"
 #include "kit/output/colour_codes.h"
+#include "kit/output/error_report.h"
 #include "kit/output/lost_caller.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
-#include "kit/base/session_state.h"
 #include "platform/dos_files.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"

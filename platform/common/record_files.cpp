@@ -5,8 +5,8 @@
 // Unlike the run time, no operation ends the program and a pending I/O
 // result does not block the next operation: each operation leaves its own
 // result, which the caller takes with IoResult().
-#include "platform/dos_files.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_files.h"
 
 namespace platform {
 namespace {

@@ -7,8 +7,8 @@
 extern "C" {
 
 // Set by the start-up code.
-extern uint16_t dos_psp_segment;   // the program segment prefix
-extern uint32_t dos_memory_top;    // the data segment's initial stack top
+extern uint16_t dos_psp_segment;  // the program segment prefix
+extern uint32_t dos_memory_top;   // the data segment's initial stack top
 
 // Where a halt resumes: the registers C++ code keeps across calls, the stack
 // pointer and the return address of dos_set_trap.

@@ -1,6 +1,5 @@
 // The entry stubs of irq_entries.S under the common hardware-interrupt hookup.
 #include "platform/common/irq_stubs.h"
-
 #include "platform/dos/dos_platform.h"
 
 // What each stub calls; the layout is the one irq_entries.S reads.

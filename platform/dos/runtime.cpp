@@ -59,7 +59,8 @@ bool FindTailArgument(int index, uint16_t* start, uint16_t* length) {
   uint16_t at = 0;
   int found = 0;
   for (;;) {
-    while (at < tailLength && IsSeparator(ReadFarByte(dos_psp_segment, static_cast<uint16_t>(kPspTail + at)))) ++at;
+    while (at < tailLength && IsSeparator(ReadFarByte(dos_psp_segment, static_cast<uint16_t>(kPspTail + at))))
+      ++at;
     if (at >= tailLength) return false;
     uint8_t first = ReadFarByte(dos_psp_segment, static_cast<uint16_t>(kPspTail + at));
     if (first == '\r') return false;
@@ -129,8 +130,9 @@ bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length) {
 void JumpToExitChain() { dos_jump_to_trap(&state.trap); }
 
 __attribute__((noinline)) void RunError(uint8_t code) {
-  EndWithRunError(code, ProgramAddress(dos::CodeSegment(),
-                                       static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)))));
+  EndWithRunError(
+      code, ProgramAddress(dos::CodeSegment(),
+                           static_cast<uint16_t>(reinterpret_cast<uintptr_t>(__builtin_return_address(0)))));
 }
 
 }  // namespace platform

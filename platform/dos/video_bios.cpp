@@ -78,8 +78,8 @@ void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
 }
 
 void Scroll(uint8_t lines, const VideoRect& area, uint8_t attr) {
-  Video(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attr << 8), Position(area.left, area.top),
-        Position(area.right, area.bottom));
+  Video(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attr << 8),
+        Position(area.left, area.top), Position(area.right, area.bottom));
 }
 
 // AL = 0 blanks the whole area.
@@ -90,7 +90,8 @@ void ScrollUp(const VideoRect& area, uint8_t fill) { Scroll(1, area, fill); }
 }  // namespace
 
 extern const VideoBackend kBiosVideo = {
-    BiosVideoMode, ReadCursor, CellAttr, BiosSetVideoMode, WriteCell, FillArea, ScrollUp, BiosMoveCursor, nullptr,
+    BiosVideoMode, ReadCursor, CellAttr,       BiosSetVideoMode, WriteCell,
+    FillArea,      ScrollUp,   BiosMoveCursor, nullptr,
 };
 
 }  // namespace dos

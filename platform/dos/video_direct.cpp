@@ -78,7 +78,8 @@ void ScrollUp(const VideoRect& area, uint8_t fill) {
 }
 
 const VideoBackend kDirectVideo = {
-    BiosVideoMode, ReadCursor, CellAttr, BiosSetVideoMode, WriteCell, FillArea, ScrollUp, BiosMoveCursor, nullptr,
+    BiosVideoMode, ReadCursor, CellAttr,       BiosSetVideoMode, WriteCell,
+    FillArea,      ScrollUp,   BiosMoveCursor, nullptr,
 };
 
 }  // namespace

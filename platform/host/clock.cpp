@@ -26,9 +26,9 @@ constexpr int64_t kMsPerDay = 24LL * 60 * 60 * 1000;
 struct ClockState {
   bool configured = false;  // the environment has been consulted or a test has chosen
   bool fixed = false;
-  int64_t startDay = 0;     // days since 1970-01-01 of the fixed start
+  int64_t startDay = 0;  // days since 1970-01-01 of the fixed start
   int64_t startMsOfDay = 0;
-  uint64_t virtualMs = 0;   // advanced by delays while fixed
+  uint64_t virtualMs = 0;  // advanced by delays while fixed
 };
 ClockState clockState;
 
@@ -90,9 +90,11 @@ void ConfigureClockFromEnvironment(bool sessionStart) {
   const char* text = std::getenv("GANTRY_CLOCK");
   if (text == nullptr) return;
   int year, month, day, hour, minute, second, hundredths = 0;
-  int n = std::sscanf(text, "%d-%d-%d %d:%d:%d.%d", &year, &month, &day, &hour, &minute, &second, &hundredths);
+  int n =
+      std::sscanf(text, "%d-%d-%d %d:%d:%d.%d", &year, &month, &day, &hour, &minute, &second, &hundredths);
   bool valid = n >= 6 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && hour >= 0 && hour <= 23 &&
-               minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && hundredths >= 0 && hundredths <= 99;
+               minute >= 0 && minute <= 59 && second >= 0 && second <= 59 && hundredths >= 0 &&
+               hundredths <= 99;
   if (!valid) {
     std::fprintf(stderr, "GANTRY_CLOCK \"%s\" is not YYYY-MM-DD HH:MM:SS[.hh]; using the real clock\n", text);
     return;

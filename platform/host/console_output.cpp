@@ -3,10 +3,11 @@
 // the end of the session).
 #include "platform/host/console_output.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace platform {
 namespace host {

@@ -4,7 +4,6 @@
 // the stub runs here on the program's thread: the handler with interrupts
 // off, then the end-of-interrupt the stub on DOS would send.
 #include "platform/common/irq_stubs.h"
-
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/host_serial.h"
 #include "platform/interrupt_lock.h"

@@ -1,9 +1,10 @@
 // The process entry of a program on the host: argument zero becomes the
 // program's full path, as DOS supplies it, then the run time takes over.
+#include <unistd.h>
+
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/host/devices/stdio_line.h"
 #include "platform/host/host_runtime.h"

@@ -13,8 +13,7 @@ namespace host {
 // ExitCode, ErrorAddress, I/O result, file mode, heap hook) starts fresh at
 // each call; the kit's own globals do not. A division by zero inside
 // mainLogic or an exit step becomes run-time error 200.
-int RunProgram(void (*mainLogic)(), int argc, const char* const* argv,
-               const char* const* envp = nullptr);
+int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const char* const* envp = nullptr);
 
 // Whether the main logic of a RunProgram is running (its exit chain has not
 // begun).

@@ -20,8 +20,8 @@ constexpr int kSequenceGapMs = 30;
 
 struct KeyboardState {
   std::deque<uint8_t> injected;
-  std::deque<uint8_t> typed;       // decoded from the terminal
-  std::deque<uint8_t> undecoded;   // terminal bytes of an unfinished sequence
+  std::deque<uint8_t> typed;      // decoded from the terminal
+  std::deque<uint8_t> undecoded;  // terminal bytes of an unfinished sequence
 };
 KeyboardState keyboard;
 

@@ -2,15 +2,13 @@
 // processor's interrupt flag, the interrupt vector table, software
 // interrupts with the answers DOS and the BIOS give on an AT-class machine,
 // and the first megabyte of far memory with its BIOS data area and ROM.
-#include "platform/host/host_machine.h"
-#include "platform/host/host_serial.h"
-#include "platform/tick.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "platform/host/host_machine.h"
+#include "platform/host/host_serial.h"
 #include "platform/host/text_screen.h"
 #include "platform/tick.h"
 
@@ -21,17 +19,17 @@ namespace {
 constexpr uint16_t kInterruptFlag = 0x0200;
 constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kReservedFlag = 0x0002;  // bit 1 of FLAGS always reads 1
-constexpr uint8_t kFloatingBus = 0xFF;     // what an unclaimed port reads
+constexpr uint8_t kFloatingBus = 0xFF;      // what an unclaimed port reads
 constexpr uint8_t kAtModelByte = 0xFC;
 
 // Far memory: 20-bit addresses, wrapping at 1 MiB as on an 8086.
 constexpr uint32_t kMemorySize = 0x100000;
-constexpr uint32_t kRomStart = 0xF0000;           // the BIOS ROM: writes do not stick
-constexpr uint32_t kModelByteAddress = 0xFFFFE;   // F000:FFFE
+constexpr uint32_t kRomStart = 0xF0000;          // the BIOS ROM: writes do not stick
+constexpr uint32_t kModelByteAddress = 0xFFFFE;  // F000:FFFE
 constexpr uint16_t kBiosSegment = 0xF000;
-constexpr uint16_t kConfigTableOffset = 0xE6F5;   // where an AT-class BIOS keeps it
-constexpr uint8_t kConfigTableLength = 8;         // the bytes after the length word
-constexpr uint8_t kNotSupported = 0x86;           // AH of an unsupported BIOS service
+constexpr uint16_t kConfigTableOffset = 0xE6F5;  // where an AT-class BIOS keeps it
+constexpr uint8_t kConfigTableLength = 8;        // the bytes after the length word
+constexpr uint8_t kNotSupported = 0x86;          // AH of an unsupported BIOS service
 
 uint32_t Linear(uint16_t segment, uint16_t offset) {
   return ((static_cast<uint32_t>(segment) << 4) + offset) & (kMemorySize - 1);
@@ -98,7 +96,8 @@ struct CallBuffer {
 CallBuffer callBuffer;
 
 uint8_t* InCallBuffer(uint32_t address) {
-  if (callBuffer.bytes == nullptr || address < callBuffer.start || address - callBuffer.start >= callBuffer.size)
+  if (callBuffer.bytes == nullptr || address < callBuffer.start ||
+      address - callBuffer.start >= callBuffer.size)
     return nullptr;
   return callBuffer.bytes + (address - callBuffer.start);
 }
@@ -120,19 +119,45 @@ bool LiveBiosDataByte(uint32_t address, uint8_t* value) {
   uint16_t pageSize = screen.columns == 40 ? 0x0800 : 0x1000;
   uint16_t crtc = mono ? 0x3B4 : 0x3D4;
   switch (field) {
-    case 0x49: *value = screen.mode; return true;                                   // video mode
-    case 0x4A: *value = static_cast<uint8_t>(screen.columns); return true;          // columns (word)
-    case 0x4B: *value = 0; return true;
-    case 0x4C: *value = static_cast<uint8_t>(pageSize); return true;                 // page size (word)
-    case 0x4D: *value = static_cast<uint8_t>(pageSize >> 8); return true;
-    case 0x4E: case 0x4F: *value = 0; return true;                                   // page 0 starts at 0
-    case 0x50: *value = static_cast<uint8_t>(screen.cursorColumn - 1); return true;  // page 0 cursor column
-    case 0x51: *value = static_cast<uint8_t>(screen.cursorRow - 1); return true;     // page 0 cursor row
-    case 0x62: *value = 0; return true;                                              // active page
-    case 0x63: *value = static_cast<uint8_t>(crtc); return true;                     // CRT controller port
-    case 0x64: *value = static_cast<uint8_t>(crtc >> 8); return true;
-    case 0x84: *value = static_cast<uint8_t>(screen.rows - 1); return true;          // rows less one
-    default: return false;
+    case 0x49:
+      *value = screen.mode;
+      return true;  // video mode
+    case 0x4A:
+      *value = static_cast<uint8_t>(screen.columns);
+      return true;  // columns (word)
+    case 0x4B:
+      *value = 0;
+      return true;
+    case 0x4C:
+      *value = static_cast<uint8_t>(pageSize);
+      return true;  // page size (word)
+    case 0x4D:
+      *value = static_cast<uint8_t>(pageSize >> 8);
+      return true;
+    case 0x4E:
+    case 0x4F:
+      *value = 0;
+      return true;  // page 0 starts at 0
+    case 0x50:
+      *value = static_cast<uint8_t>(screen.cursorColumn - 1);
+      return true;  // page 0 cursor column
+    case 0x51:
+      *value = static_cast<uint8_t>(screen.cursorRow - 1);
+      return true;  // page 0 cursor row
+    case 0x62:
+      *value = 0;
+      return true;  // active page
+    case 0x63:
+      *value = static_cast<uint8_t>(crtc);
+      return true;  // CRT controller port
+    case 0x64:
+      *value = static_cast<uint8_t>(crtc >> 8);
+      return true;
+    case 0x84:
+      *value = static_cast<uint8_t>(screen.rows - 1);
+      return true;  // rows less one
+    default:
+      return false;
   }
 }
 
@@ -219,7 +244,8 @@ void UnregisterIoDevice(uint16_t first, uint16_t count) {
   uint32_t end = static_cast<uint32_t>(first) + count;
   std::vector<IoDevice>& devices = machine.devices;
   for (size_t i = devices.size(); i-- > 0;)
-    if (first < devices[i].end && devices[i].first < end) devices.erase(devices.begin() + static_cast<long>(i));
+    if (first < devices[i].end && devices[i].first < end)
+      devices.erase(devices.begin() + static_cast<long>(i));
 }
 
 void SetPortAccessHook(void (*hook)(void* ctx), void* ctx) { machine.afterPortAccess = Hook{hook, ctx}; }
@@ -243,7 +269,8 @@ void SetAnsiDriverInstalled(bool installed) {
 void UseDefaultAnsiDriver() { machine.ansiDriver = AnsiDriverChoice::Default; }
 
 bool AnsiDriverInstalled() {
-  if (machine.ansiDriver != AnsiDriverChoice::Default) return machine.ansiDriver == AnsiDriverChoice::Installed;
+  if (machine.ansiDriver != AnsiDriverChoice::Default)
+    return machine.ansiDriver == AnsiDriverChoice::Installed;
   const char* setting = std::getenv("GANTRY_ANSI_DRIVER");
   if (setting != nullptr && std::strcmp(setting, "1") == 0) return true;
   if (setting != nullptr && std::strcmp(setting, "0") == 0) return false;
@@ -328,7 +355,8 @@ void CallInterrupt(uint8_t number, Registers& registers) {
 void CallInterruptWithBuffer(uint8_t number, Registers& registers, void* buffer, uint16_t size) {
   host::CallBuffer outer = host::callBuffer;
   uint16_t offset = size <= 0x10000 - host::kBufferOffset ? host::kBufferOffset : 0;
-  host::callBuffer = host::CallBuffer{static_cast<uint8_t*>(buffer), host::Linear(host::kBufferSegment, offset), size};
+  host::callBuffer =
+      host::CallBuffer{static_cast<uint8_t*>(buffer), host::Linear(host::kBufferSegment, offset), size};
   registers.es = host::kBufferSegment;
   registers.di = offset;
   CallInterrupt(number, registers);

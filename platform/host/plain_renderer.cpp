@@ -29,7 +29,8 @@ class PlainRenderer : public ScreenRenderer {
   PlainRenderer() {
     const TextScreenState& s = TextScreen();
     for (int row = 0; row < kScreenRows; ++row)
-      for (int column = 0; column < kMaxScreenColumns; ++column) chars_[row][column] = s.cells[row][column].ch;
+      for (int column = 0; column < kMaxScreenColumns; ++column)
+        chars_[row][column] = s.cells[row][column].ch;
   }
 
   void CharDrawn(int column, int row, uint8_t ch, uint8_t) override {
@@ -52,7 +53,8 @@ class PlainRenderer : public ScreenRenderer {
     EmitThrough(window.top);
     ShiftUp(window);
     nextRow_ = std::max(window.top, nextRow_ - 1);
-    if (lastRow_ >= window.top && lastRow_ <= window.bottom) lastRow_ = std::max(window.top - 1, lastRow_ - 1);
+    if (lastRow_ >= window.top && lastRow_ <= window.bottom)
+      lastRow_ = std::max(window.top - 1, lastRow_ - 1);
   }
 
   void AreaCleared(const ScreenRect& area, uint8_t) override {

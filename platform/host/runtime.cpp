@@ -2,8 +2,6 @@
 // run-time errors, the heap. A halt is a jump back to the loop that runs the
 // exit chain, as the DOS run time does it; kit code keeps no state that needs
 // unwinding.
-#include "platform/host/host_runtime.h"
-
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
+#include "platform/host/host_runtime.h"
 #include "platform/screen.h"
 
 extern char** environ;
@@ -40,7 +39,9 @@ uint32_t FarAddressOf(const void* address) {
   return (static_cast<uint32_t>(segment) << 16) | offset;
 }
 
-void OnDivisionByZero(int, siginfo_t* info, void*) { EndWithRunError(200, FarAddressOf(info ? info->si_addr : nullptr)); }
+void OnDivisionByZero(int, siginfo_t* info, void*) {
+  EndWithRunError(200, FarAddressOf(info ? info->si_addr : nullptr));
+}
 
 }  // namespace
 
@@ -81,7 +82,9 @@ bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length) {
   return CopyOut(env[index], buffer, capacity, length);
 }
 
-__attribute__((noinline)) void RunError(uint8_t code) { EndWithRunError(code, FarAddressOf(__builtin_return_address(0))); }
+__attribute__((noinline)) void RunError(uint8_t code) {
+  EndWithRunError(code, FarAddressOf(__builtin_return_address(0)));
+}
 
 void SetHeapErrorHook(HeapErrorHook hook) { state.heapHook = hook; }
 

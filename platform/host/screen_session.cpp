@@ -2,14 +2,14 @@
 // terminal keyboard, and what is left behind at the end (a tidy terminal, an
 // optional screen dump).
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include "platform/host/host_clock.h"
 #include "platform/host/host_screen.h"

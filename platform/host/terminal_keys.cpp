@@ -32,9 +32,9 @@ struct NumberedKey {
 };
 // CSI sequences "ESC [ n ~" named by their number.
 constexpr NumberedKey kNumberedKeys[] = {
-    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81},  {7, 71},  {8, 79},  // editing keys
-    {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63},                              // F1 to F5
-    {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},                              // F6 to F10
+    {1, 71},  {2, 82},  {3, 83},  {4, 79},  {5, 73},  {6, 81}, {7, 71}, {8, 79},  // editing keys
+    {11, 59}, {12, 60}, {13, 61}, {14, 62}, {15, 63},                             // F1 to F5
+    {17, 64}, {18, 65}, {19, 66}, {20, 67}, {21, 68},                             // F6 to F10
 };
 
 // The Linux console's F1 to F5: "ESC [ [ A" to "ESC [ [ E".

@@ -5,12 +5,13 @@
 // and then end the process as they would have.
 #include "platform/host/terminal_mode.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 namespace platform {
 namespace host {

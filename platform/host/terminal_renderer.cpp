@@ -198,13 +198,13 @@ class TerminalRenderer : public ScreenRenderer {
     lowestRow_ = terminalRows_ > 0 ? std::min(terminalRows_, kScreenRows) : kScreenRows;
   }
 
-  const int terminalRows_;     // 0 when unknown
+  const int terminalRows_;  // 0 when unknown
   const int terminalColumns_;
-  int row_ = 1;                // terminal cursor, in virtual screen rows
+  int row_ = 1;  // terminal cursor, in virtual screen rows
   int column_ = 1;
   bool columnKnown_ = true;
-  int lowestRow_ = 1;          // the lowest virtual row the terminal has a line for
-  int attr_ = -1;              // attribute the terminal's rendition shows; -1 unknown
+  int lowestRow_ = 1;  // the lowest virtual row the terminal has a line for
+  int attr_ = -1;      // attribute the terminal's rendition shows; -1 unknown
 };
 
 }  // namespace

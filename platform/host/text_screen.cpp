@@ -18,7 +18,8 @@ int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
 
 void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
   for (int row = area.top; row <= area.bottom; ++row)
-    for (int column = area.left; column <= area.right; ++column) s.cells[row - 1][column - 1] = Cell{' ', attr};
+    for (int column = area.left; column <= area.right; ++column)
+      s.cells[row - 1][column - 1] = Cell{' ', attr};
 }
 
 // A BIOS mode set: the adapter's memory is blanked in light grey and the

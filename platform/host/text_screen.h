@@ -15,8 +15,8 @@ constexpr int kScreenRows = 25;
 
 struct TextScreenState {
   uint8_t mode;
-  int columns;  // 40 or 80
-  int rows;     // always 25
+  int columns;                                 // 40 or 80
+  int rows;                                    // always 25
   Cell cells[kScreenRows][kMaxScreenColumns];  // [row - 1][column - 1]
   ScreenRect window;
   int cursorColumn, cursorRow;  // absolute, 1-based

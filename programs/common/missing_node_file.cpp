@@ -1,16 +1,17 @@
 #include "programs/common/missing_node_file.h"
 
+#include "kit/base/session_state.h"
 #include "kit/console/banner.h"
 #include "kit/output/output_path.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/runtime.h"
 
 namespace {
 
 const char kCredits[] = "Converters by GANTRY developers";
 const char kUsage[] = "|07Usage: DROPSHIM -N[Node Number]";
-const char kHomeDirTooLong[] = "PCEXPRESS home directory too long: a node file name holds at most 79 characters.";
+const char kHomeDirTooLong[] =
+    "PCEXPRESS home directory too long: a node file name holds at most 79 characters.";
 
 [[noreturn]] void ShowMissingFile(const char* bannerTitle, const char* reason) {
   // ANSI on, so the colour code of the usage line takes effect locally.

@@ -1,9 +1,9 @@
 // DORINFO.DEF, the 12-line dropfile, from the node images and the session state.
 #include "programs/dropinfo/dorinfo_def.h"
 
+#include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "programs/common/dropfile_writer.h"
 
 namespace {
@@ -50,4 +50,3 @@ void WriteDorinfoDef() {
   WriteDropfileNumber(MinutesLeft);                 // 12 minutes left
   CloseDropfile();
 }
-

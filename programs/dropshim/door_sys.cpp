@@ -1,11 +1,11 @@
 // DOOR.SYS, the 52-line dropfile, from the node images and the session state.
 #include "programs/dropshim/door_sys.h"
 
+#include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
 #include "kit/output/conference.h"
 #include "kit/output/output_path.h"
 #include "kit/session/node_files.h"
-#include "kit/base/session_state.h"
 #include "platform/clock.h"
 #include "programs/common/dropfile_writer.h"
 
@@ -111,4 +111,3 @@ void WriteDoorSys() {
   WriteDropfileNumber(user.MessagesPosted());               // 52 messages left
   CloseDropfile();
 }
-

@@ -100,7 +100,8 @@ class DosOneliner : public ::testing::Test {
     }
     const std::vector<Call> calls = {{"y", kLine}, {"n", ""}};
     callers = std::make_unique<ModemCallers>(
-        port, calls.size(), [calls](const ModemCallers& all, size_t n, int line) { return MakeCall(calls[n], all, line); });
+        port, calls.size(),
+        [calls](const ModemCallers& all, size_t n, int line) { return MakeCall(calls[n], all, line); });
     ran = session->Run(&error);
     callers->Join();
   }

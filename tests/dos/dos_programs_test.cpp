@@ -44,8 +44,8 @@ struct Case {
 // In the order both runs make them: the converters on node 1 one after the
 // other, so both see the node files the other wrote back.
 const Case kCases[] = {
-    {"SHIM", "DROPSHIM", "-N1"},   {"INFO", "DROPINFO", "-N1"},     {"HELP", "DROPSHIM", "-?"},
-    {"BADARG", "DROPSHIM", "N1"},  {"MISSING", "DROPSHIM", "-N3"}, {"BIOS", "DROPINFO", "-D -N3"},
+    {"SHIM", "DROPSHIM", "-N1"},     {"INFO", "DROPINFO", "-N1"},    {"HELP", "DROPSHIM", "-?"},
+    {"BADARG", "DROPSHIM", "N1"},    {"MISSING", "DROPSHIM", "-N3"}, {"BIOS", "DROPINFO", "-D -N3"},
     {"NOCREATE", "DROPSHIM", "-N1"}, {"REMOTE", "DROPSHIM", "-N2"},
 };
 
@@ -149,8 +149,8 @@ TEST_F(DosPrograms, ConvertersWriteTheNativeDropfilesAndNodeFiles) {
   std::vector<uint8_t> dorinfo = dosBoard->ReadFile("INFO/DORINFO.DEF");
   EXPECT_EQ(fixtures::DropfileLines(dorinfo).size(), 12u);
   EXPECT_EQ(dorinfo, nativeBoard->ReadFile("INFO/DORINFO.DEF"));
-  for (const std::string& name : {fixtures::NodeRecordName(1), fixtures::NodeConfigName(1), fixtures::NodeRecordName(2),
-                                  fixtures::NodeConfigName(2)}) {
+  for (const std::string& name : {fixtures::NodeRecordName(1), fixtures::NodeConfigName(1),
+                                  fixtures::NodeRecordName(2), fixtures::NodeConfigName(2)}) {
     std::vector<uint8_t> dosBytes = dosBoard->ReadFile(name);
     EXPECT_FALSE(dosBytes.empty()) << name;
     EXPECT_EQ(dosBytes, nativeBoard->ReadFile(name)) << name;

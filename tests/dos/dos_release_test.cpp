@@ -87,9 +87,11 @@ TEST(DosExecutables, EachUnder48KiBWithCodeAndDataInASegmentEach) {
 // instruction from after the 80386 fails it, 386 code passes.
 int CheckInstructions(const std::string& dir, const std::string& name, const std::string& code) {
   std::ofstream(dir + "/" + name + ".s") << ".code16\n.text\n.globl _start\n_start:\n" << code << "\nret\n";
-  std::string command = "as --32 -o '" + dir + "/" + name + ".o' '" + dir + "/" + name + ".s' && ld -m elf_i386 -Ttext 0x100 -o '" +
-                        dir + "/" + name + ".elf' '" + dir + "/" + name + ".o' && python3 '" + GANTRY_SOURCE_DIR +
-                        "/cmake/check_dos_executable.py' --instructions '" + dir + "/" + name + ".elf' 2>/dev/null";
+  std::string command = "as --32 -o '" + dir + "/" + name + ".o' '" + dir + "/" + name +
+                        ".s' && ld -m elf_i386 -Ttext 0x100 -o '" + dir + "/" + name + ".elf' '" + dir + "/" +
+                        name + ".o' && python3 '" + GANTRY_SOURCE_DIR +
+                        "/cmake/check_dos_executable.py' --instructions '" + dir + "/" + name +
+                        ".elf' 2>/dev/null";
   return std::system(command.c_str());
 }
 
@@ -101,9 +103,9 @@ TEST(DosBuildCheck, RefusesInstructionsTheProcessorLacks) {
     const char* code;
   };
   const Case later[] = {
-      {"cmov", "cmovz %ax, %bx"},        {"bswap", "bswap %eax"},       {"cmpxchg", "cmpxchg %bx, %cx"},
-      {"xadd", "xadd %ax, %bx"},          {"cpuid", "cpuid"},            {"rdtsc", "rdtsc"},
-      {"sse", "movss %xmm0, %xmm1"},      {"x87", "fld1"},               {"invlpg", "invlpg (%bx)"},
+      {"cmov", "cmovz %ax, %bx"},    {"bswap", "bswap %eax"}, {"cmpxchg", "cmpxchg %bx, %cx"},
+      {"xadd", "xadd %ax, %bx"},     {"cpuid", "cpuid"},      {"rdtsc", "rdtsc"},
+      {"sse", "movss %xmm0, %xmm1"}, {"x87", "fld1"},         {"invlpg", "invlpg (%bx)"},
   };
   for (const Case& c : later) {
     EXPECT_NE(CheckInstructions(dir, c.name, c.code), 0) << c.name;
@@ -167,10 +169,10 @@ TEST(DosRelease, ReadmeCoversSwitchesExitCodesHomeAndBothDropfiles) {
 TEST(DosRelease, ReadmeExplainsEveryConverterMessage) {
   std::string readme = ReadText(BuiltDosProgram("release/README.TXT"));
   ASSERT_FALSE(readme.empty());
-  for (const char* needle : {"IF NOT EXIST DOOR.SYS", "No dropfile.", "No Configfile.",
-                             "PCEXPRESS home directory too long", "Failed to open port: 8906",
-                             "Failed to open port: 2950", "No carrier...", "Could not erase DOOR.SYS",
-                             "Not enough memory", "ESC[6n"})
+  for (const char* needle :
+       {"IF NOT EXIST DOOR.SYS", "No dropfile.", "No Configfile.", "PCEXPRESS home directory too long",
+        "Failed to open port: 8906", "Failed to open port: 2950", "No carrier...", "Could not erase DOOR.SYS",
+        "Not enough memory", "ESC[6n"})
     EXPECT_NE(readme.find(needle), std::string::npos) << needle;
 }
 

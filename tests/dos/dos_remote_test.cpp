@@ -37,9 +37,9 @@ using records::RecordBytes;
 enum class Caller { AnswersTheProbe, Silent, HangsUp, None };
 
 struct RemoteCase {
-  const char* tag;     // also the door directory
+  const char* tag;  // also the door directory
   int node;
-  int commDriver;      // 1 UART, 3 FOSSIL
+  int commDriver;  // 1 UART, 3 FOSSIL
   Caller caller;
   const char* board;   // LINE.COM's mode before the run: "W", or "WF" with the FIFO on
   size_t hangUpAfter;  // bytes of the two probes a caller who hangs up takes
@@ -49,12 +49,9 @@ struct RemoteCase {
 // carrier), in the second after its mark, and after both (only the probe's
 // own wait is left to notice).
 const RemoteCase kCases[] = {
-    {"ANSWERS", 2, 1, Caller::AnswersTheProbe, "W", 0},
-    {"SILENT", 3, 1, Caller::Silent, "WF", 0},
-    {"HANGUP", 4, 1, Caller::HangsUp, "W", 2},
-    {"HANGUP2", 6, 1, Caller::HangsUp, "W", 12},
-    {"HANGUP3", 7, 1, Caller::HangsUp, "W", 8},
-    {"FOSSIL", 5, 3, Caller::None, nullptr, 0},
+    {"ANSWERS", 2, 1, Caller::AnswersTheProbe, "W", 0}, {"SILENT", 3, 1, Caller::Silent, "WF", 0},
+    {"HANGUP", 4, 1, Caller::HangsUp, "W", 2},          {"HANGUP2", 6, 1, Caller::HangsUp, "W", 12},
+    {"HANGUP3", 7, 1, Caller::HangsUp, "W", 8},         {"FOSSIL", 5, 3, Caller::None, nullptr, 0},
 };
 
 const RemoteCase& Find(const std::string& tag) {
@@ -94,7 +91,8 @@ std::string Call(const RemoteCase* call, const ModemCallers& callers, int line) 
         return received;
       }
       if (kind == Caller::AnswersTheProbe && received.size() >= cursorRequest.size() &&
-          received.compare(received.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) == 0) {
+          received.compare(received.size() - cursorRequest.size(), cursorRequest.size(), cursorRequest) ==
+              0) {
         const char report[] = "\x1b[12;40R";
         send(line, report, sizeof report - 1, 0);
       }
@@ -135,7 +133,8 @@ class DosRemote : public ::testing::Test {
       session->AddCase(run);
     }
     callers = std::make_unique<ModemCallers>(
-        port, calls.size(), [calls](const ModemCallers& all, size_t n, int line) { return Call(calls[n], all, line); });
+        port, calls.size(),
+        [calls](const ModemCallers& all, size_t n, int line) { return Call(calls[n], all, line); });
     ran = session->Run(&error);
     callers->Join();
   }
@@ -177,7 +176,8 @@ class DosRemote : public ::testing::Test {
     EXPECT_TRUE(callers->Connected(CallIndex(tag))) << tag << ": the test never reached DOSBox's modem";
     std::vector<uint8_t> modem = board->ReadFile(tag + "/MODEM.TXT");
     std::string modemText(modem.begin(), modem.end());
-    EXPECT_EQ(session->ExitCode("W" + tag), 0) << tag << ": no carrier before the run; the modem said: " << modemText;
+    EXPECT_EQ(session->ExitCode("W" + tag), 0)
+        << tag << ": no carrier before the run; the modem said: " << modemText;
     EXPECT_NE(modemText.find("CONNECT 57600"), std::string::npos) << tag << ": " << modemText;
   }
 
@@ -215,7 +215,8 @@ TEST_F(DosRemote, DoorSysGraphicsLineFollowsTheCallersTerminal) {
     SCOPED_TRACE(e.tag);
     ExpectCarrierBeforeTheRun(e.tag);
     EXPECT_EQ(session->ExitCode(e.tag), 0);
-    std::vector<std::string> lines = fixtures::DropfileLines(board->ReadFile(std::string(e.tag) + "/DOOR.SYS"));
+    std::vector<std::string> lines =
+        fixtures::DropfileLines(board->ReadFile(std::string(e.tag) + "/DOOR.SYS"));
     ASSERT_EQ(lines.size(), 52u);
     EXPECT_EQ(lines[0], "COM1:");
     EXPECT_EQ(lines[19], e.graphics);
@@ -239,9 +240,9 @@ TEST_F(DosRemote, LineIsLeftUpAndTheUartAsTheBoardLeftIt) {
     std::map<std::string, int> registers = Registers(board->ReadFile(std::string(e.tag) + "/LINE.TXT"));
     ASSERT_EQ(registers.size(), 3u) << "LINE.COM R wrote no registers";
     EXPECT_EQ(registers["IIR"] & 0xC0, e.fifoBits);
-    EXPECT_EQ(registers["MCR"], 0x03);            // DTR and RTS up, OUT2 off, as before the run
-    EXPECT_EQ(registers["MSR"] & 0x80, 0x80);     // carrier
-    EXPECT_EQ(registers["IIR"] & 0x01, 0x01);     // no interrupt pending: IER as it was, 0
+    EXPECT_EQ(registers["MCR"], 0x03);         // DTR and RTS up, OUT2 off, as before the run
+    EXPECT_EQ(registers["MSR"] & 0x80, 0x80);  // carrier
+    EXPECT_EQ(registers["IIR"] & 0x01, 0x01);  // no interrupt pending: IER as it was, 0
   }
 }
 

@@ -77,9 +77,10 @@ bool DosBoxSession::Run(std::string* error) {
     for (const std::string& line : c.after) batch << line << "\r\n";
   }
   batch << "SET GANTRY_SCREEN_DUMP=\r\nCD \\\r\nECHO done>C:\\DONE.TXT\r\n";
-  std::string conf =
-      "[sdl]\noutput=surface\n[dosbox]\nmachine=" + machine_ + "\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
-      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=" + serial1_ + "\nserial2=disabled\n";
+  std::string conf = "[sdl]\noutput=surface\n[dosbox]\nmachine=" + machine_ +
+                     "\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
+                     "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=" +
+                     serial1_ + "\nserial2=disabled\n";
   std::string confPath = HostPath("DOSBOX.CNF");
   if (!WriteText(HostPath("RUN.BAT"), batch.str()) || !WriteText(HostPath("EXITCODE.BAT"), ExitCodeBatch()) ||
       !WriteText(confPath, conf)) {
@@ -88,9 +89,9 @@ bool DosBoxSession::Run(std::string* error) {
   }
   std::string log = HostPath("DOSBOX.LOG");
   // HOME in the drive: each run keeps DOSBox's own settings file to itself.
-  std::string command = "HOME='" + drive_ + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf '" + confPath +
-                        "' -c 'mount c \"" + drive_ + "\"' -c 'c:' -c 'CALL RUN.BAT' -c 'exit' >'" + log +
-                        "' 2>&1";
+  std::string command =
+      "HOME='" + drive_ + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 dosbox -conf '" +
+      confPath + "' -c 'mount c \"" + drive_ + "\"' -c 'c:' -c 'CALL RUN.BAT' -c 'exit' >'" + log + "' 2>&1";
   int status = std::system(command.c_str());
   if (ReadText(HostPath("DONE.TXT")).empty()) {
     *error = "DOSBox did not finish the batch (status " + std::to_string(status) + "): " + ReadText(log);

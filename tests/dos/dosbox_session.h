@@ -38,7 +38,7 @@ class DosBoxSession {
 
   // The case's exit code 0..255, -1 when the batch did not record one.
   int ExitCode(const std::string& tag) const;
-  std::string ScreenDumpPath(const std::string& tag) const;  // host path
+  std::string ScreenDumpPath(const std::string& tag) const;    // host path
   std::string HostPath(const std::string& dosRelative) const;  // C:\A\B -> drive/A/B
 
  private:

@@ -54,9 +54,7 @@ bool Same(const char* a, uint16_t length, const char* b) {
   return b[length] == 0;
 }
 
-void OpenResults() {
-  outOpen = DosCreate("PROBE.TXT", 9, &out) == 0;
-}
+void OpenResults() { outOpen = DosCreate("PROBE.TXT", 9, &out) == 0; }
 
 // --- ARGS: every argument as the program got it -----------------------------
 void Args() {
@@ -323,7 +321,8 @@ void Bios() {
   CallInterrupt(0x15, c);
   Line("config-carry", c.flags & 1);
   Line("config-length-ok", ReadFarWord(c.es, c.bx) >= 8 ? 1 : 0);
-  Line("config-model-as-f000", ReadFarByte(c.es, static_cast<uint16_t>(c.bx + 2)) == ReadFarByte(0xF000, 0xFFFE) ? 1 : 0);
+  Line("config-model-as-f000",
+       ReadFarByte(c.es, static_cast<uint16_t>(c.bx + 2)) == ReadFarByte(0xF000, 0xFFFE) ? 1 : 0);
   // The speaker: both gate bits of port 61h on while a tone sounds.
   Sound(440);
   Line("gates-on", InPort(0x61) & 3);

@@ -162,21 +162,36 @@ TEST_F(DosPlatform, HeapHookAnswersAndFreedBlocksMerge) {
 TEST_F(DosPlatform, FileServicesGiveDosErrorNumbers) {
   Results r = Read("FILES");
   const Expected expected = {
-      {"create", "0"},          {"write", "0"},        {"written", "8"},
-      {"seek", "0"},            {"read", "0"},         {"read-count", "6"},
-      {"read-text", "CDEFGH"},  {"close", "0"},        {"close-again", "6"},   // invalid handle
-      {"open-missing", "2"},    {"open-no-path", "3"}, {"open-read", "0"},     // not found, no path
-      {"open-nul-inside", "3"}, {"open-too-long", "3"},
-      {"write-read-only-handle", "5"},                                         // access denied
-      {"attributes", "0"},      {"directory-attr", "16"},
-      {"erase", "0"},           {"erase-again", "2"},
-      {"rewrite", "0"},         {"blockwrite", "0"},   {"record", "4444"},
-      {"past-end", "100"},      {"not-open", "103"},
+      {"create", "0"},
+      {"write", "0"},
+      {"written", "8"},
+      {"seek", "0"},
+      {"read", "0"},
+      {"read-count", "6"},
+      {"read-text", "CDEFGH"},
+      {"close", "0"},
+      {"close-again", "6"},  // invalid handle
+      {"open-missing", "2"},
+      {"open-no-path", "3"},
+      {"open-read", "0"},  // not found, no path
+      {"open-nul-inside", "3"},
+      {"open-too-long", "3"},
+      {"write-read-only-handle", "5"},  // access denied
+      {"attributes", "0"},
+      {"directory-attr", "16"},
+      {"erase", "0"},
+      {"erase-again", "2"},
+      {"rewrite", "0"},
+      {"blockwrite", "0"},
+      {"record", "4444"},
+      {"past-end", "100"},
+      {"not-open", "103"},
   };
   ExpectValues(r, expected);
   EXPECT_FALSE(drive->Exists("FILES/DATA.BIN"));
-  EXPECT_EQ(drive->ReadFile("FILES/RECORDS.BIN"),
-            (std::vector<uint8_t>{'1', '1', '1', '1', '2', '2', '2', '2', '3', '3', '3', '3', '4', '4', '4', '4'}));
+  EXPECT_EQ(
+      drive->ReadFile("FILES/RECORDS.BIN"),
+      (std::vector<uint8_t>{'1', '1', '1', '1', '2', '2', '2', '2', '3', '3', '3', '3', '4', '4', '4', '4'}));
 }
 
 TEST_F(DosPlatform, TickMovesAndNeverGoesBackEvenAtMidnight) {

@@ -38,10 +38,9 @@ struct KeySequence {
 const KeySequence kKeySequences[] = {
     {kKeyUp, "\x1b[A"},      {kKeyDown, "\x1b[B"},      {kKeyRight, "\x1b[C"},   {kKeyLeft, "\x1b[D"},
     {kKeyHome, "\x1b[H"},    {kKeyEnd, "\x1b[F"},       {kKeyInsert, "\x1b[2~"}, {kKeyDelete, "\x1b[3~"},
-    {kKeyPageUp, "\x1b[5~"}, {kKeyPageDown, "\x1b[6~"},
-    {kKeyF1, "\x1bOP"},      {kKeyF2, "\x1bOQ"},       {kKeyF3, "\x1bOR"},     {kKeyF4, "\x1bOS"},
-    {kKeyF5, "\x1b[15~"},    {kKeyF6, "\x1b[17~"},     {kKeyF7, "\x1b[18~"},   {kKeyF8, "\x1b[19~"},
-    {kKeyF9, "\x1b[20~"},    {kKeyF10, "\x1b[21~"},
+    {kKeyPageUp, "\x1b[5~"}, {kKeyPageDown, "\x1b[6~"}, {kKeyF1, "\x1bOP"},      {kKeyF2, "\x1bOQ"},
+    {kKeyF3, "\x1bOR"},      {kKeyF4, "\x1bOS"},        {kKeyF5, "\x1b[15~"},    {kKeyF6, "\x1b[17~"},
+    {kKeyF7, "\x1b[18~"},    {kKeyF8, "\x1b[19~"},      {kKeyF9, "\x1b[20~"},    {kKeyF10, "\x1b[21~"},
 };
 
 std::string Shown(const std::string& text) {

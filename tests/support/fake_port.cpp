@@ -1,8 +1,8 @@
 #include "fake_port.h"
 
+#include "kit/base/session_state.h"
 #include "kit/console/local_console.h"
 #include "kit/output/output_path.h"
-#include "kit/base/session_state.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 

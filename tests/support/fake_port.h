@@ -11,14 +11,14 @@
 namespace fake_port {
 
 struct Line {
-  std::string sent;          // every byte PutChar took, in order
-  bool carrier = true;       // DCD in the modem status
+  std::string sent;            // every byte PutChar took, in order
+  bool carrier = true;         // DCD in the modem status
   uint8_t otherStatus = 0x30;  // the rest of the modem-status byte (CTS, DSR)
-  int charsWaiting = 0;      // CharReady answers true while this is above 0
-  int busyPolls = 0;         // TransmitReady answers false this many times first
-  int transmitPolls = 0;     // TransmitReady calls
-  int inputFlushes = 0;      // FlushBuffers calls for the receive side
-  int carrierQueries = 0;    // GetModemStatus calls
+  int charsWaiting = 0;        // CharReady answers true while this is above 0
+  int busyPolls = 0;           // TransmitReady answers false this many times first
+  int transmitPolls = 0;       // TransmitReady calls
+  int inputFlushes = 0;        // FlushBuffers calls for the receive side
+  int carrierQueries = 0;      // GetModemStatus calls
 };
 
 // Installs the fake driver with a fresh line, KitPort on its record.

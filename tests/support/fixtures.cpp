@@ -39,7 +39,8 @@ void SetNumber(records::RecordBytes& record, const records::FieldTable& table, c
   Set(record, table, name, value);
 }
 
-bool WriteRemoteNode(const TempBbs& bbs, int node, uint8_t commDriver, bool longFile, RemoteNodeFiles* written) {
+bool WriteRemoteNode(const TempBbs& bbs, int node, uint8_t commDriver, bool longFile,
+                     RemoteNodeFiles* written) {
   RemoteNodeFiles files;
   files.record = DefaultRemoteNodeRecord(node);
   files.config = DefaultNodeConfig();
@@ -116,7 +117,9 @@ bool TempBbs::WriteConferences(const std::vector<records::RecordBytes>& conferen
   return WriteFile("CONFER.CFG", bytes);
 }
 
-bool TempBbs::WriteBbsDat(const records::RecordBytes& stats) const { return WriteFile("BBS.DAT", stats.bytes); }
+bool TempBbs::WriteBbsDat(const records::RecordBytes& stats) const {
+  return WriteFile("BBS.DAT", stats.bytes);
+}
 
 bool TempBbs::WriteDescribed(const std::string& name, records::FileKind kind, const std::string& description,
                              std::string* error) const {

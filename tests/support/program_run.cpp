@@ -61,7 +61,8 @@ ProgramRun Start(const std::string& program, const std::vector<std::string>& arg
   if (!outputClosed) {
     char buffer[4096];
     ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(n));
+    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
+      run.output.append(buffer, static_cast<size_t>(n));
     close(pipeFds[0]);
   }
   int status = 0;
@@ -78,7 +79,8 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
 }
 
 ProgramRun RunBuiltProgramWithOutputClosed(const std::string& program, const std::vector<std::string>& args,
-                                           const std::vector<std::string>& env, const std::string& workingDir) {
+                                           const std::vector<std::string>& env,
+                                           const std::string& workingDir) {
   return Start(program, args, env, workingDir, true);
 }
 

@@ -20,7 +20,8 @@ ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::st
                            const std::vector<std::string>& env, const std::string& workingDir);
 // The same with standard output a pipe whose reader has already gone away.
 ProgramRun RunBuiltProgramWithOutputClosed(const std::string& program, const std::vector<std::string>& args,
-                                           const std::vector<std::string>& env, const std::string& workingDir);
+                                           const std::vector<std::string>& env,
+                                           const std::string& workingDir);
 // The same, calling `whileRunning` with the program's process id once it
 // has started (to signal it, say); the output is read after it returns.
 ProgramRun RunBuiltProgramWhile(const std::string& program, const std::vector<std::string>& args,

@@ -48,7 +48,8 @@ bool ReadScreenDump(const std::string& path, ScreenDump& dump) {
   }
   if (!std::getline(in, line)) return false;
   unsigned attr = 0;
-  if (std::sscanf(line.c_str(), "cursor %d %d attr %X mode %d", &dump.cursorX, &dump.cursorY, &attr, &dump.mode) != 4)
+  if (std::sscanf(line.c_str(), "cursor %d %d attr %X mode %d", &dump.cursorX, &dump.cursorY, &attr,
+                  &dump.mode) != 4)
     return false;
   dump.attr = static_cast<int>(attr);
   return true;

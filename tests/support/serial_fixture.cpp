@@ -1,8 +1,8 @@
 #include "serial_fixture.h"
 
+#include "kit/base/utilities.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/uart_internal.h"
-#include "kit/base/utilities.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"

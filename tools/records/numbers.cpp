@@ -9,12 +9,17 @@ namespace records {
 NumberRange RangeOf(FieldType type) {
   switch (type) {
     case FieldType::U8:
-    case FieldType::Flag: return {0, 0xFF};
-    case FieldType::U16: return {0, 0xFFFF};
-    case FieldType::S16: return {-0x8000, 0x7FFF};
-    case FieldType::S32: return {-0x80000000LL, 0x7FFFFFFF};
+    case FieldType::Flag:
+      return {0, 0xFF};
+    case FieldType::U16:
+      return {0, 0xFFFF};
+    case FieldType::S16:
+      return {-0x8000, 0x7FFF};
+    case FieldType::S32:
+      return {-0x80000000LL, 0x7FFFFFFF};
     case FieldType::String:
-    case FieldType::Date: break;
+    case FieldType::Date:
+      break;
   }
   return {0, 0};
 }
@@ -94,9 +99,12 @@ int64_t ReadFieldNumber(const std::vector<uint8_t>& bytes, const Field& field, s
     bits |= byte << (8 * i);
   }
   switch (field.Type) {
-    case FieldType::S16: return static_cast<int16_t>(bits);
-    case FieldType::S32: return static_cast<int32_t>(bits);
-    default: return bits;
+    case FieldType::S16:
+      return static_cast<int16_t>(bits);
+    case FieldType::S32:
+      return static_cast<int32_t>(bits);
+    default:
+      return bits;
   }
 }
 

@@ -57,10 +57,14 @@ bool IsText(FieldType type) { return type == FieldType::String || type == FieldT
 
 const FieldTable& TableFor(FileKind kind) {
   switch (kind) {
-    case FileKind::NodeRecord: return kNodeRecordFields;
-    case FileKind::NodeConfig: return kNodeConfigFields;
-    case FileKind::Conferences: return kConferenceFields;
-    case FileKind::BbsStats: return kBbsStatsFields;
+    case FileKind::NodeRecord:
+      return kNodeRecordFields;
+    case FileKind::NodeConfig:
+      return kNodeConfigFields;
+    case FileKind::Conferences:
+      return kConferenceFields;
+    case FileKind::BbsStats:
+      return kBbsStatsFields;
   }
   return kNodeRecordFields;
 }
@@ -247,8 +251,8 @@ struct Escape {
   char value;
 };
 const Escape kEscapes[] = {
-    {'\\', '\\'}, {'"', '"'},   {'\'', '\''}, {'?', '?'},  {'a', '\a'}, {'b', '\b'},   {'f', '\f'},
-    {'n', '\n'},  {'r', '\r'},  {'t', '\t'},  {'v', '\v'}, {'0', '\0'}, {'e', '\x1B'},
+    {'\\', '\\'}, {'"', '"'},  {'\'', '\''}, {'?', '?'},  {'a', '\a'}, {'b', '\b'},   {'f', '\f'},
+    {'n', '\n'},  {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'0', '\0'}, {'e', '\x1B'},
 };
 
 int HexDigit(char ch) {

@@ -38,7 +38,7 @@ using ::FieldType;
 using Field = ::ImageField;
 
 struct FieldTable {
-  const char* title;    // a line about the file, for the description's head
+  const char* title;  // a line about the file, for the description's head
   uint16_t recordSize;
   const Field* fields;
   size_t fieldCount;
@@ -86,8 +86,8 @@ size_t EntryOffset(const Field& field, size_t index);
 // a text longer than its capacity; the record is then unchanged. A string set
 // writes the length byte and the characters and leaves the rest of the field
 // as it was. The record grows with zeros when it is too short for the field.
-bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name,
-              const std::string& text, std::string* error = nullptr);
+bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name, const std::string& text,
+              std::string* error = nullptr);
 bool SetField(RecordBytes& record, const FieldTable& table, const std::string& name, int64_t value,
               std::string* error = nullptr);
 // Writes `data` from `offset` on, growing the record as needed.

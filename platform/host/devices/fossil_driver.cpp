@@ -3,10 +3,11 @@
 // moves characters at the rate set with function 00h. Ports are numbered as
 // DX gives them (0 is COM1); a port without a line is not served, so its
 // initialisation answers nothing, as the plain BIOS would.
+#include "platform/host/devices/fossil_driver.h"
+
 #include <map>
 #include <memory>
 
-#include "platform/host/devices/fossil_driver.h"
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/line_timing.h"
 #include "platform/host/devices/machine_events.h"
@@ -59,8 +60,8 @@ struct FossilPort {
   bool active = false;
   bool dtr = false;
   uint8_t flowControl = 0;
-  bool heldByXoff = false;     // the far end sent XOFF
-  bool sentXoff = false;       // we asked the far end to pause
+  bool heldByXoff = false;  // the far end sent XOFF
+  bool sentXoff = false;    // we asked the far end to pause
   bool sending = false;
   uint8_t sendingValue = 0;
   uint64_t sendDoneAt = 0;
@@ -163,8 +164,8 @@ uint64_t NextEventOf(void* ctx) {
   auto* p = static_cast<FossilPort*>(ctx);
   uint64_t next = kNever;
   if (p->sending) {
-    bool eachCounts = p->output.Full() || p->output.count == 0 || OutputHeld(*p) ||
-                      (p->flowControl & kFlowXonXoffReceive);
+    bool eachCounts =
+        p->output.Full() || p->output.count == 0 || OutputHeld(*p) || (p->flowControl & kFlowXonXoffReceive);
     next = eachCounts ? p->sendDoneAt : p->sendDoneAt + p->output.count * CharacterNs(*p);
   }
   uint64_t arrival = ArrivalAt(*p);
@@ -225,7 +226,9 @@ bool WaitFor(FossilPort& p, Ready ready) {
 void CopyDriverInfo(FossilPort& p, Registers& r) {
   uint8_t info[19] = {};
   uint32_t id = (static_cast<uint32_t>(kIdSegment) << 16) | kIdOffset;
-  uint16_t words[] = {sizeof info, 0, 0, 0, kBufferSize, static_cast<uint16_t>(kBufferSize - p.input.count),
+  uint16_t words[] = {sizeof info, 0,
+                      0,           0,
+                      kBufferSize, static_cast<uint16_t>(kBufferSize - p.input.count),
                       kBufferSize, static_cast<uint16_t>(kBufferSize - p.output.count)};
   info[0] = LowByte(words[0]);
   info[1] = static_cast<uint8_t>(words[0] >> 8);

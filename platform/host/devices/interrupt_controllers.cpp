@@ -40,7 +40,9 @@ void ClearHighestInService(Pic8259& pic) {
   if (highest != kNoIrq) pic.inService &= static_cast<uint8_t>(~(1 << highest));
 }
 
-Pic8259& ChipAt(InterruptControllers& pics, uint16_t port) { return (port & 0x80) ? pics.slave : pics.master; }
+Pic8259& ChipAt(InterruptControllers& pics, uint16_t port) {
+  return (port & 0x80) ? pics.slave : pics.master;
+}
 
 void Command(Pic8259& pic, uint8_t value) {
   if (value & 0x10) {  // ICW1: start of initialisation
@@ -142,7 +144,8 @@ bool AcknowledgeInterrupt(InterruptControllers& pics, uint8_t* irq, uint8_t* vec
     return true;
   }
   uint8_t slaveRequest = DeliverableRequest(pics.slave);
-  if (slaveRequest == kNoIrq) slaveRequest = 7;  // withdrawn: the slave answers with its lowest vector
+  if (slaveRequest == kNoIrq)
+    slaveRequest = 7;  // withdrawn: the slave answers with its lowest vector
   else {
     uint8_t slaveBit = static_cast<uint8_t>(1 << slaveRequest);
     pics.slave.requests &= static_cast<uint8_t>(~slaveBit);

@@ -9,11 +9,11 @@ namespace platform {
 namespace host {
 
 struct Pic8259 {
-  uint8_t requests = 0;     // IRR: edges seen and not yet acknowledged
-  uint8_t inService = 0;    // ISR
-  uint8_t mask = 0xFF;      // IMR: a set bit masks the input
-  uint8_t lines = 0;        // the input levels as the devices drive them
-  uint8_t vectorBase = 0;   // ICW2
+  uint8_t requests = 0;        // IRR: edges seen and not yet acknowledged
+  uint8_t inService = 0;       // ISR
+  uint8_t mask = 0xFF;         // IMR: a set bit masks the input
+  uint8_t lines = 0;           // the input levels as the devices drive them
+  uint8_t vectorBase = 0;      // ICW2
   bool readInService = false;  // OCW3: port 20h/A0h reads ISR instead of IRR
   uint8_t initStep = 0;        // the ICW the data port expects next (2..4), 0 when none
   bool single = false;         // ICW1: no ICW3

@@ -26,8 +26,8 @@ constexpr uint8_t kLineFraming = 0x08;
 
 struct IncomingByte {
   uint8_t value;
-  bool isBreak;       // a break condition: arrives as 00h with BI and FE
-  uint64_t readyAt;   // when it was there to be received
+  bool isBreak;        // a break condition: arrives as 00h with BI and FE
+  uint64_t readyAt;    // when it was there to be received
   uint8_t errors = 0;  // kLineOverrun, kLineParity, kLineFraming
 };
 

@@ -34,7 +34,8 @@ bool SplitHostPort(const std::string& text, std::string* host, uint16_t* port) {
   size_t colon = text.rfind(':');
   if (colon == std::string::npos) return false;
   *host = text.substr(0, colon);
-  if (host->size() >= 2 && host->front() == '[' && host->back() == ']') *host = host->substr(1, host->size() - 2);
+  if (host->size() >= 2 && host->front() == '[' && host->back() == ']')
+    *host = host->substr(1, host->size() - 2);
   return !host->empty() && ParsePort(text.substr(colon + 1), port);
 }
 
@@ -53,7 +54,8 @@ std::unique_ptr<LineBackEnd> OpenLine(const std::string& setting, std::string* e
   if (kind == "tcp" && SplitHostPort(rest, &host, &port)) return ConnectOut(host, port, error);
   if (kind == "telnet-listen" && SplitHostPort(rest, &host, &port))
     return SpeakTelnet(ListenForCaller(host, port, error));
-  if (kind == "telnet" && SplitHostPort(rest, &host, &port)) return SpeakTelnet(ConnectOut(host, port, error));
+  if (kind == "telnet" && SplitHostPort(rest, &host, &port))
+    return SpeakTelnet(ConnectOut(host, port, error));
   if (kind == "pty" && colon == std::string::npos) return OpenPty(error);
   if (kind == "stdio" && colon == std::string::npos) return OpenStdioLine(error);
   if (kind == "serial" && !rest.empty()) return OpenSerialDevice(rest, error);

@@ -12,10 +12,10 @@ namespace {
 constexpr uint64_t kNsPerMs = 1000000;
 
 struct MachineTimeState {
-  uint64_t offset = 0;       // machine time minus host time
-  uint64_t latest = 0;       // the latest machine time handed out
+  uint64_t offset = 0;        // machine time minus host time
+  uint64_t latest = 0;        // the latest machine time handed out
   uint64_t fixedMs = kNever;  // the fixed clock's millisecond that `fixedNs` lies in
-  uint64_t fixedNs = 0;      // nanoseconds past `fixedMs`
+  uint64_t fixedNs = 0;       // nanoseconds past `fixedMs`
   bool catchingUp = false;
   uint64_t catchUpAt = 0;
   uint64_t spentUntil = 0;  // where time a handler spent has brought the machine

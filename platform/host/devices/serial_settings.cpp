@@ -31,8 +31,8 @@ struct ModelName {
   UartModel model;
 };
 constexpr ModelName kModelNames[] = {
-    {"8250", UartModel::Uart8250B},     {"8250B", UartModel::Uart8250B},  {"8250A", UartModel::Uart16450},
-    {"16450", UartModel::Uart16450},    {"16550", UartModel::Uart16550},  {"16550A", UartModel::Uart16550A},
+    {"8250", UartModel::Uart8250B},  {"8250B", UartModel::Uart8250B}, {"8250A", UartModel::Uart16450},
+    {"16450", UartModel::Uart16450}, {"16550", UartModel::Uart16550}, {"16550A", UartModel::Uart16550A},
 };
 
 const char* Setting(const std::string& name) {
@@ -50,8 +50,8 @@ bool ModelFor(int com, UartModel* model) {
       *model = row.model;
       return true;
     }
-  std::fprintf(stderr, "%s \"%s\" is not 8250B, 8250A, 16450, 16550 or 16550A; COM%d left out\n", name.c_str(),
-               text, com);
+  std::fprintf(stderr, "%s \"%s\" is not 8250B, 8250A, 16450, 16550 or 16550A; COM%d left out\n",
+               name.c_str(), text, com);
   return false;
 }
 
@@ -70,8 +70,8 @@ void LeavePortAsABbsDoes(int com, uint16_t base) {
     if (*end == 0 && value >= 2 && value <= 115200)
       baud = static_cast<uint32_t>(value);
     else
-      std::fprintf(stderr, "%s \"%s\" is not a rate of 2 to 115200 bit/s; COM%d runs at %u\n", name.c_str(), text,
-                   com, static_cast<unsigned>(kDefaultBaud));
+      std::fprintf(stderr, "%s \"%s\" is not a rate of 2 to 115200 bit/s; COM%d runs at %u\n", name.c_str(),
+                   text, com, static_cast<unsigned>(kDefaultBaud));
   }
   uint16_t divisor = static_cast<uint16_t>(115200 / baud);
   OutPort(static_cast<uint16_t>(base + 3), 0x80);  // divisor latch
@@ -88,7 +88,8 @@ void AttachComPort(int com) {
   UartModel model;
   if (!ModelFor(com, &model)) return;
   std::string error;
-  if (!AttachComLine(com, line, &error)) std::fprintf(stderr, "%s: %s; COM%d left out\n", name.c_str(), error.c_str(), com);
+  if (!AttachComLine(com, line, &error))
+    std::fprintf(stderr, "%s: %s; COM%d left out\n", name.c_str(), error.c_str(), com);
 }
 
 void AttachFossilPorts() {

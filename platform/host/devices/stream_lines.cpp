@@ -208,10 +208,10 @@ class StreamLine : public LineBackEnd {
   }
 
   int fd_ = -1;
-  bool closing_ = false;   // Close is under way (its final flush)
-  bool readable_ = false;  // the last poll found input (or a hang-up) not read since
-  bool sendBlocked_ = false;  // the descriptor took not all that was queued
-  bool outputHeld_ = false;   // CTS is down: the queue reached kOutputHoldAt
+  bool closing_ = false;            // Close is under way (its final flush)
+  bool readable_ = false;           // the last poll found input (or a hang-up) not read since
+  bool sendBlocked_ = false;        // the descriptor took not all that was queued
+  bool outputHeld_ = false;         // CTS is down: the queue reached kOutputHoldAt
   uint64_t lookedAt_ = kNotLooked;  // machine time of that poll
   std::deque<IncomingByte> incoming_;
   std::deque<uint8_t> outgoing_;
@@ -356,10 +356,10 @@ class SerialDeviceLine final : public StreamLine {
       uint32_t baud;
       speed_t speed;
     };
-    static const Rate kRates[] = {{50, B50},     {75, B75},     {110, B110},   {134, B134},   {150, B150},
-                                  {300, B300},   {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},
-                                  {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400},
-                                  {57600, B57600}, {115200, B115200}};
+    static const Rate kRates[] = {{50, B50},       {75, B75},       {110, B110},     {134, B134},
+                                  {150, B150},     {300, B300},     {600, B600},     {1200, B1200},
+                                  {1800, B1800},   {2400, B2400},   {4800, B4800},   {9600, B9600},
+                                  {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
     speed_t best = B9600;
     for (const Rate& rate : kRates)
       if (rate.baud <= baud) best = rate.speed;

@@ -255,7 +255,7 @@ class TelnetLine final : public LineBackEnd {
 
   std::unique_ptr<LineBackEnd> line_;
   bool connected_ = false;
-  OptionState local_[256] = {};  // options on this side, as the caller's DO and DONT set them
+  OptionState local_[256] = {};   // options on this side, as the caller's DO and DONT set them
   OptionState remote_[256] = {};  // options on the caller's side (its WILL and WONT)
   Parse parse_ = Parse::Data;
   uint8_t verb_ = 0;

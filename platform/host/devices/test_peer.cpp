@@ -42,7 +42,9 @@ void PeerInject(TestPeer* peer, const std::string& text) {
   PeerInject(peer, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-void PeerInjectBreak(TestPeer* peer) { peer->incoming.push_back(IncomingByte{0, true, MachineNanoseconds()}); }
+void PeerInjectBreak(TestPeer* peer) {
+  peer->incoming.push_back(IncomingByte{0, true, MachineNanoseconds()});
+}
 
 void PeerInjectWithError(TestPeer* peer, uint8_t value, LineError error) {
   static const uint8_t kErrors[] = {kLineOverrun, kLineParity, kLineFraming};

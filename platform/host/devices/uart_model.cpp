@@ -10,14 +10,14 @@ namespace host {
 namespace {
 
 // Register offsets.
-constexpr uint8_t kData = 0;         // RBR / THR, divisor low with DLAB
-constexpr uint8_t kInterrupts = 1;   // IER, divisor high with DLAB
-constexpr uint8_t kIdentify = 2;     // IIR on read, FCR on write
-constexpr uint8_t kLineControl = 3;  // LCR
-constexpr uint8_t kModemControl = 4; // MCR
-constexpr uint8_t kLineStatus = 5;   // LSR
-constexpr uint8_t kModemStatus = 6;  // MSR
-constexpr uint8_t kScratch = 7;      // SCR
+constexpr uint8_t kData = 0;          // RBR / THR, divisor low with DLAB
+constexpr uint8_t kInterrupts = 1;    // IER, divisor high with DLAB
+constexpr uint8_t kIdentify = 2;      // IIR on read, FCR on write
+constexpr uint8_t kLineControl = 3;   // LCR
+constexpr uint8_t kModemControl = 4;  // MCR
+constexpr uint8_t kLineStatus = 5;    // LSR
+constexpr uint8_t kModemStatus = 6;   // MSR
+constexpr uint8_t kScratch = 7;       // SCR
 
 // IER bits.
 constexpr uint8_t kIerReceived = 0x01;
