@@ -34,10 +34,8 @@
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
-#include "programs/common/dropfile_writer.h"
-#include "programs/common/missing_node_file.h"
-#include "programs/dropinfo/dorinfo_def.h"
-#include "programs/dropshim/door_sys.h"
+#include "programs/dropinfo/dropinfo_run.h"
+#include "programs/dropshim/dropshim_run.h"
 #include "tools/records/records.h"
 
 namespace {
@@ -46,24 +44,6 @@ const size_t kRecordSize = 1704;
 const size_t kConfigSize = 15211;
 
 std::string homeDir, doorDir;
-
-void DoorSysProgram() {
-  ClaimDropfile("DOOR.SYS");
-  KitInit();
-  KitStartup();
-  StopUnlessNodeFilesRead("PcEdoor.Da0 to Door.Sys ver 1.0");
-  WriteDoorSys();
-  platform::Halt(0);
-}
-
-void DorinfoDefProgram() {
-  ClaimDropfile("DORINFO.DEF");
-  KitInit();
-  KitStartup();
-  StopUnlessNodeFilesRead("PcEdoor.Da0 to Dorinfo.Def");
-  WriteDorinfoDef();
-  platform::Halt(0);
-}
 
 std::string MakeDir(const char* what) {
   const char* tmp = std::getenv("TMPDIR");
@@ -217,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* argv[] = {"C:\\DOORS\\DROPSHIM.EXE", nodeSwitch.c_str(), "-L", nullptr};
   std::string home = "PCEXPRESS=" + homeDir;
   const char* envp[] = {home.c_str(), nullptr};
-  int code = platform::host::RunProgram(doorSys ? DoorSysProgram : DorinfoDefProgram, 3, argv, envp);
+  int code = platform::host::RunProgram(doorSys ? RunDropshim : RunDropinfo, 3, argv, envp);
   platform::host::CloseAllHostFiles();
   FUZZ_CHECK(code == 0, "exit code %d", code);
 
