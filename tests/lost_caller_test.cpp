@@ -24,38 +24,15 @@
 #include "programs/common/missing_node_file.h"
 #include "programs/dropinfo/dorinfo_def.h"
 #include "programs/dropshim/door_sys.h"
+#include "support/fake_port.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
 #include "support/session_reset.h"
 
 namespace {
 
-struct Caller {
-  std::string sent;        // what reached the caller
-  size_t leavesAfter = 0;  // the carrier drops once this many bytes were sent
-  PortRecord record{};
-};
-Caller caller;
-
-void ClosePort(PortHandle& handle) {
-  ReleasePortSlot(handle);
-  handle = nullptr;
-}
-void OpenPort(PortHandle& handle, uint8_t, uint16_t, uint16_t) {
-  caller.record = PortRecord{};
-  caller.record.Options = kDefaultPortOptions;
-  caller.record.ErrorHandler = NoErrorHandler;
-  caller.record.CloseProc = ClosePort;
-  TakePortSlot(&caller.record, kFirstUartSlot);
-  handle = &caller.record;
-  SetCommResult(0);
-}
-uint8_t ModemStatus(PortRecord*) { return caller.sent.size() < caller.leavesAfter ? 0xB0 : 0x30; }
-bool Ready(PortRecord*) { return true; }
-void Take(PortRecord*, uint8_t ch) { caller.sent.push_back(static_cast<char>(ch)); }
-bool NothingReceived(PortRecord*) { return false; }
-void Flush(PortRecord*, bool, bool) {}
-void Lines(PortRecord*, bool, bool) {}
+// The carrier drops once the caller has taken this many bytes.
+size_t callerLeavesAfter = SIZE_MAX;
 
 // A program's main logic as its own source has it, with the fake port put
 // into the driver table once the communications layer is initialised.
@@ -63,13 +40,7 @@ template <const char* kDropfile, void (*kWrite)()>
 void Program() {
   ClaimDropfile(kDropfile);
   KitInit();
-  ActiveDriver.OpenPort = OpenPort;
-  ActiveDriver.GetModemStatus = ModemStatus;
-  ActiveDriver.TransmitReady = Ready;
-  ActiveDriver.PutChar = Take;
-  ActiveDriver.CharReady = NothingReceived;
-  ActiveDriver.FlushBuffers = Flush;
-  ActiveDriver.SetModemControl = Lines;
+  fake_port::InstallToOpen().carrierFor = callerLeavesAfter;
   KitStartup();
   StopUnlessNodeFilesRead("title");
   kWrite();
@@ -128,11 +99,10 @@ class LostCallerTest : public ::testing::Test {
     platform::host::ScreenReset();
     AnsiReset();
     platform::host::SetFixedClock(1997, 1, 5, 21, 14, 5, 0);
-    caller = Caller{};
-    caller.leavesAfter = leavesAfter;
+    callerLeavesAfter = leavesAfter;
     Outcome outcome{};
     outcome.code = RunKit(program.main, {"-N1"}, {"PCEXPRESS=" + bbs.dir});
-    outcome.sent = caller.sent;
+    outcome.sent = fake_port::Current().sent;
     for (const std::string& row : ScreenRows())
       outcome.noCarrierShown |= row.find("No carrier...") != std::string::npos;
     struct stat info;

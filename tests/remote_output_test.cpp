@@ -1,6 +1,6 @@
 // The output path's remote side: the carrier lost at every byte of the ANSI
-// probe (a lost caller, whatever input waits), a port that takes nothing for a minute, and the probe against
-// a caller on the emulated UART.
+// probe (a lost caller, whatever input waits), a port that takes nothing for
+// a minute, and the probe against a caller on the emulated UART.
 #include <gtest/gtest.h>
 
 #include <string>

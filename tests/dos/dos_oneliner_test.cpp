@@ -4,25 +4,19 @@
 // second sees it on the wall, literally, and adds nothing. Before each run
 // the batch does a board's part (LINE.COM W: line set up, auto-answer, wait
 // for carrier); after it LINE.COM R tells the caller the door has ended.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos/dosbox_session.h"
 #include "dos/modem_callers.h"
 #include "support/fixtures.h"
-#include "support/loopback_caller.h"
 #include "tools/records/records.h"
 
 namespace {
@@ -74,10 +68,10 @@ std::string MakeCall(const Call& call, const ModemCallers& callers, int line) {
   return received;
 }
 
-class DosOneliner : public ::testing::Test {
+class DosOneliner : public ModemSuite<DosOneliner> {
  protected:
   static void SetUpTestSuite() {
-    board = std::make_unique<fixtures::TempBbs>();
+    StartSession();
     records::RecordBytes caller = fixtures::DefaultRemoteNodeRecord(2);
     nodeRecord = caller.bytes;
     ASSERT_TRUE(board->WriteNodeRecord(2, caller));
@@ -87,10 +81,6 @@ class DosOneliner : public ::testing::Test {
     std::filesystem::copy_file(BuiltDosProgram("ONELINER.COM"), board->Path("ONELINER.COM"));
     std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
 
-    uint16_t port = FreeLoopbackPort();
-    session = std::make_unique<DosBoxSession>(board->dir);
-    session->SetSerial1("modem listenport:" + std::to_string(port));
-    session->AddSetup("SET PCEXPRESS=C:\\");
     // Both runs in the door's folder C:\WALL, as a board's batch starts it.
     for (const char* tag : {"ADD", "SEE"}) {
       DosCase run{tag, "WALL", "C:\\ONELINER.COM -N2", true};
@@ -99,31 +89,13 @@ class DosOneliner : public ::testing::Test {
       session->AddCase(run);
     }
     const std::vector<Call> calls = {{"y", kLine}, {"n", ""}};
-    callers = std::make_unique<ModemCallers>(
-        port, calls.size(),
-        [calls](const ModemCallers& all, size_t n, int line) { return MakeCall(calls[n], all, line); });
-    ran = session->Run(&error);
-    callers->Join();
+    RunWithCallers(calls.size(), [calls](const ModemCallers& all, size_t n, int line) {
+      return MakeCall(calls[n], all, line);
+    });
   }
-  static void TearDownTestSuite() {
-    callers.reset();
-    session.reset();
-    board.reset();
-  }
-  void SetUp() override { ASSERT_TRUE(ran) << error; }
 
-  static std::unique_ptr<fixtures::TempBbs> board;
-  static std::unique_ptr<DosBoxSession> session;
-  static std::unique_ptr<ModemCallers> callers;
-  static bool ran;
-  static std::string error;
   static std::vector<uint8_t> nodeRecord;
 };
-std::unique_ptr<fixtures::TempBbs> DosOneliner::board;
-std::unique_ptr<DosBoxSession> DosOneliner::session;
-std::unique_ptr<ModemCallers> DosOneliner::callers;
-bool DosOneliner::ran = false;
-std::string DosOneliner::error;
 std::vector<uint8_t> DosOneliner::nodeRecord;
 
 TEST_F(DosOneliner, ACallerAddsALineAndTheNextOneSeesItLiterally) {

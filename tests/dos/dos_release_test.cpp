@@ -96,8 +96,10 @@ int CheckInstructions(const std::string& dir, const std::string& name, const std
 }
 
 TEST(DosBuildCheck, RefusesInstructionsTheProcessorLacks) {
-  std::string dir = testing::TempDir() + "/dos_instruction_check";
-  std::filesystem::create_directories(dir);
+  // A folder of this run's own: runs of other builds go on at the same time.
+  std::string pattern = testing::TempDir() + "/dos_instruction_check-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
+  const std::string dir = pattern;
   struct Case {
     const char* name;
     const char* code;

@@ -5,27 +5,21 @@
 // carrier); after it, LINE.COM R records the UART's registers and tells the
 // caller the door has ended, over the same call. All cases share one DOSBox
 // run, in the order of the table, each call a new connection.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dos/dosbox_session.h"
 #include "dos/modem_callers.h"
 #include "support/fixtures.h"
-#include "support/loopback_caller.h"
 #include "support/screen_dump.h"
 #include "tools/records/records.h"
 
@@ -110,18 +104,14 @@ std::map<std::string, int> Registers(const std::vector<uint8_t>& bytes) {
   return registers;
 }
 
-class DosRemote : public ::testing::Test {
+class DosRemote : public ModemSuite<DosRemote> {
  protected:
   static void SetUpTestSuite() {
-    board = std::make_unique<fixtures::TempBbs>();
+    StartSession();
     for (const RemoteCase& c : kCases) WriteNode(c);
     std::filesystem::copy_file(BuiltDosProgram("DROPSHIM.COM"), board->Path("DROPSHIM.COM"));
     std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
 
-    uint16_t port = FreeLoopbackPort();
-    session = std::make_unique<DosBoxSession>(board->dir);
-    session->SetSerial1("modem listenport:" + std::to_string(port));
-    session->AddSetup("SET PCEXPRESS=C:\\");
     std::vector<const RemoteCase*> calls;
     for (const RemoteCase& c : kCases) {
       DosCase run{c.tag, c.tag, "C:\\DROPSHIM.COM -N" + std::to_string(c.node), true};
@@ -132,19 +122,14 @@ class DosRemote : public ::testing::Test {
       }
       session->AddCase(run);
     }
-    callers = std::make_unique<ModemCallers>(
-        port, calls.size(),
-        [calls](const ModemCallers& all, size_t n, int line) { return Call(calls[n], all, line); });
-    ran = session->Run(&error);
-    callers->Join();
+    RunWithCallers(calls.size(), [calls](const ModemCallers& all, size_t n, int line) {
+      return Call(calls[n], all, line);
+    });
   }
   static void TearDownTestSuite() {
-    callers.reset();
-    session.reset();
-    board.reset();
+    ModemSuite::TearDownTestSuite();
     written.clear();
   }
-  void SetUp() override { ASSERT_TRUE(ran) << error; }
 
   // The node's record is longer than its image, so the write-back shows as
   // the cut to the image's length.
@@ -192,18 +177,8 @@ class DosRemote : public ::testing::Test {
     return dump;
   }
 
-  static std::unique_ptr<fixtures::TempBbs> board;
-  static std::unique_ptr<DosBoxSession> session;
-  static std::unique_ptr<ModemCallers> callers;
-  static bool ran;
-  static std::string error;
   static std::map<int, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> written;
 };
-std::unique_ptr<fixtures::TempBbs> DosRemote::board;
-std::unique_ptr<DosBoxSession> DosRemote::session;
-std::unique_ptr<ModemCallers> DosRemote::callers;
-bool DosRemote::ran = false;
-std::string DosRemote::error;
 std::map<int, std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> DosRemote::written;
 
 TEST_F(DosRemote, DoorSysGraphicsLineFollowsTheCallersTerminal) {

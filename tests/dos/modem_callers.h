@@ -2,8 +2,10 @@
 // the other on a thread of their own, each a new TCP connection to the
 // modem's port. Every wait is bounded: DOSBox that never answers ends the
 // calls, not the test, and once DOSBox has ended no call waits any more.
+// ModemSuite below is the set-up and tear-down of a suite around them.
 #pragma once
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,9 +14,14 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "dos/dosbox_session.h"
+#include "support/fixtures.h"
+#include "support/loopback_caller.h"
 
 class ModemCallers {
  public:
@@ -71,4 +78,40 @@ class ModemCallers {
   std::vector<bool> connected_;
   std::atomic<bool> dosBoxEnded_{false};
   std::thread thread_;
+};
+
+// A suite of one DOSBox run with callers on its modem. The suite's
+// SetUpTestSuite calls StartSession, fills the board, adds its cases and
+// ends with RunWithCallers; each test then reads what the run left.
+template <class Suite>
+class ModemSuite : public ::testing::Test {
+ protected:
+  // A fresh board's folder as DOSBox's drive C:, COM1's modem listening on
+  // a free loopback port, PCEXPRESS set as a board sets it.
+  static void StartSession() {
+    board = std::make_unique<fixtures::TempBbs>();
+    port = FreeLoopbackPort();
+    session = std::make_unique<DosBoxSession>(board->dir);
+    session->SetSerial1("modem listenport:" + std::to_string(port));
+    session->AddSetup("SET PCEXPRESS=C:\\");
+  }
+  // Runs DOSBox while `calls` callers call its modem in turn.
+  static void RunWithCallers(size_t calls, ModemCallers::Script script) {
+    callers = std::make_unique<ModemCallers>(port, calls, std::move(script));
+    ran = session->Run(&error);
+    callers->Join();
+  }
+  static void TearDownTestSuite() {
+    callers.reset();
+    session.reset();
+    board.reset();
+  }
+  void SetUp() override { ASSERT_TRUE(ran) << error; }
+
+  static inline std::unique_ptr<fixtures::TempBbs> board;
+  static inline uint16_t port = 0;
+  static inline std::unique_ptr<DosBoxSession> session;
+  static inline std::unique_ptr<ModemCallers> callers;
+  static inline bool ran = false;
+  static inline std::string error;
 };

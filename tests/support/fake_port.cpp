@@ -1,6 +1,7 @@
 #include "fake_port.h"
 
 #include "kit/base/session_state.h"
+#include "kit/comm/port_slots.h"
 #include "kit/console/local_console.h"
 #include "kit/output/output_path.h"
 #include "platform/host/host_machine.h"
@@ -27,7 +28,8 @@ bool CharReady(PortRecord*) { return line.charsWaiting > 0; }
 
 uint8_t GetModemStatus(PortRecord*) {
   ++line.carrierQueries;
-  return static_cast<uint8_t>((line.carrier ? 0x80 : 0x00) | (line.otherStatus & 0x7F));
+  bool carrier = line.carrier && line.sent.size() < line.carrierFor;
+  return static_cast<uint8_t>((carrier ? 0x80 : 0x00) | (line.otherStatus & 0x7F));
 }
 
 void FlushBuffers(PortRecord*, bool input, bool) {
@@ -35,6 +37,23 @@ void FlushBuffers(PortRecord*, bool input, bool) {
   ++line.inputFlushes;
   line.charsWaiting = 0;
 }
+
+void ClosePort(PortHandle& handle) {
+  ReleasePortSlot(handle);
+  handle = nullptr;
+}
+
+void OpenPort(PortHandle& handle, uint8_t, uint16_t, uint16_t) {
+  record = PortRecord{};
+  record.Options = kDefaultPortOptions;
+  record.ErrorHandler = NoErrorHandler;
+  record.CloseProc = ClosePort;
+  TakePortSlot(&record, kFirstUartSlot);
+  handle = &record;
+  SetCommResult(0);
+}
+
+void SetModemControl(PortRecord*, bool, bool) {}
 
 }  // namespace
 
@@ -51,6 +70,14 @@ Line& Install() {
   ActiveDriver.FlushBuffers = FlushBuffers;
   KitPort = &record;
   return line;
+}
+
+Line& InstallToOpen() {
+  Line& installed = Install();
+  KitPort = nullptr;
+  ActiveDriver.OpenPort = OpenPort;
+  ActiveDriver.SetModemControl = SetModemControl;
+  return installed;
 }
 
 Line& Current() { return line; }
