@@ -18,12 +18,11 @@ uint16_t AppendHex4(char* line, uint16_t n, uint16_t value) {
   return n;
 }
 
+HangupHook hangupHook = nullptr;
+
 }  // namespace
 
 ExitChainState exitChain = {nullptr, 0, 0, false, false};
-namespace {
-HangupHook hangupHook = nullptr;
-}  // namespace
 
 void SetHangupHook(HangupHook hook) { hangupHook = hook; }
 HangupHook GetHangupHook() { return hangupHook; }

@@ -99,7 +99,7 @@ LineFormat FormatOf(const FossilPort& p) {
 }
 
 bool RtsOn(const FossilPort& p) {
-  return !((p.flowControl & kFlowCtsRts) && p.input.count >= kBufferSize * 3 / 4);
+  return !((p.flowControl & kFlowCtsRts) && p.input.Count() >= kBufferSize * 3 / 4);
 }
 
 void TellOutputs(FossilPort& p) { p.line->SetModemOutputs(p.dtr, RtsOn(p)); }
@@ -112,15 +112,15 @@ bool OutputHeld(FossilPort& p) {
 // The next byte to go out: a flow-control request first, then the buffer.
 bool TakeNextToSend(FossilPort& p, uint8_t* value) {
   if ((p.flowControl & kFlowXonXoffReceive)) {
-    bool wantPause = p.input.count >= kBufferSize * 3 / 4;
-    bool wantResume = p.sentXoff && p.input.count < kBufferSize / 4;
+    bool wantPause = p.input.Count() >= kBufferSize * 3 / 4;
+    bool wantResume = p.sentXoff && p.input.Count() < kBufferSize / 4;
     if ((wantPause && !p.sentXoff) || wantResume) {
       *value = wantResume ? kXon : kXoff;
       p.sentXoff = !wantResume;
       return true;
     }
   }
-  if (p.output.count == 0 || OutputHeld(p)) return false;
+  if (p.output.Count() == 0 || OutputHeld(p)) return false;
   *value = p.output.Pop();
   return true;
 }
@@ -164,9 +164,9 @@ uint64_t NextEventOf(void* ctx) {
   auto* p = static_cast<FossilPort*>(ctx);
   uint64_t next = kNever;
   if (p->sending) {
-    bool eachCounts =
-        p->output.Full() || p->output.count == 0 || OutputHeld(*p) || (p->flowControl & kFlowXonXoffReceive);
-    next = eachCounts ? p->sendDoneAt : p->sendDoneAt + p->output.count * CharacterNs(*p);
+    bool eachCounts = p->output.Full() || p->output.Count() == 0 || OutputHeld(*p) ||
+                      (p->flowControl & kFlowXonXoffReceive);
+    next = eachCounts ? p->sendDoneAt : p->sendDoneAt + p->output.Count() * CharacterNs(*p);
   }
   uint64_t arrival = ArrivalAt(*p);
   return arrival < next ? arrival : next;
@@ -201,10 +201,10 @@ void SetAx(Registers& r, uint8_t high, uint8_t low) { r.ax = static_cast<uint16_
 
 uint16_t Status(FossilPort& p) {
   uint8_t line = 0;
-  if (p.input.count > 0) line |= 0x01;
+  if (p.input.Count() > 0) line |= 0x01;
   // Bit 1, overrun, stays clear: a full input buffer leaves bytes on the line.
   if (!p.output.Full()) line |= 0x20;
-  if (p.output.count == 0 && !p.sending) line |= 0x40;
+  if (p.output.Count() == 0 && !p.sending) line |= 0x40;
   uint8_t modem = static_cast<uint8_t>((p.line->ModemInputs() & 0xF0) | 0x08);
   return static_cast<uint16_t>((line << 8) | modem);
 }
@@ -228,8 +228,8 @@ void CopyDriverInfo(FossilPort& p, Registers& r) {
   uint32_t id = (static_cast<uint32_t>(kIdSegment) << 16) | kIdOffset;
   uint16_t words[] = {sizeof info, 0,
                       0,           0,
-                      kBufferSize, static_cast<uint16_t>(kBufferSize - p.input.count),
-                      kBufferSize, static_cast<uint16_t>(kBufferSize - p.output.count)};
+                      kBufferSize, static_cast<uint16_t>(kBufferSize - p.input.Count()),
+                      kBufferSize, static_cast<uint16_t>(kBufferSize - p.output.Count())};
   info[0] = LowByte(words[0]);
   info[1] = static_cast<uint8_t>(words[0] >> 8);
   info[2] = kFossilRevision;
@@ -253,7 +253,7 @@ void CopyDriverInfo(FossilPort& p, Registers& r) {
 }
 
 void BlockRead(FossilPort& p, Registers& r) {
-  uint16_t count = r.cx < p.input.count ? r.cx : p.input.count;
+  uint16_t count = r.cx < p.input.Count() ? r.cx : p.input.Count();
   uint8_t* buffer = ResolveFarBuffer(r.es, r.di, count);
   if (buffer == nullptr) {
     r.ax = 0;
@@ -286,7 +286,7 @@ void Service(void*, Registers& r) {
       break;
     }
     case 0x02: {  // receive, waiting for a character
-      bool got = WaitFor(p, [&p] { return p.input.count > 0; });
+      bool got = WaitFor(p, [&p] { return p.input.Count() > 0; });
       if (got) {
         SetAx(r, 0, p.input.Pop());
         TellOutputs(p);
@@ -313,7 +313,7 @@ void Service(void*, Registers& r) {
       TellOutputs(p);
       break;
     case 0x08:  // wait until the output is sent
-      WaitFor(p, [&p] { return p.output.count == 0 && !p.sending; });
+      WaitFor(p, [&p] { return p.output.Count() == 0 && !p.sending; });
       break;
     case 0x09:  // purge output
       p.output.Clear();
@@ -332,7 +332,7 @@ void Service(void*, Registers& r) {
       }
       break;
     case 0x0C:  // peek
-      r.ax = p.input.count > 0 ? p.input.Front() : 0xFFFF;
+      r.ax = p.input.Count() > 0 ? p.input.Front() : 0xFFFF;
       break;
     case 0x0F:  // flow control
       p.flowControl = LowByte(r.ax);

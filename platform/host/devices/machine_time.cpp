@@ -32,6 +32,16 @@ uint64_t HostNanoseconds() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
 }
 
+// The machine's time moves on to `when`: the fixed clock is set there, the
+// real one runs that far ahead of the host's (the next reading carries the
+// offset on).
+void RunAheadTo(uint64_t when) {
+  if (HostClockFixed())
+    MoveFixedClockTo(when);
+  else
+    timeState.latest = when;
+}
+
 }  // namespace
 
 uint64_t MachineNanoseconds() {
@@ -64,11 +74,7 @@ void SpendMachineTime(uint64_t nanoseconds) {
     if (timeState.catchUpAt > timeState.spentUntil) timeState.spentUntil = timeState.catchUpAt;
     return;
   }
-  uint64_t target = MachineNanoseconds() + nanoseconds;
-  if (HostClockFixed())
-    MoveFixedClockTo(target);
-  else
-    timeState.latest = target;  // the next reading carries the offset on
+  RunAheadTo(MachineNanoseconds() + nanoseconds);
 }
 
 void BeginCatchUpAt(uint64_t when) {
@@ -78,12 +84,7 @@ void BeginCatchUpAt(uint64_t when) {
 
 void EndCatchUp() {
   timeState.catchingUp = false;
-  uint64_t spent = timeState.spentUntil;
-  if (spent <= MachineNanoseconds()) return;
-  if (HostClockFixed())
-    MoveFixedClockTo(spent);
-  else
-    timeState.latest = spent;
+  if (timeState.spentUntil > MachineNanoseconds()) RunAheadTo(timeState.spentUntil);
 }
 
 bool CatchingUp() { return timeState.catchingUp; }

@@ -112,6 +112,12 @@ void AttachFossilPorts() {
 
 }  // namespace
 
+LineBackEnd* ComLineOf(int com) {
+  if (com < 1 || com > 4) return nullptr;
+  EmulatedUart* uart = UartAt(kComPorts[com - 1].base);
+  return uart == nullptr ? nullptr : UartLineOf(uart);
+}
+
 bool AttachComLine(int com, const std::string& setting, std::string* error) {
   if (com < 1 || com > 4) {
     *error = "no such port";
