@@ -504,10 +504,17 @@ TEST_F(FixedClockTest, ToneLogHoldsEachToneWithItsStartAndLength) {
 
 TEST(RealClock, DateAndTimeAreTheHostsLocalTime) {
   platform::host::UseRealClock();
-  time_t before = time(nullptr);
+  // The platform reads CLOCK_REALTIME; time() may read a coarser copy of it
+  // that still shows the last second, so the bounds come from the same clock.
+  auto Now = [] {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return ts.tv_sec;
+  };
+  time_t before = Now();
   platform::DosDate date = platform::GetDate();
   platform::DosTime time = platform::GetTime();
-  time_t after = ::time(nullptr);
+  time_t after = Now();
   tm local{};
   localtime_r(&before, &local);
   if (before != after) GTEST_SKIP() << "the second changed during the reading";
