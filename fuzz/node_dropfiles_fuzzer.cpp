@@ -17,12 +17,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "kit/base/session_state.h"
 #include "kit/console/local_console.h"
@@ -44,28 +42,6 @@ const size_t kRecordSize = 1704;
 const size_t kConfigSize = 15211;
 
 std::string homeDir, doorDir;
-
-std::string MakeDir(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/gantry-fuzz-" + what + "-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
-  return name.data();
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
-}
 
 const records::Field& FieldOf(const records::FieldTable& table, const char* name) {
   size_t index = 0;
@@ -149,13 +125,9 @@ void Damage(FuzzInput& in, std::vector<uint8_t>& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (homeDir.empty()) {
-    homeDir = MakeDir("home");
-    doorDir = MakeDir("door");
+    homeDir = FuzzTempDir("home");
+    doorDir = FuzzTempDir("door");
     FUZZ_CHECK(chdir(doorDir.c_str()) == 0, "cannot enter %s", doorDir.c_str());
-    std::atexit([] {
-      std::filesystem::remove_all(homeDir);
-      std::filesystem::remove_all(doorDir);
-    });
   }
   FuzzInput in(data, size);
   uint8_t flags = in.Byte();
@@ -180,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string digit(1, static_cast<char>('0' + node));
   std::string recordPath = homeDir + "/PCEDOOR.DA" + digit, configPath = homeDir + "/EXPRESS.CF" + digit;
-  WriteFile(recordPath, record);
-  WriteFile(configPath, config);
+  FuzzWriteFile(recordPath, record);
+  FuzzWriteFile(configPath, config);
   const char* dropfile = doorSys ? "DOOR.SYS" : "DORINFO.DEF";
   std::remove(dropfile);
 
@@ -206,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   seenRecord.resize(kRecordSize);
   seenConfig.resize(kConfigSize);
   std::vector<uint8_t> written;
-  bool there = ReadFile(dropfile, written);
+  bool there = records::ReadFile(dropfile, &written);
   if (whole) FUZZ_CHECK(there, "no %s with both node files whole", dropfile);
   if (there) {
     std::vector<std::string> lines = Lines(written);
@@ -261,7 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The write-back: the record at its size, the configuration's tail kept.
   std::vector<uint8_t> recordAfter, configAfter;
-  FUZZ_CHECK(ReadFile(recordPath, recordAfter) && ReadFile(configPath, configAfter), "a node file is gone");
+  FUZZ_CHECK(records::ReadFile(recordPath, &recordAfter) && records::ReadFile(configPath, &configAfter),
+             "a node file is gone");
   FUZZ_CHECK(recordAfter.size() == kRecordSize, "PCEDOOR.DA%u is %zu bytes after the write-back", node,
              recordAfter.size());
   size_t configSize = config.size() > kConfigSize ? config.size() : kConfigSize;
