@@ -51,41 +51,21 @@ const records::Field& FieldOf(const records::FieldTable& table, const char* name
 }
 
 // A text field as a dropfile line shows it.
-std::string TextLine(const std::vector<uint8_t>& bytes, const records::FieldTable& table, const char* name) {
-  const records::Field& field = FieldOf(table, name);
-  uint8_t length = bytes[field.Offset];
-  if (length > field.Capacity) length = field.Capacity;
-  std::string text;
-  for (uint8_t i = 0; i < length; ++i) {
-    char ch = static_cast<char>(bytes[field.Offset + 1 + i]);
-    text.push_back(ch == '\r' || ch == '\n' || ch == 26 ? ' ' : ch);
-  }
+std::string TextLine(const records::RecordBytes& bytes, const records::FieldTable& table, const char* name) {
+  FieldOf(table, name);
+  std::string text = records::GetText(bytes, table, name);
+  for (char& ch : text)
+    if (ch == '\r' || ch == '\n' || ch == 26) ch = ' ';
   return text;
 }
 
-std::string NumberLine(const std::vector<uint8_t>& bytes, const records::FieldTable& table,
+std::string NumberLine(const records::RecordBytes& bytes, const records::FieldTable& table,
                        const char* name) {
-  const records::Field& field = FieldOf(table, name);
-  const uint8_t* at = bytes.data() + field.Offset;
-  int64_t value = 0;
-  switch (field.Type) {
-    case records::FieldType::U8:
-      value = at[0];
-      break;
-    case records::FieldType::U16:
-      value = at[0] | at[1] << 8;
-      break;
-    case records::FieldType::S16:
-      value = static_cast<int16_t>(at[0] | at[1] << 8);
-      break;
-    case records::FieldType::S32:
-      value = static_cast<int32_t>(static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
-                                   static_cast<uint32_t>(at[3]) << 24);
-      break;
-    default:
-      FUZZ_CHECK(false, "%s is no number", name);
-  }
-  return std::to_string(value);
+  records::FieldType type = FieldOf(table, name).Type;
+  FUZZ_CHECK(type == records::FieldType::U8 || type == records::FieldType::U16 ||
+                 type == records::FieldType::S16 || type == records::FieldType::S32,
+             "%s is no number", name);
+  return std::to_string(records::GetNumber(bytes, table, name));
 }
 
 std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) {
@@ -174,9 +154,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(code == 0, "exit code %d", code);
 
   // The kit reads a short file as far as it goes: the rest of the image is zero.
-  std::vector<uint8_t> seenRecord = record, seenConfig = config;
-  seenRecord.resize(kRecordSize);
-  seenConfig.resize(kConfigSize);
+  records::RecordBytes seenRecord{record}, seenConfig{config};
+  seenRecord.bytes.resize(kRecordSize);
+  seenConfig.bytes.resize(kConfigSize);
   std::vector<uint8_t> written;
   bool there = records::ReadFile(dropfile, &written);
   if (whole) FUZZ_CHECK(there, "no %s with both node files whole", dropfile);
