@@ -65,17 +65,16 @@ size_t OffsetOf(const records::FieldTable& table, const char* name) {
   return field->Offset;
 }
 
-int32_t S32(const uint8_t* at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
-                              static_cast<uint32_t>(at[3]) << 24);
+// A number field of BBS.DAT as the file holds it.
+int64_t StatsNumber(const std::vector<uint8_t>& bbsDat, const char* name) {
+  OffsetOf(records::kBbsStatsFields, name);
+  return records::GetNumber(records::RecordBytes{bbsDat}, records::kBbsStatsFields, name);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (homeDir.empty()) {
-    homeDir = FuzzTempDir("bbs");
-  }
+  if (homeDir.empty()) homeDir = FuzzTempDir("bbs");
   FuzzInput in(data, size);
   uint8_t flags = in.Byte();
   conference = in.Byte();
@@ -151,10 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(expandedMacros == statsWhole, "a %s BBS.DAT of %zu bytes %s", statsThere ? "present" : "missing",
              bbsDat.size(), expandedMacros ? "was read" : "stopped the run");
   if (expandedMacros) {
-    size_t total = OffsetOf(records::kBbsStatsFields, "TotalCalls");
-    size_t today = OffsetOf(records::kBbsStatsFields, "CallsToday");
-    std::string expectedMacros = std::to_string(S32(bbsDat.data() + total)) + " " +
-                                 std::to_string(bbsDat[today] | bbsDat[today + 1] << 8);
+    std::string expectedMacros = std::to_string(StatsNumber(bbsDat, "TotalCalls")) + " " +
+                                 std::to_string(StatsNumber(bbsDat, "CallsToday"));
     FUZZ_CHECK(macrosSeen == expectedMacros, "the counts read \"%s\", not \"%s\"", macrosSeen.c_str(),
                expectedMacros.c_str());
   }
