@@ -22,11 +22,7 @@
 
 #include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
-#include "kit/base/session_state.h"
-#include "kit/console/local_console.h"
-#include "kit/session/command_line.h"
-#include "kit/session/node_files.h"
-#include "kit/session/startup.h"
+#include "kit/session/kit_reset.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
@@ -140,11 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::host::ResetMachine();
   platform::host::ScreenReset();
   platform::host::SetFixedClock(1997, 1, 5, 21, 30, 0, 0);
-  ResetSessionState();
-  ResetNodeFiles();
-  ResetCommandLine();
-  ResetDisplayColours();
-  ConsoleReset();
+  ResetKit();
   std::string nodeSwitch = "-N" + digit;
   const char* argv[] = {"C:\\DOORS\\DROPSHIM.EXE", nodeSwitch.c_str(), "-L", nullptr};
   std::string home = "PCEXPRESS=" + homeDir;
