@@ -130,20 +130,12 @@ endfunction()
 # ALWAYS_PACKED and PROFILED as for gantry_dos_link.
 function(gantry_dos_program name main_source)
   cmake_parse_arguments(PARSE_ARGV 2 DOS "ALWAYS_PACKED;PROFILED" "" "")
-  set(options)
-  if(DOS_ALWAYS_PACKED)
-    list(APPEND options ALWAYS_PACKED)
-  endif()
-  if(DOS_PROFILED)
-    list(APPEND options PROFILED)
-  endif()
   gantry_dos_objects(dos_${name}_main ${main_source})
   if(DOS_PROFILED)
     set_target_properties(dos_${name}_main PROPERTIES EXCLUDE_FROM_ALL TRUE)
   endif()
-  gantry_dos_link(${name} dos_converters dos_${name}_main ${options})
+  gantry_dos_link(${name} dos_converters dos_${name}_main ${ARGN})
 endfunction()
-
 
 # A small .COM helper from one file of plain 16-bit assembly, assembled and
 # linked at 100h with no kit, C library or checks: ${CMAKE_BINARY_DIR}/dos/

@@ -13,15 +13,12 @@
 //   100 (the exit code) before anything else happens; so does a BBS.DAT
 //   shorter than its record, and a missing one with 103;
 // - the macros give the two counts as the file holds them.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "kit/base/session_state.h"
 #include "kit/base/short_string.h"
@@ -61,11 +58,6 @@ void ReadBoth() {
   platform::Halt(0);
 }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 size_t OffsetOf(const records::FieldTable& table, const char* name) {
   size_t index = 0;
   const records::Field* field = records::FindField(table, name, &index);
@@ -73,24 +65,16 @@ size_t OffsetOf(const records::FieldTable& table, const char* name) {
   return field->Offset;
 }
 
-int32_t S32(const uint8_t* at) {
-  return static_cast<int32_t>(static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
-                              static_cast<uint32_t>(at[3]) << 24);
+// A number field of BBS.DAT as the file holds it.
+int64_t StatsNumber(const std::vector<uint8_t>& bbsDat, const char* name) {
+  OffsetOf(records::kBbsStatsFields, name);
+  return records::GetNumber(records::RecordBytes{bbsDat}, records::kBbsStatsFields, name);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (homeDir.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/gantry-fuzz-bbs-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
-    homeDir = name.data();
-    std::atexit([] { std::filesystem::remove_all(homeDir); });
-  }
+  if (homeDir.empty()) homeDir = FuzzTempDir("bbs");
   FuzzInput in(data, size);
   uint8_t flags = in.Byte();
   conference = in.Byte();
@@ -122,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool statsThere = (flags & 4) == 0;
   if (flags & 2) bbsDat.resize(in.Range(0, kStatsSize + 20));
 
-  WriteFile(homeDir + "/CONFER.CFG", confer);
+  FuzzWriteFile(homeDir + "/CONFER.CFG", confer);
   std::remove((homeDir + "/BBS.DAT").c_str());
-  if (statsThere) WriteFile(homeDir + "/BBS.DAT", bbsDat);
+  if (statsThere) FuzzWriteFile(homeDir + "/BBS.DAT", bbsDat);
 
   platform::host::ResetMachine();
   platform::host::ScreenReset();
@@ -166,10 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(expandedMacros == statsWhole, "a %s BBS.DAT of %zu bytes %s", statsThere ? "present" : "missing",
              bbsDat.size(), expandedMacros ? "was read" : "stopped the run");
   if (expandedMacros) {
-    size_t total = OffsetOf(records::kBbsStatsFields, "TotalCalls");
-    size_t today = OffsetOf(records::kBbsStatsFields, "CallsToday");
-    std::string expectedMacros = std::to_string(S32(bbsDat.data() + total)) + " " +
-                                 std::to_string(bbsDat[today] | bbsDat[today + 1] << 8);
+    std::string expectedMacros = std::to_string(StatsNumber(bbsDat, "TotalCalls")) + " " +
+                                 std::to_string(StatsNumber(bbsDat, "CallsToday"));
     FUZZ_CHECK(macrosSeen == expectedMacros, "the counts read \"%s\", not \"%s\"", macrosSeen.c_str(),
                expectedMacros.c_str());
   }

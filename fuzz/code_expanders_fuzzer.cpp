@@ -16,15 +16,12 @@
 //   without "@" stays as it is;
 // - SendText sends the expansions of its CodeMode, pipe codes first, then
 //   macros, then @X codes, and any other mode sends the text unchanged.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
 #include "kit/base/session_state.h"
 #include "kit/base/short_string.h"
@@ -50,26 +47,15 @@ uint8_t CarrierUp(PortRecord*) { return 0xB0; }
 
 std::string homeDir;  // with its closing separator
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 void MakeHome() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/gantry-fuzz-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
-  homeDir = std::string(name.data()) + "/";
-  std::atexit([] { std::filesystem::remove_all(homeDir); });
+  homeDir = FuzzTempDir("codes") + "/";
   records::RecordBytes conference = records::MakeConferenceRecord();
   records::SetField(conference, records::kConferenceFields, "ConferenceName", "Main");
   std::vector<uint8_t> conferences;
   for (int i = 0; i < 3; ++i)
     conferences.insert(conferences.end(), conference.bytes.begin(), conference.bytes.end());
-  WriteFile(homeDir + "CONFER.CFG", conferences);
-  WriteFile(homeDir + "BBS.DAT", records::MakeBbsStats().bytes);
+  FuzzWriteFile(homeDir + "CONFER.CFG", conferences);
+  FuzzWriteFile(homeDir + "BBS.DAT", records::MakeBbsStats().bytes);
 }
 
 // The macros whose values the oracle knows: fields of the caller's and the

@@ -17,18 +17,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_files.h"
 #include "fuzz/fuzz_input.h"
-#include "kit/base/session_state.h"
-#include "kit/console/local_console.h"
-#include "kit/session/command_line.h"
-#include "kit/session/node_files.h"
-#include "kit/session/startup.h"
+#include "kit/session/kit_reset.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
@@ -45,28 +39,6 @@ const size_t kConfigSize = 15211;
 
 std::string homeDir, doorDir;
 
-std::string MakeDir(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/gantry-fuzz-" + what + "-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
-  return name.data();
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  return true;
-}
-
 const records::Field& FieldOf(const records::FieldTable& table, const char* name) {
   size_t index = 0;
   const records::Field* field = records::FindField(table, name, &index);
@@ -75,41 +47,21 @@ const records::Field& FieldOf(const records::FieldTable& table, const char* name
 }
 
 // A text field as a dropfile line shows it.
-std::string TextLine(const std::vector<uint8_t>& bytes, const records::FieldTable& table, const char* name) {
-  const records::Field& field = FieldOf(table, name);
-  uint8_t length = bytes[field.Offset];
-  if (length > field.Capacity) length = field.Capacity;
-  std::string text;
-  for (uint8_t i = 0; i < length; ++i) {
-    char ch = static_cast<char>(bytes[field.Offset + 1 + i]);
-    text.push_back(ch == '\r' || ch == '\n' || ch == 26 ? ' ' : ch);
-  }
+std::string TextLine(const records::RecordBytes& bytes, const records::FieldTable& table, const char* name) {
+  FieldOf(table, name);
+  std::string text = records::GetText(bytes, table, name);
+  for (char& ch : text)
+    if (ch == '\r' || ch == '\n' || ch == 26) ch = ' ';
   return text;
 }
 
-std::string NumberLine(const std::vector<uint8_t>& bytes, const records::FieldTable& table,
+std::string NumberLine(const records::RecordBytes& bytes, const records::FieldTable& table,
                        const char* name) {
-  const records::Field& field = FieldOf(table, name);
-  const uint8_t* at = bytes.data() + field.Offset;
-  int64_t value = 0;
-  switch (field.Type) {
-    case records::FieldType::U8:
-      value = at[0];
-      break;
-    case records::FieldType::U16:
-      value = at[0] | at[1] << 8;
-      break;
-    case records::FieldType::S16:
-      value = static_cast<int16_t>(at[0] | at[1] << 8);
-      break;
-    case records::FieldType::S32:
-      value = static_cast<int32_t>(static_cast<uint32_t>(at[0]) | at[1] << 8 | at[2] << 16 |
-                                   static_cast<uint32_t>(at[3]) << 24);
-      break;
-    default:
-      FUZZ_CHECK(false, "%s is no number", name);
-  }
-  return std::to_string(value);
+  records::FieldType type = FieldOf(table, name).Type;
+  FUZZ_CHECK(type == records::FieldType::U8 || type == records::FieldType::U16 ||
+                 type == records::FieldType::S16 || type == records::FieldType::S32,
+             "%s is no number", name);
+  return std::to_string(records::GetNumber(bytes, table, name));
 }
 
 std::vector<std::string> Lines(const std::vector<uint8_t>& bytes) {
@@ -149,13 +101,9 @@ void Damage(FuzzInput& in, std::vector<uint8_t>& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (homeDir.empty()) {
-    homeDir = MakeDir("home");
-    doorDir = MakeDir("door");
+    homeDir = FuzzTempDir("home");
+    doorDir = FuzzTempDir("door");
     FUZZ_CHECK(chdir(doorDir.c_str()) == 0, "cannot enter %s", doorDir.c_str());
-    std::atexit([] {
-      std::filesystem::remove_all(homeDir);
-      std::filesystem::remove_all(doorDir);
-    });
   }
   FuzzInput in(data, size);
   uint8_t flags = in.Byte();
@@ -180,19 +128,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string digit(1, static_cast<char>('0' + node));
   std::string recordPath = homeDir + "/PCEDOOR.DA" + digit, configPath = homeDir + "/EXPRESS.CF" + digit;
-  WriteFile(recordPath, record);
-  WriteFile(configPath, config);
+  FuzzWriteFile(recordPath, record);
+  FuzzWriteFile(configPath, config);
   const char* dropfile = doorSys ? "DOOR.SYS" : "DORINFO.DEF";
   std::remove(dropfile);
 
   platform::host::ResetMachine();
   platform::host::ScreenReset();
   platform::host::SetFixedClock(1997, 1, 5, 21, 30, 0, 0);
-  ResetSessionState();
-  ResetNodeFiles();
-  ResetCommandLine();
-  ResetDisplayColours();
-  ConsoleReset();
+  ResetKit();
   std::string nodeSwitch = "-N" + digit;
   const char* argv[] = {"C:\\DOORS\\DROPSHIM.EXE", nodeSwitch.c_str(), "-L", nullptr};
   std::string home = "PCEXPRESS=" + homeDir;
@@ -202,11 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(code == 0, "exit code %d", code);
 
   // The kit reads a short file as far as it goes: the rest of the image is zero.
-  std::vector<uint8_t> seenRecord = record, seenConfig = config;
-  seenRecord.resize(kRecordSize);
-  seenConfig.resize(kConfigSize);
+  records::RecordBytes seenRecord{record}, seenConfig{config};
+  seenRecord.bytes.resize(kRecordSize);
+  seenConfig.bytes.resize(kConfigSize);
   std::vector<uint8_t> written;
-  bool there = ReadFile(dropfile, written);
+  bool there = records::ReadFile(dropfile, &written);
   if (whole) FUZZ_CHECK(there, "no %s with both node files whole", dropfile);
   if (there) {
     std::vector<std::string> lines = Lines(written);
@@ -261,7 +205,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The write-back: the record at its size, the configuration's tail kept.
   std::vector<uint8_t> recordAfter, configAfter;
-  FUZZ_CHECK(ReadFile(recordPath, recordAfter) && ReadFile(configPath, configAfter), "a node file is gone");
+  FUZZ_CHECK(records::ReadFile(recordPath, &recordAfter) && records::ReadFile(configPath, &configAfter),
+             "a node file is gone");
   FUZZ_CHECK(recordAfter.size() == kRecordSize, "PCEDOOR.DA%u is %zu bytes after the write-back", node,
              recordAfter.size());
   size_t configSize = config.size() > kConfigSize ? config.size() : kConfigSize;

@@ -150,7 +150,14 @@ struct Run {
       if (chunk > piece.size() - at) chunk = piece.size() - at;
       wire.insert(wire.end(), piece.begin() + at, piece.begin() + at + chunk);
       at += chunk;
+      size_t sentBefore = sent.size();
       TakeAll();
+      // All the line sends while it takes the caller's bytes is its answers,
+      // and an answer goes only after the NUL of a CR that waits for one.
+      if (programCrOpen && sent.size() > sentBefore) {
+        programBytes.push_back(static_cast<char>(kNul));
+        programCrOpen = false;
+      }
     }
   }
 

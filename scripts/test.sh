@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks the direction of the includes and the format of the C++ files,
 # builds everything (including the DOS programs) and runs every test; then
-# builds the host side once more with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/, the DOS build
-# off: the sanitizers are for the host's code) and runs the whole suite there
-# too; last, the fuzz targets (build-fuzz/, clang) each over its seed corpus
-# and a fixed number of new executions.
+# builds the host side once more with AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/, the DOS build off: the sanitizers
+# are for the host's code) and runs the whole suite there too; last, the
+# fuzz targets (build-fuzz/, clang) each over its seed corpus and a fixed
+# number of new executions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The folders include each other in one direction only, and every C++ file

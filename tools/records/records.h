@@ -2,12 +2,11 @@
 // EXPRESS.CF<n>, CONFER.CFG and BBS.DAT.
 //
 // Each file kind has one table of the fields the door kit interprets: the
-// kit's own, from its layout headers. The same table
-// drives Describe, which turns a file's bytes into `Name = value` lines, and
-// Parse, which turns such lines back into bytes. Every byte that no field
-// accounts for, and every byte past a string's length, is written as a
-// `raw <offset> <hex bytes>` line, so Parse(Describe(file)) gives the file
-// back byte for byte.
+// kit's own, from its layout headers. The same table drives Describe, which
+// turns a file's bytes into `Name = value` lines, and Parse, which turns such
+// lines back into bytes. Every byte that no field accounts for, and every
+// byte past a string's length, is written as a `raw <offset> <hex bytes>`
+// line, so Parse(Describe(file)) gives the file back byte for byte.
 //
 // The description format, one item per line ('#' starts a comment):
 //   UserName = "Ann Example"          strings and dates, quoted, with \" \\ \xNN

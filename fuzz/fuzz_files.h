@@ -1,0 +1,44 @@
+// Files of a fuzz target: a temporary directory of its own, removed when the
+// fuzzer ends, and whole-file writes and reads through the records library.
+#pragma once
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_input.h"
+#include "tools/records/records.h"
+
+namespace fuzz_files {
+
+inline std::vector<std::string>& MadeDirs() {
+  static std::vector<std::string> dirs;
+  return dirs;
+}
+
+}  // namespace fuzz_files
+
+// A new directory gantry-fuzz-WHAT-XXXXXX under $TMPDIR (or /tmp), without a
+// closing separator; it goes, with all in it, when the process exits.
+inline std::string FuzzTempDir(const char* what) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/gantry-fuzz-" + what + "-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
+  if (fuzz_files::MadeDirs().empty()) {
+    std::atexit([] {
+      for (const std::string& dir : fuzz_files::MadeDirs()) std::filesystem::remove_all(dir);
+    });
+  }
+  fuzz_files::MadeDirs().push_back(name.data());
+  return name.data();
+}
+
+// A fixture file the run under test reads: a write that fails stops the run.
+inline void FuzzWriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FUZZ_CHECK(records::WriteFile(path, bytes), "cannot write %s", path.c_str());
+}
