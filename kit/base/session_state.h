@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 
 extern uint8_t Node;                    // node number, from -N
-extern ShortString<79> HomeDir;         // BBS home directory, ends in "\" unless empty
+extern ShortString<79> HomeDir;         // BBS home directory, ends in a separator unless empty
 extern bool NodeRecordRead;             // PCEDOOR.DA<n> was read into NodeRecord
 extern bool NodeConfigRead;             // EXPRESS.CF<n> was read into NodeConfig
 extern bool SessionFromDropfile;        // the node images were filled from a door's dropfile

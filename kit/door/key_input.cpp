@@ -25,7 +25,8 @@ enum : uint8_t {
 // ESC counts as the Escape key: four ticks, about 0.2 s, which a modem or a
 // telnet connection keeps well inside.
 const uint32_t kSequenceGapTicks = 4;
-// A sequence longer than this is no key of ours; it is read to its end and dropped.
+// A sequence longer than this is no key of ours; it is read to its end and
+// dropped.
 const uint8_t kMaxSequenceLength = 8;
 
 // The caller's key sequences: ESC [ or ESC O, then the final letter (ESC O
