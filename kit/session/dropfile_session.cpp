@@ -178,16 +178,7 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);
 }
 
-bool UpperEquals(TextView text, const char* literal) {
-  TextView expected = View(literal);
-  if (text.length != expected.length) return false;
-  for (uint8_t i = 0; i < text.length; ++i) {
-    char ch = text.chars[i];
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    if (ch != expected.chars[i]) return false;
-  }
-  return true;
-}
+bool UpperEquals(TextView text, const char* literal) { return TextEquals(UpperText(text), View(literal)); }
 
 // "COM<n>:" (DOOR.SYS line 1): n, or false when the line is not of that form.
 bool ParseComPort(TextView text, int32_t& number) {
