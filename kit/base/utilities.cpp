@@ -4,8 +4,6 @@
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 // Value of a hexadecimal digit, or -1 when the character is none.
 int HexDigitValue(char ch) {
   if (IsDigit(ch)) return ch - '0';

@@ -7,6 +7,7 @@
 #include "gantry/door.h"
 #include "kit/base/session_state.h"
 #include "kit/base/time_slice.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/door/session_clock.h"
 #include "platform/screen.h"
@@ -99,8 +100,6 @@ int KeyOfNumber(uint16_t number) {
     if (k.Number == number) return k.Key;
   return kNoKey;
 }
-
-bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsFinalByte(int ch) { return ch >= 0x40 && ch <= 0x7E; }
 
