@@ -140,9 +140,11 @@ void SetNodeFromArgument() {
 }
 
 void ShowSwitchHelp() {
-  for (const char* line : kHelpLines) {
+  for (const char* const& line : kHelpLines) {
     WriteLine(line);
-    if (line == kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr) WriteLine(DoorSwitchHelpLine);
+    // The entry itself, not its text: equal literals may be one.
+    if (&line == &kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr)
+      WriteLine(DoorSwitchHelpLine);
   }
   ShortString<80> rule;
   rule.Clear();
