@@ -34,9 +34,9 @@
 // The session ends by itself only inside the input calls (GetKey,
 // GetKeyWithin, KeyWaiting, InputLine, GetHotKey) and, for a lost carrier,
 // also at every SendLine, SendText, SendLiteral and SetColour (and at any
-// output when the port has taken nothing for a minute). A door that waits for its caller
-// only through these calls gets the time limit, the inactivity time-out and
-// the carrier check for nothing. docs/door-authors.md has the tutorial and a
+// output when the port has taken nothing for a minute). A door that waits
+// for its caller only through these calls gets the time limit, the
+// inactivity time-out and the carrier check for nothing. docs/door-authors.md has the tutorial and a
 // section on every call.
 #pragma once
 #include "kit/base/short_string.h"
@@ -177,8 +177,8 @@ void DiscardKeys();
 
 // Reads a line into `buffer` with echo and backspace; Enter ends it. At most
 // capacity - 1 characters (printable ones only) are taken, then a NUL; the
-// result is the length (capacity 0: nothing read, 0 at once). The echo is literal: "|04" typed shows as
-// "|04".
+// result is the length (capacity 0: nothing read, 0 at once). The echo is
+// literal: "|04" typed shows as "|04".
 uint16_t InputLine(char* buffer, uint16_t capacity);
 // Waits for one of `keys` (letters without regard to case; "\r" for Enter)
 // and returns it as written in `keys`. Shows nothing.

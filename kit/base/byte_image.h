@@ -38,6 +38,21 @@ inline void SetImageString(uint8_t* image, uint16_t offset, uint8_t capacity, Te
   image[offset] = n;
 }
 
+// Stores little-endian numbers, as ImageU16 and ImageS32 read them.
+inline void SetImageU16(uint8_t* image, uint16_t offset, uint16_t value) {
+  image[offset] = static_cast<uint8_t>(value);
+  image[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+inline void SetImageS32(uint8_t* image, uint16_t offset, int32_t value) {
+  uint32_t bits = static_cast<uint32_t>(value);
+  for (uint8_t i = 0; i < 4; ++i) image[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+// Zeroes a whole image: a fill the compiler hands to memset, which on DOS
+// stores four bytes a step (the node configuration's image alone is 15 KB).
+inline void ClearImage(uint8_t* image, uint16_t size) { __builtin_memset(image, 0, size); }
+
 // What a field of a record holds.
 enum class FieldType : uint8_t {
   U8,

@@ -6,9 +6,9 @@
 #include "platform/clock.h"
 
 extern uint8_t Node;                    // node number, from -N
-extern ShortString<79> HomeDir;         // BBS home directory, ends in "\" unless empty
-extern bool NodeRecordRead;             // PCEDOOR.DA<n> was read into NodeRecord
-extern bool NodeConfigRead;             // EXPRESS.CF<n> was read into NodeConfig
+extern ShortString<79> HomeDir;         // BBS home directory, ends in a separator unless empty
+extern bool NodeRecordRead;             // NodeRecord holds PCEDOOR.DA<n>, or a door's dropfile
+extern bool NodeConfigRead;             // NodeConfig holds EXPRESS.CF<n>, or a door's dropfile
 extern bool SessionFromDropfile;        // the node images were filled from a door's dropfile
 extern bool AnsiOn;                     // colour sequences are produced
 extern bool LocalMode;                  // no port: output to the local screen only

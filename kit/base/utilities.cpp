@@ -4,8 +4,6 @@
 
 namespace {
 
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
-
 // Value of a hexadecimal digit, or -1 when the character is none.
 int HexDigitValue(char ch) {
   if (IsDigit(ch)) return ch - '0';
@@ -83,10 +81,7 @@ Text LeftText(TextView text, uint8_t n) {
 Text UpperText(TextView text) {
   Text result;
   result.Clear();
-  for (uint8_t i = 0; i < text.length; ++i) {
-    char ch = text.chars[i];
-    result.Append(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
-  }
+  for (uint8_t i = 0; i < text.length; ++i) result.Append(UpperChar(text.chars[i]));
   return result;
 }
 

@@ -6,6 +6,9 @@ Text IntToText(int32_t value, uint8_t width);
 int16_t TextToInt(TextView text);
 Text TwoDigitText(uint16_t n);
 Text LeftText(TextView text, uint8_t n);
+inline bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
+// ASCII letters only; every other byte stays as it is.
+inline char UpperChar(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 Text UpperText(TextView text);
 
 // DOS keeps file names to 79 characters.

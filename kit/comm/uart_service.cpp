@@ -140,6 +140,12 @@ void ArmTransmitInterrupt(PortRecord* port) {
   port->TransmitterIdle = 0;
 }
 
+// The flow character XoffSent asks for: XOFF while this side holds the
+// remote, else XON.
+uint8_t WantedFlowChar(const PortRecord* port) {
+  return port->XoffSent == 1 ? port->XoffChar : port->XonChar;
+}
+
 }  // namespace
 
 bool SendNow(PortRecord* port, uint8_t ch) {
@@ -156,7 +162,7 @@ void SendFlowChar(PortRecord* port) {
     port->FlowCharPending = 0;
     return;
   }
-  uint8_t ch = port->XoffSent == 1 ? port->XoffChar : port->XonChar;
+  uint8_t ch = WantedFlowChar(port);
   // During a break the character would vanish in it: it waits for the end.
   if (port->BreakOn == 0 && SendNow(port, ch)) return;
   port->FlowCharPending = 1;
@@ -169,7 +175,7 @@ void ResumeAfterBreak(PortRecord* port) {
     ArmTransmitInterrupt(port);
     if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
     port->FlowCharPending = 0;
-    Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);
+    Out(port, kTransmitHolding, WantedFlowChar(port));
     return;
   }
   StartTransmit(port);
@@ -216,7 +222,7 @@ void ServePort(PortRecord* port) {
         } else if (port->FlowCharPending == 1) {
           // The flow character goes before the queued output.
           port->FlowCharPending = 0;
-          Out(port, kTransmitHolding, port->XoffSent == 1 ? port->XoffChar : port->XonChar);
+          Out(port, kTransmitHolding, WantedFlowChar(port));
           port->TransmitterIdle = 0;
         } else if (port->OutCount > 0 && port->TxHold == kNotHeld) {
           TransmitStep(port);

@@ -17,8 +17,6 @@ constexpr ShortString<9> Name(const char (&literal)[M]) {
   return name;
 }
 
-char UpperCase(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 // The clock only gives valid numbers; an index outside a table still reads
 // as an empty name rather than past it.
 TextView DayName(uint8_t dayOfWeek) {
@@ -56,7 +54,7 @@ Text TimeText(char style) {
   Text text;
   text.Clear();
   const char* suffix = "";
-  if (UpperCase(style) == 'U') {
+  if (UpperChar(style) == 'U') {
     suffix = AppendTwelveHour(text, now.hour);
   } else {
     text.Append(IntToText(now.hour, 0));
@@ -74,7 +72,7 @@ Text DateText(char style) {
   Text text;
   text.Clear();
   Text year = IntToText(today.year, 0);
-  style = UpperCase(style);
+  style = UpperChar(style);
 
   if (style == 'L') {
     text.Append(DayName(today.dayOfWeek));

@@ -7,6 +7,7 @@
 #include "gantry/door.h"
 #include "kit/base/session_state.h"
 #include "kit/base/time_slice.h"
+#include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/door/session_clock.h"
 #include "platform/screen.h"
@@ -25,7 +26,8 @@ enum : uint8_t {
 // ESC counts as the Escape key: four ticks, about 0.2 s, which a modem or a
 // telnet connection keeps well inside.
 const uint32_t kSequenceGapTicks = 4;
-// A sequence longer than this is no key of ours; it is read to its end and dropped.
+// A sequence longer than this is no key of ours; it is read to its end and
+// dropped.
 const uint8_t kMaxSequenceLength = 8;
 
 // The caller's key sequences: ESC [ or ESC O, then the final letter (ESC O
@@ -98,8 +100,6 @@ int KeyOfNumber(uint16_t number) {
     if (k.Number == number) return k.Key;
   return kNoKey;
 }
-
-bool IsDigit(int ch) { return ch >= '0' && ch <= '9'; }
 
 bool IsFinalByte(int ch) { return ch >= 0x40 && ch <= 0x7E; }
 

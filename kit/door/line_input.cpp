@@ -1,5 +1,6 @@
 // Line input with echo and backspace, and hot-key answers.
 #include "gantry/door.h"
+#include "kit/base/utilities.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
 
@@ -15,8 +16,6 @@ enum : uint8_t {
 bool Printable(int key) {
   return (key >= kFirstPrintable && key <= kLastAscii) || (key >= kFirstHigh && key <= kLastHigh);
 }
-
-char UpperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
 }  // namespace
 
@@ -56,8 +55,8 @@ char GetHotKey(TextView keys) {
   for (;;) {
     int key = GetKey();
     if (key >= kKeyExtended) continue;
-    char pressed = UpperLetter(static_cast<char>(key));
+    char pressed = UpperChar(static_cast<char>(key));
     for (uint8_t i = 0; i < keys.length; ++i)
-      if (UpperLetter(keys.chars[i]) == pressed) return keys.chars[i];
+      if (UpperChar(keys.chars[i]) == pressed) return keys.chars[i];
   }
 }

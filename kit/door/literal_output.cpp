@@ -18,11 +18,7 @@ void SendLiteral(TextView text) {
     // A control character would move the cursor or start a terminal sequence.
     safe.Append((ch < kFirstPrintable || ch == kDeleteChar) ? '?' : static_cast<char>(ch));
   }
-  // CodeMode 0 expands nothing; the door's own mode comes back after.
-  uint8_t savedMode = CodeMode;
-  CodeMode = 0;
-  SendText(safe);
-  CodeMode = savedMode;
+  SendTextAsItStands(safe);
 }
 
 void SendLiteralBuffer(const char* text) {

@@ -5,6 +5,7 @@
 #include "kit/output/colour_codes.h"
 
 #include "kit/base/session_state.h"
+#include "kit/base/utilities.h"
 
 const char AnsiColourDigit[9] = "04261537";
 
@@ -193,8 +194,6 @@ const char kXCodeReset[] = CSI "00m";
 enum : uint8_t { kXCodeColourTexts = 4 };
 
 #undef CSI
-
-bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 
 // Position of a digit 0..9 or an upper-case A..F; -1 for anything else.
 int XCodeDigit(char ch) {

@@ -211,16 +211,6 @@ void SendRule(uint8_t before, const char* title, uint8_t after) {
 
 void SendReportLine(const char* text) { SendLine(View(text)); }
 
-// A line holding the program path goes out as it stands: "@" and "|" are
-// legal in DOS names, and a folder named x@PHONENR@y must not show a phone
-// number or a colour.
-void SendLineAsItStands(TextView text) {
-  uint8_t keptCodeMode = CodeMode;
-  CodeMode = 0;
-  SendLine(text);
-  CodeMode = keptCodeMode;
-}
-
 Text ProgramPath() {
   Text path;
   path.Clear();
@@ -254,6 +244,8 @@ void RunTimeErrorReport() {
   SendNewLine();
   SendReportLine("  Exception: Your computer has attempted to execute an invalid");
   SendReportLine("  instruction due to an error in one of your programs,");
+  // The lines with the program path go out as they stand: a folder named
+  // x@PHONENR@y must not show a phone number or a colour.
   Text namely;
   namely.Assign("  namely: ");
   namely.Append(path);

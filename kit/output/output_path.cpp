@@ -53,11 +53,11 @@ void ExpandCodes(Text& text) {
   if (Uses(kCodeModeX) && FindChar(text, '@') >= 0) ExpandXCodes(text);
 }
 
-void Send(TextView argument, bool lineEnd) {
+void Send(TextView argument, bool lineEnd, bool expand) {
   Text text;
   text.Assign(argument);
   CheckCarrier();
-  ExpandCodes(text);
+  if (expand) ExpandCodes(text);
   if (lineEnd) {
     // Cut at the capacity: 254 characters get the CR only, 255 neither.
     text.Append('\r');
@@ -87,8 +87,10 @@ const ExtendedKeyRange kExtendedKeyRanges[] = {
 
 }  // namespace
 
-void SendLine(TextView text) { Send(text, true); }
-void SendText(TextView text) { Send(text, false); }
+void SendLine(TextView text) { Send(text, true, true); }
+void SendText(TextView text) { Send(text, false, true); }
+void SendLineAsItStands(TextView text) { Send(text, true, false); }
+void SendTextAsItStands(TextView text) { Send(text, false, false); }
 void SendNewLine() { SendText(View("\r\n")); }
 
 void SetColour(uint8_t foreground, uint8_t background) {

@@ -14,6 +14,11 @@ void SendText(TextView text);
 // The same for a C string, cut at 255 characters.
 inline void SendLine(const char* text) { SendLine(View(text)); }
 inline void SendText(const char* text) { SendText(View(text)); }
+// As SendLine and SendText, but with no expansion whatever CodeMode is:
+// for text that must reach the screens as it stands ("@" and "|" are legal
+// in DOS names, and a caller's text must never steer the kit).
+void SendLineAsItStands(TextView text);
+void SendTextAsItStands(TextView text);
 void SendNewLine();
 void SetColour(uint8_t foreground, uint8_t background);
 bool InputWaiting();

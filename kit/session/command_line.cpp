@@ -88,8 +88,6 @@ void LoadArgument(int index) {
   ArgumentBuffer.length = static_cast<uint8_t>(length);
 }
 
-char UpperChar(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 'a' + 'A') : ch; }
-
 // Runs the pass's action for every argument's switch letter; letters the
 // pass does not know are ignored. Both passes check the form of every
 // argument, so a malformed one ends the program in pass 1 already.
@@ -142,9 +140,11 @@ void SetNodeFromArgument() {
 }
 
 void ShowSwitchHelp() {
-  for (const char* line : kHelpLines) {
+  for (const char* const& line : kHelpLines) {
     WriteLine(line);
-    if (line == kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr) WriteLine(DoorSwitchHelpLine);
+    // The entry itself, not its text: equal literals may be one.
+    if (&line == &kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr)
+      WriteLine(DoorSwitchHelpLine);
   }
   ShortString<80> rule;
   rule.Clear();

@@ -6,6 +6,7 @@
 // has passed.
 #include "kit/session/dropfile_session.h"
 
+#include "kit/base/byte_image.h"
 #include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
 #include "kit/console/banner.h"
@@ -177,26 +178,7 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
   return value < low ? low : (value > high ? high : value);
 }
 
-void SetImageU16(uint8_t* image, uint16_t offset, uint16_t value) {
-  image[offset] = static_cast<uint8_t>(value);
-  image[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
-
-void SetImageS32(uint8_t* image, uint16_t offset, int32_t value) {
-  uint32_t bits = static_cast<uint32_t>(value);
-  for (uint8_t i = 0; i < 4; ++i) image[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-bool UpperEquals(TextView text, const char* literal) {
-  TextView expected = View(literal);
-  if (text.length != expected.length) return false;
-  for (uint8_t i = 0; i < text.length; ++i) {
-    char ch = text.chars[i];
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    if (ch != expected.chars[i]) return false;
-  }
-  return true;
-}
+bool UpperEquals(TextView text, const char* literal) { return TextEquals(UpperText(text), View(literal)); }
 
 // "COM<n>:" (DOOR.SYS line 1): n, or false when the line is not of that form.
 bool ParseComPort(TextView text, int32_t& number) {
@@ -288,10 +270,6 @@ void Apply(const FieldRow& row, TextView text) {
       break;
     }
   }
-}
-
-void ClearImage(uint8_t* image, uint16_t size) {
-  for (uint16_t i = 0; i < size; ++i) image[i] = 0;
 }
 
 void Reason(Text& reason, const Format& format, uint8_t line, const char* what) {

@@ -4,6 +4,7 @@
 // state of the node, not an error.
 #include "kit/session/node_files.h"
 
+#include "kit/base/byte_image.h"
 #include "kit/base/open_attempts.h"
 #include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
@@ -35,10 +36,6 @@ Text NodeFileName(const char* prefix) {
   name.Append(IntToText(Node, 0));
   return name;
 }
-
-// A fill the compiler hands to memset, which on DOS stores four bytes a step
-// (the node configuration's image alone is 15 KB).
-void ClearImage(uint8_t* image, uint16_t size) { __builtin_memset(image, 0, size); }
 
 // Reads one node file into its image; false when the file is missing or
 // stayed locked for every attempt, and the image is then left untouched.

@@ -16,8 +16,8 @@ void ReadNodeConfig();
 // a dropfile.
 void ReadNodeFiles();
 // Writes back each image that was read (none for a session from a door's
-// dropfile), to the name it was read from, in
-// place: PCEDOOR.DA<n> is cut to its 1704 bytes only after they are written.
+// dropfile), to the name it was read from, in place: PCEDOOR.DA<n> is cut to
+// its 1704 bytes only after they are written.
 void WriteBackNodeFiles();
 // Both images all zero, HomeDirTooLong clear and no file bound, as at
 // program start.
