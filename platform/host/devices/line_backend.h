@@ -54,6 +54,10 @@ class LineBackEnd {
   virtual void SetModemOutputs(bool dtr, bool rts) = 0;
   virtual void SetLineFormat(const LineFormat&) {}
   virtual void SetBreak(bool) {}
+  // Whether the far end is a serial line at the port's rate (a host serial
+  // device, a test's modem), so that each character takes its time there;
+  // a socket, pipe or pty takes bytes as fast as it can.
+  virtual bool KeepsRate() { return false; }
 
   // For waits: the descriptor to poll (-1 for none) and the events wanted
   // now (POLLIN only while the back end has room to take input, so a full
