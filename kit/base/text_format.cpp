@@ -81,7 +81,8 @@ void PutNumber(Piece& out, const Conversion& c, bool negative, unsigned long mag
 void PutSigned(Piece& out, const Conversion& c, long value) {
   // The magnitude in unsigned arithmetic, which holds that of the most
   // negative value too.
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   PutNumber(out, c, value < 0, magnitude, 10, false);
 }
 
@@ -133,14 +134,15 @@ bool Convert(const char*& at, Piece& text, Piece& out, const FormatCalls& calls)
   switch (*p) {
     case 'd':
     case 'i':
-      argument = calls.NextArgument(c.isLong ? FormatArgumentKind::kLong : FormatArgumentKind::kInt, calls.context);
+      argument =
+          calls.NextArgument(c.isLong ? FormatArgumentKind::kLong : FormatArgumentKind::kInt, calls.context);
       PutSigned(out, c, argument.Signed);
       break;
     case 'u':
     case 'x':
     case 'X':
-      argument = calls.NextArgument(c.isLong ? FormatArgumentKind::kUnsignedLong : FormatArgumentKind::kUnsigned,
-                                    calls.context);
+      argument = calls.NextArgument(
+          c.isLong ? FormatArgumentKind::kUnsignedLong : FormatArgumentKind::kUnsigned, calls.context);
       PutNumber(out, c, false, argument.Unsigned, *p == 'u' ? 10 : 16, *p == 'X');
       break;
     case 'c': {

@@ -5,6 +5,7 @@
 #include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
 #include "kit/console/local_console.h"
+#include "kit/output/byte_output.h"
 #include "kit/output/output_path.h"
 
 namespace {
@@ -35,8 +36,14 @@ void MoveCursor(uint8_t row, uint8_t column) {
 }
 
 void ClearToEndOfLine() {
-  static const char kEraseLine[] = {kEsc, '[', 'K'};
-  SendSequence(TextView{kEraseLine, sizeof kEraseLine});
+  // The local interpreter takes ESC[K without its 0 as the whole line, as
+  // the console it follows does; the caller's terminal gets the usual form.
+  static const char kEraseToEnd[] = {kEsc, '[', 'K'};
+  static const char kLocalEraseToEnd[] = {kEsc, '[', '0', 'K'};
+  if (AnsiOn && !LocalMode) {
+    for (char ch : kEraseToEnd) SendByte(static_cast<uint8_t>(ch));
+  }
+  LocalWrite(TextView{kLocalEraseToEnd, sizeof kLocalEraseToEnd});
 }
 
 void SendRepeat(char character, uint16_t count) {
