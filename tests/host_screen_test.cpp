@@ -747,7 +747,10 @@ TEST(TerminalKeys, SequencesBecomeBiosKeyCodes) {
       {"\x1b[15~", {0, 63}},    {"\x1b[17~", {0, 64}},    {"\x1b[21~", {0, 68}},
       {"\x1b[[A", {0, 59}},     {"\x1b[1;5C", {0, 77}},   {"\x1b[99~", {}},
       {"\x1b[Z", {}},           {"ab\r", {'a', 'b', 13}}, {"\x7f", {8}},
-      {"\x1b", {27}},           {"\x1bx", {27, 'x'}},     {"\xc3\xa9", {0x82}},
+      {"\x1b", {27}},           {"\0331", {27, '1'}},     {"\xc3\xa9", {0x82}},
+      // Alt with a letter, as xterm sends it: 0 and the letter key's scan code.
+      {"\033c", {0, 0x2E}},     {"\033H", {0, 0x23}},     {"\033d", {0, 0x20}},
+      {"\033x", {0, 0x2D}},     {"\033q", {0, 0x10}},     {"\033m", {0, 0x32}},
       {"\xe2\x96\x88", {0xDB}}, {"\xe2\x82\xac", {}},     {"\x1b[A\x1b[B", {0, 72, 0, 80}},
   };
   for (const Case& c : cases) {
