@@ -28,8 +28,8 @@ const TimeWarning kTimeWarnings[] = {
 const uint8_t kTimeWarningCount = sizeof kTimeWarnings / sizeof kTimeWarnings[0];
 
 struct SessionClock {
-  uint32_t StartTick;    // moved on by the ticks the session does not count (a chat)
-  int32_t ExtraSeconds;  // given (or taken) by the sysop
+  uint32_t StartTick;          // moved on by the ticks the session does not count (a chat)
+  int32_t ExtraSeconds;        // given (or taken) by the sysop
   uint32_t InactiveSinceTick;  // the last key, or the time-out's setting when later
   uint16_t InactivitySeconds;
   uint8_t TimeWarningsDue;  // the first ones of kTimeWarnings are still to come
