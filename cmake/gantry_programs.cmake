@@ -29,7 +29,7 @@ function(gantry_add_program name)
     message(FATAL_ERROR "gantry_add_program(${name}): a program name is 1 to 8 letters, digits, _ or -, "
                         "since the DOS program is NAME.COM")
   endif()
-  add_executable(${name} ${ARG_SOURCES} ${GANTRY_ROOT}/platform/host/host_main.cpp)
+  add_executable(${name} ${ARG_SOURCES} ${GANTRY_ROOT}/platform/host/linux/host_main.cpp)
   target_compile_options(${name} PRIVATE ${GANTRY_KIT_FLAGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gantry_kit gantry_host)
   # A BBS starts these once per call: linked statically, a run does not pay

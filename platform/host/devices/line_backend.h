@@ -24,6 +24,10 @@ constexpr uint8_t kLineOverrun = 0x02;  // a byte before this one was lost
 constexpr uint8_t kLineParity = 0x04;
 constexpr uint8_t kLineFraming = 0x08;
 
+// The events a line's wait asks for, numbered as poll(2) numbers them.
+constexpr short kLinePollInput = 0x001;
+constexpr short kLinePollOutput = 0x004;
+
 struct IncomingByte {
   uint8_t value;
   bool isBreak;        // a break condition: arrives as 00h with BI and FE
