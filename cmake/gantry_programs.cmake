@@ -39,7 +39,7 @@ function(gantry_add_door name)
     set(ARG_DOS_OBJECTS dos_door)
   endif()
   if(NOT ARG_DOS_ONLY)
-    add_executable(${name} ${ARG_SOURCES} ${GANTRY_ROOT}/platform/host/host_main.cpp)
+    add_executable(${name} ${ARG_SOURCES} ${GANTRY_ROOT}/platform/host/linux/host_main.cpp)
     target_compile_options(${name} PRIVATE ${GANTRY_KIT_FLAGS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES} gantry_kit gantry_host)
     # A BBS starts these once per call: linked statically, a run does not pay

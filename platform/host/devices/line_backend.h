@@ -25,6 +25,10 @@ constexpr uint8_t kLineOverrun = uart::kOverrunBit;  // a byte before this one w
 constexpr uint8_t kLineParity = uart::kParityBit;
 constexpr uint8_t kLineFraming = uart::kFramingBit;
 
+// The events a line's wait asks for, numbered as poll(2) numbers them.
+constexpr short kLinePollInput = 0x001;
+constexpr short kLinePollOutput = 0x004;
+
 struct IncomingByte {
   uint8_t value;
   bool isBreak;        // a break condition: arrives as 00h with BI and FE

@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   // to end the program: the write fails, the output is dropped, and the exit
   // code stays the program's own, as on DOS.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor is a file-size limit (a BBS may set one for its doors): a write past
+  // it fails with an I/O error the exit steps handle, instead of ending the
+  // program half-way through the node files' write-back.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A hang-up, an interrupt or a termination ends the program through its
   // exit steps, from the start: the node files are written back and no
   // half-written dropfile stays.
