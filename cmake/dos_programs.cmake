@@ -125,18 +125,6 @@ function(gantry_dos_link name)
   add_dependencies(dos_${name} dos_unpack_stub)
 endfunction()
 
-# A DOS program of the tree from its main source: the converters' shared code
-# with it (the benchmark's and the tests' programs use it as well).
-# ALWAYS_PACKED and PROFILED as for gantry_dos_link.
-function(gantry_dos_program name main_source)
-  cmake_parse_arguments(PARSE_ARGV 2 DOS "ALWAYS_PACKED;PROFILED" "" "")
-  gantry_dos_objects(dos_${name}_main ${main_source})
-  if(DOS_PROFILED)
-    set_target_properties(dos_${name}_main PROPERTIES EXCLUDE_FROM_ALL TRUE)
-  endif()
-  gantry_dos_link(${name} dos_converters dos_${name}_main ${ARGN})
-endfunction()
-
 # A small .COM helper from one file of plain 16-bit assembly, assembled and
 # linked at 100h with no kit, C library or checks: ${CMAKE_BINARY_DIR}/dos/
 # FILE, made by the target TARGET in the default build.

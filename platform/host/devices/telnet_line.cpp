@@ -8,8 +8,6 @@
 // and its event callbacks would cost more than the dozen states below.
 #include "platform/host/devices/telnet_line.h"
 
-#include <poll.h>
-
 #include <deque>
 
 namespace platform {
@@ -115,7 +113,7 @@ class TelnetLine final : public LineBackEnd {
 
   int PollDescriptor(short* events) override {
     int fd = line_->PollDescriptor(events);
-    if (data_.size() >= kInputQueueLimit) *events &= static_cast<short>(~POLLIN);
+    if (data_.size() >= kInputQueueLimit) *events &= static_cast<short>(~kLinePollInput);
     return fd;
   }
   void Polled(short revents, uint64_t now) override { line_->Polled(revents, now); }
