@@ -72,6 +72,10 @@ class LineBackEnd {
   // blocking; `now` stamps what comes in. Input is read only when a poll
   // has said there is some (a line not polled for a while looks itself).
   virtual void Service(uint64_t) {}
+  // The caller is gone though the descriptor may stay open (the BBS said
+  // so by a hang-up signal): output not sent yet is dropped and no more is
+  // taken, so that closing the line waits for none.
+  virtual void Abandon() {}
   // A line that waits for its caller (a listening socket) waits at most
   // `milliseconds` for one; others have theirs already.
   virtual void AwaitCaller(int) {}
