@@ -12,6 +12,8 @@ uint8_t VideoMode();
 // Switches to text mode 0, 1, 2, 3 or 7; the window becomes the whole screen.
 void SetTextMode(uint8_t mode);
 uint8_t ScreenWidth();
+// The rows of every text mode here (what ScreenHeight answers).
+constexpr uint8_t kScreenRows = 25;
 uint8_t ScreenHeight();
 
 // Window in screen coordinates (1-based, inclusive). Invalid windows are ignored.
