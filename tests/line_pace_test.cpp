@@ -56,7 +56,8 @@ const PortKind kPortKinds[] = {
        platform::host::EmulatedUart* uart =
            platform::host::AddUart(platform::host::UartModel::Uart16550A, kCom1, 4);
        std::string error;
-       if (uart == nullptr || !platform::host::AttachLine(uart, "fd:" + std::to_string(fd), &error)) return false;
+       if (uart == nullptr || !platform::host::AttachLine(uart, "fd:" + std::to_string(fd), &error))
+         return false;
        platform::host::SetUartPace(uart, pace);
        Out(3, 0x83);
        Out(0, 12);

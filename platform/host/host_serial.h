@@ -6,8 +6,8 @@
 // describe (AttachConfiguredSerialDevices). ResetMachine removes all of it.
 //
 // Time: characters move at the rate the divisor and line format give, on the
-// host's clock, or as fast as the line takes them (LinePace). Under SetFixedClock nothing moves until a platform wait or
-// RunMachineFor lets emulated time pass, so a test steps the line exactly.
+// host's clock, or as fast as the line takes them (LinePace). Under SetFixedClock nothing moves until a
+// platform wait or RunMachineFor lets emulated time pass, so a test steps the line exactly.
 #pragma once
 #include <cstddef>
 #include <cstdint>

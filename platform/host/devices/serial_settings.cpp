@@ -60,7 +60,8 @@ bool PaceFor(int com, LinePace* pace) {
       *pace = row.pace;
       return true;
     }
-  std::fprintf(stderr, "%s \"%s\" is not rate or line; COM%d keeps its line's pace\n", name.c_str(), text, com);
+  std::fprintf(stderr, "%s \"%s\" is not rate or line; COM%d keeps its line's pace\n", name.c_str(), text,
+               com);
   return false;
 }
 

@@ -237,7 +237,9 @@ uint64_t UartCharacterNanoseconds(const UartChip& u) {
                               u.divisor);
 }
 
-uint64_t UartLineCharacterNanoseconds(const UartChip& u) { return Unpaced(u) ? 0 : UartCharacterNanoseconds(u); }
+uint64_t UartLineCharacterNanoseconds(const UartChip& u) {
+  return Unpaced(u) ? 0 : UartCharacterNanoseconds(u);
+}
 
 LineFormat UartLineFormat(const UartChip& u) {
   static const char kParity[4] = {'O', 'E', 'M', 'S'};  // by LCR bits 4 (even) and 5 (stick)
