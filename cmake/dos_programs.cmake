@@ -30,6 +30,8 @@ set(GANTRY_DOS_CXX_FLAGS -m16 -march=${DOS_PROCESSOR} -Os -ffreestanding -fno-ex
 # -Os wins over them.
 function(gantry_dos_objects name)
   add_library(${name} OBJECT ${ARGN})
+  # The standard of this tree, also when a door project outside it calls this.
+  set_target_properties(${name} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
   target_include_directories(${name} PRIVATE ${GANTRY_ROOT} ${GANTRY_ROOT}/include)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GANTRY_DOS_CXX_FLAGS} -flto>
                          $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=${DOS_PROCESSOR}>)

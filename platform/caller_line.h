@@ -31,4 +31,10 @@ uint8_t AttachTelnetSocket(uint8_t port, int32_t handle);
 // False when it cannot be opened, or the machine names no lines.
 bool AttachNamedLine(uint8_t port, const char* setting, uint16_t length);
 
+// Ends the call on serial port `port` (0 is COM1) where no modem does it
+// when DTR drops: the machine's socket or pseudo-terminal behind the port is
+// shut, so the caller is cut off. A modem's line (on DOS every line) is left
+// to the DTR drop the kit makes first.
+void EndCall(uint8_t port);
+
 }  // namespace platform

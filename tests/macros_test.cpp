@@ -314,7 +314,7 @@ TEST_F(MacrosTest, ClearScreenClearsBeforeTheTextIsShown) {
   platform::WriteStdOut("old screen", 10);
   EXPECT_EQ(Expand("A@CLS@B@cls@"), "AB");
   EXPECT_EQ(ScreenRowText(1), "");
-  EXPECT_EQ(line.sent, "\x1b[2J\x1b[2J");
+  EXPECT_EQ(line.sent, "\x1b[2J\x1b[H\x1b[2J\x1b[H");
 }
 
 void ExpandCalls() {

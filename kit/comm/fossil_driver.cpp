@@ -143,8 +143,11 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
       SetCommResult(kCommNoMemory);
       return;
     }
-    port->InBuf = port->InHead = port->InTail = static_cast<uint8_t*>(ring);
-    port->InEnd = port->InBuf + kFossilReadAheadSize;
+    uint8_t* start = static_cast<uint8_t*>(ring);
+    port->InBuf = start;
+    port->InHead = start;
+    port->InTail = start;
+    port->InEnd = start + kFossilReadAheadSize;
   }
   uint32_t baud;
   uint8_t parity, dataBits, stopBits;

@@ -3,6 +3,7 @@
 #include "gantry/door.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
+#include "kit/door/status_line.h"
 #include "kit/session/dropfile_session.h"
 #include "kit/session/line_argument.h"
 #include "kit/session/startup.h"
@@ -20,6 +21,7 @@ void DoorStartup() {
   KitStartup();
   StartSessionClock();
   ResetKeyInput();
+  StartStatusLine();
 }
 
 void ProgramMain() {

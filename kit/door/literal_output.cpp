@@ -1,5 +1,6 @@
 // Text sent exactly as it stands, for what callers typed.
 #include "gantry/door.h"
+#include "kit/output/output_path.h"
 
 namespace {
 

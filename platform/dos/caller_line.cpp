@@ -9,4 +9,7 @@ uint8_t AttachTelnetSocket(uint8_t, int32_t) { return kSocketsUnavailable; }
 
 bool AttachNamedLine(uint8_t, const char*, uint16_t) { return false; }
 
+// Every DOS line is a modem's (or a FOSSIL's), which hangs up on the DTR drop.
+void EndCall(uint8_t) {}
+
 }  // namespace platform

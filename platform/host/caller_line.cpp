@@ -60,4 +60,9 @@ bool AttachNamedLine(uint8_t port, const char* setting, uint16_t length) {
   return false;
 }
 
+void EndCall(uint8_t port) {
+  if (host::LineBackEnd* line = host::ComLineOf(port + 1)) line->EndCall();
+  if (host::LineBackEnd* line = host::FossilLineOf(port)) line->EndCall();
+}
+
 }  // namespace platform

@@ -18,6 +18,7 @@
 #include "platform/host/devices/test_peer.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
+#include "platform/screen.h"
 #include "platform/tick.h"
 #include "platform/uart_registers.h"
 
@@ -31,7 +32,6 @@ constexpr uint16_t kBufferSize = 4096;
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr uint8_t kScreenWidth = 80;
-constexpr uint8_t kScreenHeight = 25;
 // A wait for room or for a character gives up after this long, with the
 // timeout bit (AH bit 7) set, so a line that never moves cannot hang the
 // program.
@@ -236,7 +236,7 @@ void CopyDriverInfo(FossilPort& p, Registers& r) {
     info[n * 2 + 1] = static_cast<uint8_t>(words[n] >> 8);
   }
   info[fossil::kInfoScreenWidth] = kScreenWidth;
-  info[fossil::kInfoScreenHeight] = kScreenHeight;
+  info[fossil::kInfoScreenHeight] = kScreenRows;
   info[fossil::kInfoBaud] = p.lineByte & fossil::kBaudCodeBits;
   uint16_t count = r.cx < sizeof info ? r.cx : static_cast<uint16_t>(sizeof info);
   uint8_t* buffer = ResolveFarBuffer(r.es, r.di, count);

@@ -59,6 +59,10 @@ class LineBackEnd {
   virtual void SetModemOutputs(bool dtr, bool rts) = 0;
   virtual void SetLineFormat(const LineFormat&) {}
   virtual void SetBreak(bool) {}
+  // The program ends the call (a sysop's hang-up): a connection is shut for
+  // both ends, so the caller is cut off. A line whose carrier comes from a
+  // modem is hung up by DTR instead and ignores this.
+  virtual void EndCall() {}
 
   // For waits: the descriptor to poll (-1 for none) and the events wanted
   // now (POLLIN only while the back end has room to take input, so a full

@@ -109,6 +109,7 @@ class TelnetLine final : public LineBackEnd {
   void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
   void SetLineFormat(const LineFormat& format) override { line_->SetLineFormat(format); }
   void SetBreak(bool on) override { line_->SetBreak(on); }
+  void EndCall() override { line_->EndCall(); }
 
   int PollDescriptor(short* events) override {
     int fd = line_->PollDescriptor(events);

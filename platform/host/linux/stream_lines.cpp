@@ -81,6 +81,13 @@ class StreamLine : public LineBackEnd {
   }
   uint8_t ModemInputs() override { return fd_ >= 0 ? ConnectedInputs() : 0; }
   void SetModemOutputs(bool, bool) override {}
+  // A socket is shut for every holder of it (the BBS's copy too), then the
+  // line hangs up as when the caller leaves.
+  void EndCall() override {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    Hangup();
+  }
   void Abandon() override {
     abandoned_ = true;
     DropOutput();
@@ -354,6 +361,7 @@ class SerialDeviceLine final : public StreamLine {
     tcsetattr(fd_, TCSANOW, &t);
   }
   void SetBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+  void EndCall() override {}  // the device's modem hangs up on the DTR drop
 
  private:
   static speed_t SpeedFor(uint32_t baud) {
