@@ -194,7 +194,6 @@ bool FindSwitchValue(char letter, char* value, uint16_t capacity, uint16_t* leng
 
 Text GetEnvVar(TextView name) {
   Text value;
-  value.Clear();
   Text key = UpperText(name);
   key.Append('=');
   // A name that leaves no room for the "=" cannot name a variable.
