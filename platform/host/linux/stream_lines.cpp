@@ -534,17 +534,45 @@ std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error) 
   return std::make_unique<DescriptorLine>(fd);
 }
 
-std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+SocketKind KindOfSocket(int fd) {
   struct stat file {};
-  if (fstat(fd, &file) != 0) {
-    *error = ErrnoText("descriptor " + std::to_string(fd));
-    return nullptr;
+  if (fstat(fd, &file) != 0) return SocketKind::NotOpen;
+  if (!S_ISSOCK(file.st_mode)) return SocketKind::NotASocket;
+  int value = 0;
+  socklen_t size = sizeof value;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) != 0 || value != SOCK_STREAM)
+    return SocketKind::NotAStream;
+  size = sizeof value;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &size) == 0 && value != 0)
+    return SocketKind::Listening;
+  sockaddr_storage peer{};
+  socklen_t peerSize = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return SocketKind::NotConnected;
+  return SocketKind::Connected;
+}
+
+std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+  std::string descriptor = "descriptor " + std::to_string(fd);
+  switch (KindOfSocket(fd)) {
+    case SocketKind::Connected:
+      return UseInheritedDescriptor(fd, error);
+    case SocketKind::NotOpen:
+      *error = ErrnoText(descriptor);
+      break;
+    case SocketKind::NotASocket:
+      *error = descriptor + " is not a socket";
+      break;
+    case SocketKind::NotAStream:
+      *error = descriptor + " is not a stream socket";
+      break;
+    case SocketKind::Listening:
+      *error = descriptor + " is a listening socket, with no caller on it";
+      break;
+    case SocketKind::NotConnected:
+      *error = descriptor + " is a socket with no caller connected";
+      break;
   }
-  if (!S_ISSOCK(file.st_mode)) {
-    *error = "descriptor " + std::to_string(fd) + " is not a socket";
-    return nullptr;
-  }
-  return UseInheritedDescriptor(fd, error);
+  return nullptr;
 }
 
 }  // namespace host
