@@ -63,6 +63,10 @@ class LineBackEnd {
   // device, a test's modem), so that each character takes its time there;
   // a socket, pipe or pty takes bytes as fast as it can.
   virtual bool KeepsRate() { return false; }
+  // A line that translates the caller's character set takes a new one and
+  // says true; every other line passes code page 437 as it is.
+  virtual bool SetCharset(LineCharset) { return false; }
+  virtual LineCharset Charset() { return LineCharset::Cp437; }
   // The program ends the call (a sysop's hang-up): a connection is shut for
   // both ends, so the caller is cut off. A line whose carrier comes from a
   // modem is hung up by DTR instead and ignores this.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/host/devices/interrupt_delivery.h"
+#include "platform/host/devices/line_timing.h"
 #include "platform/host/devices/line_wait.h"
 #include "platform/host/devices/machine_time.h"
 #include "platform/host/end_signals.h"
@@ -83,14 +84,32 @@ void PollLines(uint64_t until) {
   WaitOnLines(lines.data(), lines.size(), until - now);
 }
 
-// When a wait on the real clock wakes: not before a slice has passed, even
-// when the next event is sooner; at that event when it is later; never
-// after `bound`.
+// Whether a byte is on its way in on some line: taken off the descriptor,
+// not yet arrived at its port (a line kept at its rate gives it its
+// character time).
+bool InputOnTheWay() {
+  IncomingByte byte;
+  for (const ClockedDevice& device : clockedDevices)
+    if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr)
+      if (line->PeekIncoming(&byte)) return true;
+  return false;
+}
+
+// When a wait on the real clock wakes: at the next event when a byte is on
+// its way in (its arrival is an answer waiting to be given); otherwise not
+// before a slice has passed, even when the next event is sooner, at that
+// event when it is later; never after `bound`.
 uint64_t WakeAt(uint64_t next, uint64_t bound) {
   uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
-  uint64_t wake = next > sliceEnd ? next : sliceEnd;
+  uint64_t wake = InputOnTheWay() || next > sliceEnd ? next : sliceEnd;
   return wake < bound ? wake : bound;
 }
+
+// The machine's arrivals a time-slice release has seen: input that came
+// since then ends the next release at once, so a program that gives its
+// slice away twice in a row (one release for each multitasker it knows)
+// looks at the byte that woke the first before the second waits.
+uint64_t arrivalsSeen = 0;
 
 }  // namespace
 
@@ -152,12 +171,21 @@ void ReleaseTimeSlice(uint64_t bound) {
     return;
   }
   if (CatchingUp()) return;
-  // What the devices sent since the last look goes out with the slice's
-  // own output when the process wakes, at most a slice later, not in a
-  // send of its own.
-  CatchUpTo(MachineNanoseconds(), false);
+  // What the program sent goes out before the process waits, not a slice
+  // later: its caller's answer may depend on it.
+  SyncMachineAndLines();
+  if (LineArrivalCount() != arrivalsSeen) {
+    arrivalsSeen = LineArrivalCount();
+    ActOnEndSignal();
+    return;
+  }
   uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
-  PollLines(sliceEnd < bound ? sliceEnd : bound);
+  uint64_t wake = sliceEnd < bound ? sliceEnd : bound;
+  if (InputOnTheWay()) {
+    uint64_t next = NextEvent();
+    if (next < wake) wake = next;
+  }
+  PollLines(wake);
   SyncMachineAndLines();
   ActOnEndSignal();
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host/devices/charset_line.h"
 #include "platform/host/devices/fossil_model.h"
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/line_settings.h"
@@ -117,6 +118,16 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 }
 
 LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
+
+void SetUartCharset(EmulatedUart* uart, LineCharset charset) {
+  if (!uart->line || uart->line->SetCharset(charset)) return;
+  // The translation goes in front of the line the port has, which keeps its
+  // pace and state.
+  UartAdvanceTo(uart->chip, MachineNanoseconds());
+  uart->line = TranslateCharset(std::move(uart->line));
+  uart->line->SetCharset(charset);
+  uart->chip.line = uart->line.get();
+}
 
 void SetUartPace(EmulatedUart* uart, LinePace pace) {
   UartAdvanceTo(uart->chip, MachineNanoseconds());
