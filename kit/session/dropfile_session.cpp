@@ -12,6 +12,7 @@
 #include "kit/console/banner.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
+#include "kit/session/door_sys_lines.h"
 #include "kit/session/node_files.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
@@ -27,7 +28,6 @@ namespace {
 const uint16_t kMaxDropfileBytes = 8192;
 const uint8_t kMaxLines = 52;
 const uint8_t kDoor32Lines = 11;
-const uint8_t kDoorSysLines = 52;
 const char kCtrlZ = 26;
 
 const char kBannerTitle[] = "GANTRY V2.62 door start-up";
@@ -51,46 +51,20 @@ enum class Target : uint8_t {
 struct FieldRow {
   uint8_t line;  // 1-based
   Target target;
-  const ImageField* field;  // Record and Config rows: where the value goes
+  FieldPlace field;  // Record and Config rows: where the value goes
 };
 
 const FieldRow kDoor32Fields[] = {
-    {1, Target::CommType, nullptr},
-    {2, Target::CommHandle, nullptr},
-    {3, Target::Speed, nullptr},
-    {5, Target::Record, &NodeRecordLayout::UserRecordNumber},
-    {6, Target::Record, &NodeRecordLayout::UserName},
-    {7, Target::Alias, nullptr},
-    {8, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {9, Target::MinutesLeft, nullptr},
-    {10, Target::Emulation, nullptr},
-    {11, Target::Node, nullptr},
-};
-
-const FieldRow kDoorSysFields[] = {
-    {1, Target::ComPort, nullptr},
-    {2, Target::Speed, nullptr},
-    {4, Target::Node, nullptr},
-    {10, Target::Record, &NodeRecordLayout::UserName},
-    {11, Target::Record, &NodeRecordLayout::UserLocation},
-    {12, Target::Record, &NodeRecordLayout::PhoneNumber},
-    {15, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {16, Target::Record, &NodeRecordLayout::TimesCalled},
-    {17, Target::Record, &NodeRecordLayout::LastCallDate},
-    {19, Target::MinutesLeft, nullptr},
-    {20, Target::Graphics, nullptr},
-    {21, Target::Record, &NodeRecordLayout::ScreenLines},
-    {26, Target::Record, &NodeRecordLayout::UserRecordNumber},
-    {28, Target::Record, &NodeRecordLayout::UploadCount},
-    {29, Target::Record, &NodeRecordLayout::DownloadCount},
-    {30, Target::Record, &NodeRecordLayout::DownloadedTodayK},
-    {31, Target::Record, &NodeRecordLayout::DailyDownloadLimit},
-    {35, Target::Config, &NodeConfigLayout::SysopName},
-    {36, Target::Alias, nullptr},
-    {45, Target::Record, &NodeRecordLayout::LastCallTime},
-    {48, Target::Record, &NodeRecordLayout::UploadKilobytes},
-    {49, Target::Record, &NodeRecordLayout::DownloadKilobytes},
-    {52, Target::Record, &NodeRecordLayout::MessagesPosted},
+    {1, Target::CommType, {}},
+    {2, Target::CommHandle, {}},
+    {3, Target::Speed, {}},
+    {5, Target::Record, PlaceOf(NodeRecordLayout::UserRecordNumber)},
+    {6, Target::Record, PlaceOf(NodeRecordLayout::UserName)},
+    {7, Target::Alias, {}},
+    {8, Target::Record, PlaceOf(NodeRecordLayout::SecurityLevel)},
+    {9, Target::MinutesLeft, {}},
+    {10, Target::Emulation, {}},
+    {11, Target::Node, {}},
 };
 
 struct Format {
@@ -101,8 +75,6 @@ struct Format {
 };
 const Format kDoor32Sys = {"DOOR32.SYS", kDoor32Lines, kDoor32Fields,
                            sizeof kDoor32Fields / sizeof kDoor32Fields[0]};
-const Format kDoorSys = {"DOOR.SYS", kDoorSysLines, kDoorSysFields,
-                         sizeof kDoorSysFields / sizeof kDoorSysFields[0]};
 
 // DOOR32.SYS comm types.
 enum : int32_t { kCommLocal = 0, kCommSerial = 1, kCommTelnet = 2 };
@@ -188,18 +160,14 @@ bool ParseComPort(TextView text, int32_t& number) {
   return ParseNumber(SubView(text, 3, static_cast<uint8_t>(text.length - 4)), number) && number >= 0;
 }
 
-bool IsText(const ImageField& field) {
-  return field.Type == FieldType::String || field.Type == FieldType::Date;
-}
-
 bool IsNumeric(const FieldRow& row) {
-  if (row.target == Target::Record || row.target == Target::Config) return !IsText(*row.field);
+  if (row.target == Target::Record || row.target == Target::Config) return !IsTextField(row.field.Type);
   return row.target != Target::Alias && row.target != Target::Graphics && row.target != Target::ComPort;
 }
 
 // A field of an image from the dropfile's text, a number kept inside the
 // field's range.
-void SetImageField(uint8_t* image, const ImageField& field, TextView text, int32_t number) {
+void SetImageField(uint8_t* image, const FieldPlace& field, TextView text, int32_t number) {
   switch (field.Type) {
     case FieldType::String:
     case FieldType::Date:
@@ -228,10 +196,10 @@ void Apply(const FieldRow& row, TextView text) {
   uint8_t* record = NodeRecord.Bytes;
   switch (row.target) {
     case Target::Record:
-      SetImageField(record, *row.field, text, number);
+      SetImageField(record, row.field, text, number);
       break;
     case Target::Config:
-      SetImageField(NodeConfig.Bytes, *row.field, text, number);
+      SetImageField(NodeConfig.Bytes, row.field, text, number);
       break;
     case Target::Alias:
       DropfileAlias.Assign(Trimmed(text));
@@ -270,6 +238,36 @@ void Apply(const FieldRow& row, TextView text) {
       break;
     }
   }
+}
+
+// The target of a DOOR.SYS line a door takes: a Record or RecordDate row's
+// field, or what the line's value says.
+Target TargetOf(const DoorSysLine& line) {
+  if (line.read == DoorSysRead::Alias) return Target::Alias;
+  switch (line.value) {
+    case DoorSysValue::Config:
+      return Target::Config;
+    case DoorSysValue::ComPort:
+      return Target::ComPort;
+    case DoorSysValue::BitRate:
+      return Target::Speed;
+    case DoorSysValue::Node:
+      return Target::Node;
+    case DoorSysValue::MinutesLeft:
+      return Target::MinutesLeft;
+    case DoorSysValue::Graphics:
+      return Target::Graphics;
+    default:
+      return Target::Record;
+  }
+}
+
+// The rows of the DOOR.SYS lines a door takes, from the table of its lines.
+uint8_t DoorSysFields(FieldRow (&rows)[kDoorSysLineCount]) {
+  uint8_t count = 0;
+  for (const DoorSysLine& line : kDoorSysLines)
+    if (line.read != DoorSysRead::Skipped) rows[count++] = FieldRow{line.number, TargetOf(line), line.field};
+  return count;
 }
 
 void Reason(Text& reason, const Format& format, uint8_t line, const char* what) {
@@ -317,7 +315,9 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
   Lines lines;
   SplitLines(bytes, length, lines);
   int32_t unused = 0;
-  const Format& format = lines.count > 0 && ParseComPort(lines.line[0], unused) ? kDoorSys : kDoor32Sys;
+  FieldRow doorSysRows[kDoorSysLineCount];
+  const Format doorSys = {"DOOR.SYS", kDoorSysLineCount, doorSysRows, DoorSysFields(doorSysRows)};
+  const Format& format = lines.count > 0 && ParseComPort(lines.line[0], unused) ? doorSys : kDoor32Sys;
   if (lines.count < format.lines) {
     reason.Assign(format.name);
     reason.Append(" is short: it has ");
