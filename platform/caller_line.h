@@ -14,4 +14,10 @@ namespace platform {
 // sockets.
 bool AttachTelnetSocket(uint8_t port, int32_t handle);
 
+// Ends the call on serial port `port` (0 is COM1) where no modem does it
+// when DTR drops: the machine's socket or pseudo-terminal behind the port is
+// shut, so the caller is cut off. A modem's line (on DOS every line) is left
+// to the DTR drop the kit makes first.
+void EndCall(uint8_t port);
+
 }  // namespace platform

@@ -78,6 +78,12 @@ violation() {
       local sub="${file#platform/}"
       case "$sub" in */*) sub="${sub%%/*}" ;; *) sub="" ;; esac
       case "$target" in
+        platform/host/linux/* | platform/host/windows/*)
+          local os="${target#platform/host/}"
+          os="${os%%/*}"
+          [[ "$file" == platform/host/"$os"/* ]] ||
+            echo "only platform/host/$os includes platform/host/$os: the emulated PC reaches the operating system through the headers of platform/host"
+          ;;
         platform/host/*) [[ "$sub" == host ]] || echo "only platform/host includes platform/host" ;;
         platform/dos/*) [[ "$sub" == dos ]] || echo "only platform/dos includes platform/dos" ;;
         platform/common/*) [[ -n "$sub" ]] || echo "the platform interface includes only platform/*.h" ;;

@@ -540,8 +540,10 @@ struct RunResult {
   std::string err;
 };
 
-RunResult RunTool(const fixtures::TempBbs& work, const std::string& arguments) {
-  std::string command = std::string("'") + GANTRY_BIN_DIR + "/gantry-nodefile' " + arguments + " >'" +
+// `shell` runs before the tool in its shell (a limit it then inherits).
+RunResult RunTool(const fixtures::TempBbs& work, const std::string& arguments,
+                  const std::string& shell = "") {
+  std::string command = shell + std::string("'") + GANTRY_BIN_DIR + "/gantry-nodefile' " + arguments + " >'" +
                         work.Path("stdout") + "' 2>'" + work.Path("stderr") + "' </dev/null";
   int status = std::system(command.c_str());
   RunResult result;
@@ -604,6 +606,15 @@ TEST(NodefileTool, FailuresGoToStandardErrorWithExitCodeOne) {
     EXPECT_TRUE(r.out.empty()) << c.arguments;
   }
   EXPECT_FALSE(work.Exists("out"));
+
+  // A file-size limit (one 512-byte block) that the built file runs into is
+  // a failed write like any other, not the end of the tool by SIGXFSZ.
+  ASSERT_TRUE(work.WriteFile("config.txt", {'s', 'i', 'z', 'e', ' ', '1', '5', '2', '1', '1', '\n'}));
+  RunResult limited =
+      RunTool(work, "build config '" + work.Path("config.txt") + "' '" + work.Path("big") + "'",
+              "ulimit -f 1; exec ");
+  EXPECT_EQ(limited.exitCode, 1);
+  EXPECT_NE(limited.err.find("cannot write"), std::string::npos) << limited.err;
 
   RunResult help = RunTool(work, "--help");
   EXPECT_EQ(help.exitCode, 0);

@@ -196,6 +196,35 @@ void SetInactivityTimeout(uint16_t seconds);
 uint16_t InactivityTimeout();
 
 // ---------------------------------------------------------------------------
+// The sysop's side
+//
+// While a door runs, the local screen's last row is the status line: the
+// caller's name, the node, the minutes left, the line's rate (or "Local")
+// and ANSI; the door's output uses the rows above it locally (the caller's
+// screen keeps every row). While a caller is on line and an input call
+// waits, the sysop's keys on the local keyboard act, and type nothing for
+// the caller: Alt-C chat (Alt-C again ends it), Alt-H hang up (the session
+// ends as a lost caller, 99), Alt-D back to the BBS (the door ends with 0,
+// the caller stays on line), Up and Down a minute more or less for the
+// caller (never below one minute left), F1 the status line's page of keys.
+
+// Shows (true, the default) or removes the status line; quiet mode (-Q)
+// keeps it off.
+void SetStatusLine(bool on);
+// Turns the sysop keys on (the default) or off; off, every local key types
+// for the caller.
+void SetSysopKeys(bool on);
+// `redraw` is called when a chat has ended, so the door can draw its screen
+// again; null for none.
+void SetChatEndHook(void (*redraw)());
+// Pages the sysop: the caller is told so, the local console beeps and shows
+// the caller's name for up to 30 seconds, and the sysop answers with Alt-C.
+// True when the sysop answered and the chat has ended; false when no one
+// answered (the caller is told so). Time in a chat does not count against
+// the caller's time or the inactivity time-out.
+bool PageSysop();
+
+// ---------------------------------------------------------------------------
 // Files shared by the nodes (platform/dos_files.h has the record-file calls:
 // FileBlockRead, FileBlockWrite, FileSeek, FileClose, IoResult)
 

@@ -42,9 +42,11 @@ void InitialiseRecord(PortRecord* port) {
   port->HwInMask = 0;
   port->HwOutMask = 0;
   port->HwInHeld = 0;
-  port->InHead = port->InTail = port->InBuf;
+  port->InHead = port->InBuf;
+  port->InTail = port->InBuf;
   port->InEnd = port->InBuf + port->InSize;
-  port->OutHead = port->OutTail = port->OutBuf;
+  port->OutHead = port->OutBuf;
+  port->OutTail = port->OutBuf;
   port->OutEnd = port->OutBuf + port->OutSize;
   port->InCount = 0;
   port->OutCount = 0;

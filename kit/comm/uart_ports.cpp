@@ -120,9 +120,9 @@ uint8_t UartType(uint16_t base, bool deep) {
     Write(base, uart::kFifoControl, kFifoOff);
   }
   switch (after & uart::kFifoBits) {
-    case 0xC0:
+    case uart::kFifoWorking:
       return kUart16550A;
-    case 0x80:
+    case uart::kFifoBroken:
       return kUart16550;
     default:
       // 00 is a UART without FIFO; 01, which no chip answers, is taken as

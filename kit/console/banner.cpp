@@ -24,7 +24,6 @@ const char kNewLine[] = "\r\n";
 
 const uint8_t kTitleWidth = 33;
 const uint8_t kCreditsWidth = 32;
-const uint8_t kLastScreenRow = 25;
 
 struct BannerPosition {
   uint8_t Column;
@@ -107,11 +106,12 @@ void DrawBanner(TextView title, TextView credits) {
   WriteMiddleRow(titleAt, creditsAt);
   WriteFrameRow(kBottomLeft, 38, "\\/", 37, kBottomRight);
 
-  // A middle row written on the last row of the screen has since been
-  // scrolled up by the two line ends after it.
-  if (titleAt.Row == kLastScreenRow) {
-    titleAt.Row = kLastScreenRow - 2;
-    creditsAt.Row = kLastScreenRow - 2;
+  // A middle row written on the window's last row has since been scrolled
+  // up by the two line ends after it.
+  uint8_t lastRow = platform::WindowHeight();
+  if (titleAt.Row == lastRow) {
+    titleAt.Row = static_cast<uint8_t>(lastRow - 2);
+    creditsAt.Row = static_cast<uint8_t>(lastRow - 2);
   }
 
   Text text = EmptyText();

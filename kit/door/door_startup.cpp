@@ -3,6 +3,7 @@
 #include "gantry/door.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
+#include "kit/door/status_line.h"
 #include "kit/session/dropfile_session.h"
 #include "kit/session/startup.h"
 #include "platform/runtime.h"
@@ -17,6 +18,7 @@ void DoorStartup() {
   KitStartup();
   StartSessionClock();
   ResetKeyInput();
+  StartStatusLine();
 }
 
 void ProgramMain() {

@@ -6,4 +6,7 @@ namespace platform {
 
 bool AttachTelnetSocket(uint8_t, int32_t) { return false; }
 
+// Every DOS line is a modem's (or a FOSSIL's), which hangs up on the DTR drop.
+void EndCall(uint8_t) {}
+
 }  // namespace platform

@@ -17,4 +17,9 @@ bool AttachTelnetSocket(uint8_t port, int32_t handle) {
   return false;
 }
 
+void EndCall(uint8_t port) {
+  if (host::LineBackEnd* line = host::ComLineOf(port + 1)) line->EndCall();
+  if (host::LineBackEnd* line = host::FossilLineOf(port)) line->EndCall();
+}
+
 }  // namespace platform

@@ -5,15 +5,14 @@
 // delay returns at once.
 #include "platform/clock.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "platform/host/devices/machine_events.h"
 #include "platform/host/devices/machine_time.h"
 #include "platform/host/host_clock.h"
 #include "platform/host/host_screen.h"
+#include "platform/host/os_clock.h"
 #include "platform/host/screen_renderer.h"
 #include "platform/screen.h"
 
@@ -66,12 +65,9 @@ void Now(int64_t& day, int64_t& msOfDay) {
     msOfDay = total % kMsPerDay;
     return;
   }
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  std::tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  day = DaysFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-  msOfDay = ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + ts.tv_nsec / 1000000;
+  OsLocalTime local = OsLocalTimeNow();
+  day = DaysFromCivil(local.year, local.month, local.day);
+  msOfDay = ((local.hour * 60LL + local.minute) * 60 + local.second) * 1000 + local.millisecond;
 }
 
 void Fix(int year, int month, int day, int hour, int minute, int second, int hundredths) {
@@ -105,14 +101,8 @@ void ConfigureClockFromEnvironment(bool sessionStart) {
 uint64_t HostMilliseconds() {
   ConfigureClockFromEnvironment();
   if (clockState.fixed) return clockState.virtualMs;
-  static const auto start = [] {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return ts;
-  }();
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>((ts.tv_sec - start.tv_sec) * 1000LL + (ts.tv_nsec - start.tv_nsec) / 1000000);
+  static const uint64_t start = OsMonotonicNanoseconds();
+  return (OsMonotonicNanoseconds() - start) / 1000000;
 }
 
 void SetFixedClock(int year, int month, int day, int hour, int minute, int second, int hundredths) {
@@ -134,9 +124,7 @@ void AdvanceHostClock(uint64_t milliseconds) {
   if (milliseconds == 0) return;
   // The person watching sees everything written before the pause.
   FlushScreenOutput();
-  timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-  timespec left{};
-  while (nanosleep(&wait, &left) != 0 && errno == EINTR) wait = left;
+  OsSleepMilliseconds(milliseconds);
 }
 
 bool HostClockFixed() {

@@ -130,6 +130,13 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   action.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, &previous);
+  // A write past a file-size limit is an I/O error of the run, never its end
+  // by signal (the run may be inside the process of a test).
+  struct sigaction ignoreLimit {};
+  struct sigaction previousLimit {};
+  ignoreLimit.sa_handler = SIG_IGN;
+  sigemptyset(&ignoreLimit.sa_mask);
+  sigaction(SIGXFSZ, &ignoreLimit, &previousLimit);
 
   sigjmp_buf trap;
   state.trap = &trap;
@@ -141,6 +148,7 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   CloseAllHostFiles();
   ForgetEndSignal();
   sigaction(SIGFPE, &previous, nullptr);
+  sigaction(SIGXFSZ, &previousLimit, nullptr);
   int code = static_cast<uint16_t>(exitChain.exitCode);
   // Nothing of this run may be reached after it: the arguments and the jump
   // target belong to the caller's frame.

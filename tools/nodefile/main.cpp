@@ -1,6 +1,7 @@
 // gantry-nodefile: the sysop's view of the BBS's binary files. `show` prints
 // a file as a readable description, `build` turns a description back into
 // the file; show followed by build gives the same bytes.
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -95,6 +96,9 @@ int Build(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails and is reported, instead of
+  // ending the tool with a cut file and no word.
+  std::signal(SIGXFSZ, SIG_IGN);
   if (argc < 2) return UsageError("no command given");
   std::string command = argv[1];
   if (command == "--help" || command == "-h" || command == "help") {

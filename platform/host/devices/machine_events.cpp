@@ -2,13 +2,10 @@
 // each event the processor may take an interrupt.
 #include "platform/host/devices/machine_events.h"
 
-#include <poll.h>
-#include <sys/prctl.h>
-
-#include <ctime>
 #include <vector>
 
 #include "platform/host/devices/interrupt_delivery.h"
+#include "platform/host/devices/line_wait.h"
 #include "platform/host/devices/machine_time.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_clock.h"
@@ -79,32 +76,11 @@ void CatchUpTo(uint64_t target, bool lookAtLines) {
 void PollLines(uint64_t until) {
   uint64_t now = MachineNanoseconds();
   if (until <= now) return;
-  // A wait often ends a fraction of a millisecond away: the kernel's default
-  // timer slack of 50 microseconds would make every such wait late.
-  static const bool preciseTimers = prctl(PR_SET_TIMERSLACK, 1000UL) == 0;
-  (void)preciseTimers;
-  static std::vector<pollfd> fds;
-  static std::vector<LineBackEnd*> polled;
-  fds.clear();
-  polled.clear();
-  for (const ClockedDevice& device : clockedDevices) {
-    LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr;
-    short events = 0;
-    int fd = line ? line->PollDescriptor(&events) : -1;
-    if (fd < 0 || events == 0) continue;
-    fds.push_back(pollfd{fd, events, 0});
-    polled.push_back(line);
-  }
-  // A signal that ends the run wakes the wait, whenever it came.
-  size_t lineCount = fds.size();
-  if (EndSignalDescriptor() >= 0) fds.push_back(pollfd{EndSignalDescriptor(), POLLIN, 0});
-  uint64_t wait = until - now;
-  timespec timeout{static_cast<time_t>(wait / 1000000000u), static_cast<long>(wait % 1000000000u)};
-  int ready = ppoll(fds.data(), fds.size(), &timeout, nullptr);
-  DrainEndSignalDescriptor();
-  if (ready < 0) return;  // a signal: the caller looks again
-  uint64_t after = MachineNanoseconds();
-  for (size_t i = 0; i < lineCount; ++i) polled[i]->Polled(fds[i].revents, after);
+  static std::vector<LineBackEnd*> lines;
+  lines.clear();
+  for (const ClockedDevice& device : clockedDevices)
+    if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) lines.push_back(line);
+  WaitOnLines(lines.data(), lines.size(), until - now);
 }
 
 // When a wait on the real clock wakes: not before a slice has passed, even

@@ -1,9 +1,8 @@
 // The machine's nanosecond time over the host's millisecond clock.
 #include "platform/host/devices/machine_time.h"
 
-#include <ctime>
-
 #include "platform/host/host_clock.h"
+#include "platform/host/os_clock.h"
 
 namespace platform {
 namespace host {
@@ -27,9 +26,7 @@ uint64_t HostNanoseconds() {
     uint64_t ms = HostMilliseconds();
     return ms * kNsPerMs + (ms == timeState.fixedMs ? timeState.fixedNs : 0);
   }
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000000000u + static_cast<uint64_t>(ts.tv_nsec);
+  return OsMonotonicNanoseconds();
 }
 
 // The machine's time moves on to `when`: the fixed clock is set there, the

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/devices/fossil_driver.h"
+#include "platform/host/devices/fossil_model.h"
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/machine_events.h"

@@ -9,6 +9,7 @@
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/serial_registry.h"
 #include "platform/host/host_serial.h"
+#include "platform/uart_registers.h"
 
 namespace platform {
 namespace host {
@@ -73,12 +74,12 @@ void LeavePortAsABbsDoes(int com, uint16_t base) {
       std::fprintf(stderr, "%s \"%s\" is not a rate of 2 to 115200 bit/s; COM%d runs at %u\n", name.c_str(),
                    text, com, static_cast<unsigned>(kDefaultBaud));
   }
-  uint16_t divisor = static_cast<uint16_t>(115200 / baud);
-  OutPort(static_cast<uint16_t>(base + 3), 0x80);  // divisor latch
-  OutPort(static_cast<uint16_t>(base + 0), static_cast<uint8_t>(divisor));
-  OutPort(static_cast<uint16_t>(base + 1), static_cast<uint8_t>(divisor >> 8));
-  OutPort(static_cast<uint16_t>(base + 3), 0x03);  // 8N1
-  OutPort(static_cast<uint16_t>(base + 4), 0x03);  // DTR and RTS
+  uint16_t divisor = static_cast<uint16_t>(uart::kDivisorClock / baud);
+  OutPort(static_cast<uint16_t>(base + uart::kLineControl), uart::kDivisorLatch);
+  OutPort(static_cast<uint16_t>(base + uart::kDivisorLow), static_cast<uint8_t>(divisor));
+  OutPort(static_cast<uint16_t>(base + uart::kDivisorHigh), static_cast<uint8_t>(divisor >> 8));
+  OutPort(static_cast<uint16_t>(base + uart::kLineControl), uart::kEightDataBits);  // 8N1
+  OutPort(static_cast<uint16_t>(base + uart::kModemControl), uart::kDtrBit | uart::kRtsBit);
 }
 
 void AttachComPort(int com) {

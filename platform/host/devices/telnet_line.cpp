@@ -8,8 +8,6 @@
 // and its event callbacks would cost more than the dozen states below.
 #include "platform/host/devices/telnet_line.h"
 
-#include <poll.h>
-
 #include <deque>
 
 namespace platform {
@@ -111,10 +109,11 @@ class TelnetLine final : public LineBackEnd {
   void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
   void SetLineFormat(const LineFormat& format) override { line_->SetLineFormat(format); }
   void SetBreak(bool on) override { line_->SetBreak(on); }
+  void EndCall() override { line_->EndCall(); }
 
   int PollDescriptor(short* events) override {
     int fd = line_->PollDescriptor(events);
-    if (data_.size() >= kInputQueueLimit) *events &= static_cast<short>(~POLLIN);
+    if (data_.size() >= kInputQueueLimit) *events &= static_cast<short>(~kLinePollInput);
     return fd;
   }
   void Polled(short revents, uint64_t now) override { line_->Polled(revents, now); }

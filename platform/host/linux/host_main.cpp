@@ -16,17 +16,23 @@ int main(int argc, char** argv) {
   // to end the program: the write fails, the output is dropped, and the exit
   // code stays the program's own, as on DOS.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor is a file-size limit (a BBS may set one for its doors): a write past
+  // it fails with an I/O error the exit steps handle, instead of ending the
+  // program half-way through the node files' write-back.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A hang-up, an interrupt or a termination ends the program through its
   // exit steps, from the start: the node files are written back and no
   // half-written dropfile stays.
   platform::host::InstallEndSignalHandlers();
+  // A caller on a terminal as standard input gets it raw before anything
+  // else happens, and before the screen takes descriptor 1.
+  platform::host::SetAsideStandardStreams();
   static char fullPath[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", fullPath, sizeof fullPath - 1);
   if (n > 0) {
     fullPath[n] = 0;
     argv[0] = fullPath;
   }
-  platform::host::SetAsideStandardStreams();  // before the screen takes descriptor 1
   platform::host::ScreenSessionBegin();
   platform::host::AttachConfiguredSerialDevices();
   int code = platform::host::RunProgram(ProgramMain, argc, argv);

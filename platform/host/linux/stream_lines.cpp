@@ -81,6 +81,17 @@ class StreamLine : public LineBackEnd {
   }
   uint8_t ModemInputs() override { return fd_ >= 0 ? ConnectedInputs() : 0; }
   void SetModemOutputs(bool, bool) override {}
+  // A socket is shut for every holder of it (the BBS's copy too), then the
+  // line hangs up as when the caller leaves.
+  void EndCall() override {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    Hangup();
+  }
+  void Abandon() override {
+    abandoned_ = true;
+    DropOutput();
+  }
 
   int PollDescriptor(short* events) override {
     if (fd_ < 0) return -1;
@@ -152,7 +163,7 @@ class StreamLine : public LineBackEnd {
   }
   // Queued whole while the queue stays within `limit`, else lost whole.
   void Queue(const uint8_t* bytes, size_t count, size_t limit) {
-    if (fd_ < 0) return;  // no connection: the bytes go nowhere, as on a dead line
+    if (fd_ < 0 || abandoned_) return;  // no connection: the bytes go nowhere, as on a dead line
     if (outgoing_.size() + count <= limit) outgoing_.insert(outgoing_.end(), bytes, bytes + count);
     if (outgoing_.size() >= kSendChunk) Flush();
   }
@@ -209,6 +220,7 @@ class StreamLine : public LineBackEnd {
 
   int fd_ = -1;
   bool closing_ = false;            // Close is under way (its final flush)
+  bool abandoned_ = false;          // the caller is gone: output goes nowhere
   bool readable_ = false;           // the last poll found input (or a hang-up) not read since
   bool sendBlocked_ = false;        // the descriptor took not all that was queued
   bool outputHeld_ = false;         // CTS is down: the queue reached kOutputHoldAt
@@ -349,6 +361,7 @@ class SerialDeviceLine final : public StreamLine {
     tcsetattr(fd_, TCSANOW, &t);
   }
   void SetBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+  void EndCall() override {}  // the device's modem hangs up on the DTR drop
 
  private:
   static speed_t SpeedFor(uint32_t baud) {

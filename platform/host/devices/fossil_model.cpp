@@ -3,11 +3,12 @@
 // moves characters at the rate set with function 00h. Ports are numbered as
 // DX gives them (0 is COM1); a port without a line is not served, so its
 // initialisation answers nothing, as the plain BIOS would.
-#include "platform/host/devices/fossil_driver.h"
+#include "platform/host/devices/fossil_model.h"
 
 #include <map>
 #include <memory>
 
+#include "platform/fossil_calls.h"
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/line_timing.h"
 #include "platform/host/devices/machine_events.h"
@@ -17,21 +18,20 @@
 #include "platform/host/devices/test_peer.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
+#include "platform/screen.h"
 #include "platform/tick.h"
+#include "platform/uart_registers.h"
 
 namespace platform {
 namespace host {
 namespace {
 
-constexpr uint16_t kFossilSignature = 0x1954;
 constexpr uint8_t kFossilRevision = 5;
 constexpr uint8_t kDriverRevision = 1;
-constexpr uint8_t kHighestFunction = 0x1B;
 constexpr uint16_t kBufferSize = 4096;
 constexpr uint8_t kXon = 0x11;
 constexpr uint8_t kXoff = 0x13;
 constexpr uint8_t kScreenWidth = 80;
-constexpr uint8_t kScreenHeight = 25;
 // A wait for room or for a character gives up after this long, with the
 // timeout bit (AH bit 7) set, so a line that never moves cannot hang the
 // program.
@@ -41,14 +41,6 @@ constexpr uint64_t kWaitLimitNs = 60ull * 1000000000u;
 constexpr uint16_t kIdSegment = 0xC900;
 constexpr uint16_t kIdOffset = 0x0000;
 constexpr char kIdText[] = "GANTRY host FOSSIL, revision 5";
-
-// Function 00h's baud code (AL bits 7-5) and the rate it stands for.
-constexpr uint32_t kBaudByCode[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
-
-// Flow control bits of function 0Fh.
-constexpr uint8_t kFlowXonXoffTransmit = 0x01;
-constexpr uint8_t kFlowCtsRts = 0x02;
-constexpr uint8_t kFlowXonXoffReceive = 0x08;
 
 typedef Ring<uint8_t, kBufferSize> ByteRing;
 
@@ -76,42 +68,45 @@ struct FossilState {
 FossilState fossil;
 
 // Every rate of the baud codes divides the UART clock of 115200 evenly.
-uint16_t DivisorOf(const FossilPort& p) {
-  return static_cast<uint16_t>(115200 / kBaudByCode[p.lineByte >> 5]);
+uint32_t BaudOf(const FossilPort& p) { return fossil::kBaudByCode[p.lineByte >> fossil::kBaudCodeShift]; }
+
+uint16_t DivisorOf(const FossilPort& p) { return static_cast<uint16_t>(uart::kDivisorClock / BaudOf(p)); }
+
+uint8_t DataBitsOf(const FossilPort& p) {
+  return static_cast<uint8_t>(5 + (p.lineByte & fossil::kDataBitsBits));
 }
 
 uint64_t CharacterNs(const FossilPort& p) {
-  uint8_t dataBits = static_cast<uint8_t>(5 + (p.lineByte & 0x03));
-  uint8_t stopHalves = (p.lineByte & 0x04) ? 4 : 2;
-  return CharacterNanoseconds(CharacterFrame{dataBits, (p.lineByte & 0x08) != 0, stopHalves}, DivisorOf(p));
+  uint8_t stopHalves = (p.lineByte & fossil::kTwoStopBits) ? 4 : 2;
+  bool parity = (p.lineByte & fossil::kParityOn) != 0;
+  return CharacterNanoseconds(CharacterFrame{DataBitsOf(p), parity, stopHalves}, DivisorOf(p));
 }
 
 LineFormat FormatOf(const FossilPort& p) {
-  uint32_t baud = kBaudByCode[p.lineByte >> 5];
   LineFormat format{};
   format.divisor = DivisorOf(p);
-  format.baud = baud;
-  format.dataBits = static_cast<uint8_t>(5 + (p.lineByte & 0x03));
-  format.parity = (p.lineByte & 0x08) ? ((p.lineByte & 0x10) ? 'E' : 'O') : 'N';
-  format.stopBits = (p.lineByte & 0x04) ? 2 : 1;
+  format.baud = BaudOf(p);
+  format.dataBits = DataBitsOf(p);
+  format.parity = (p.lineByte & fossil::kParityOn) ? ((p.lineByte & fossil::kEvenParity) ? 'E' : 'O') : 'N';
+  format.stopBits = (p.lineByte & fossil::kTwoStopBits) ? 2 : 1;
   format.breakOn = false;
   return format;
 }
 
 bool RtsOn(const FossilPort& p) {
-  return !((p.flowControl & kFlowCtsRts) && p.input.Count() >= kBufferSize * 3 / 4);
+  return !((p.flowControl & fossil::kCtsRts) && p.input.Count() >= kBufferSize * 3 / 4);
 }
 
 void TellOutputs(FossilPort& p) { p.line->SetModemOutputs(p.dtr, RtsOn(p)); }
 
 bool OutputHeld(FossilPort& p) {
-  if ((p.flowControl & kFlowXonXoffTransmit) && p.heldByXoff) return true;
-  return (p.flowControl & kFlowCtsRts) && !(p.line->ModemInputs() & kLineCts);
+  if ((p.flowControl & fossil::kObeyXonXoff) && p.heldByXoff) return true;
+  return (p.flowControl & fossil::kCtsRts) && !(p.line->ModemInputs() & kLineCts);
 }
 
 // The next byte to go out: a flow-control request first, then the buffer.
 bool TakeNextToSend(FossilPort& p, uint8_t* value) {
-  if ((p.flowControl & kFlowXonXoffReceive)) {
+  if ((p.flowControl & fossil::kSendXonXoff)) {
     bool wantPause = p.input.Count() >= kBufferSize * 3 / 4;
     bool wantResume = p.sentXoff && p.input.Count() < kBufferSize / 4;
     if ((wantPause && !p.sentXoff) || wantResume) {
@@ -134,7 +129,7 @@ void Arrive(FossilPort& p, uint64_t at) {
   IncomingByte byte;
   if (!p.receiver.TakeArrival(p.line.get(), at, &byte)) return;
   uint8_t value = byte.isBreak ? 0 : byte.value;
-  if ((p.flowControl & kFlowXonXoffTransmit) && (value == kXoff || value == kXon)) {
+  if ((p.flowControl & fossil::kObeyXonXoff) && (value == kXoff || value == kXon)) {
     p.heldByXoff = value == kXoff;
     return;
   }
@@ -165,7 +160,7 @@ uint64_t NextEventOf(void* ctx) {
   uint64_t next = kNever;
   if (p->sending) {
     bool eachCounts = p->output.Full() || p->output.Count() == 0 || OutputHeld(*p) ||
-                      (p->flowControl & kFlowXonXoffReceive);
+                      (p->flowControl & fossil::kSendXonXoff);
     next = eachCounts ? p->sendDoneAt : p->sendDoneAt + p->output.Count() * CharacterNs(*p);
   }
   uint64_t arrival = ArrivalAt(*p);
@@ -191,7 +186,7 @@ void AdvancePort(void* ctx, uint64_t when) {
 
 LineBackEnd* LineOf(void* ctx) { return static_cast<FossilPort*>(ctx)->line.get(); }
 
-void Bring(FossilPort& p) {
+void CatchUpWithMachine(FossilPort& p) {
   p.line->Service(MachineNanoseconds());
   AdvancePort(&p, MachineNanoseconds());
 }
@@ -201,11 +196,12 @@ void SetAx(Registers& r, uint8_t high, uint8_t low) { r.ax = static_cast<uint16_
 
 uint16_t Status(FossilPort& p) {
   uint8_t line = 0;
-  if (p.input.Count() > 0) line |= 0x01;
-  // Bit 1, overrun, stays clear: a full input buffer leaves bytes on the line.
-  if (!p.output.Full()) line |= 0x20;
-  if (p.output.Count() == 0 && !p.sending) line |= 0x40;
-  uint8_t modem = static_cast<uint8_t>((p.line->ModemInputs() & 0xF0) | 0x08);
+  if (p.input.Count() > 0) line |= fossil::kDataReady;
+  // The overrun bit stays clear: a full input buffer leaves bytes on the line.
+  if (!p.output.Full()) line |= fossil::kRoomForOutput;
+  if (p.output.Count() == 0 && !p.sending) line |= fossil::kOutputEmpty;
+  uint8_t modem =
+      static_cast<uint8_t>((p.line->ModemInputs() & fossil::kModemLineBits) | fossil::kModemAlwaysSet);
   return static_cast<uint16_t>((line << 8) | modem);
 }
 
@@ -213,35 +209,35 @@ uint16_t Status(FossilPort& p) {
 template <typename Ready>
 bool WaitFor(FossilPort& p, Ready ready) {
   uint64_t giveUpAt = MachineNanoseconds() + kWaitLimitNs;
-  Bring(p);
+  CatchUpWithMachine(p);
   if (CatchingUp()) return ready();  // inside an interrupt handler no time can pass
   while (!ready()) {
     if (MachineNanoseconds() >= giveUpAt) return false;
     IdleUntilNextEvent();
-    Bring(p);
+    CatchUpWithMachine(p);
   }
   return true;
 }
 
 void CopyDriverInfo(FossilPort& p, Registers& r) {
-  uint8_t info[19] = {};
+  uint8_t info[fossil::kInfoLength] = {};
   uint32_t id = (static_cast<uint32_t>(kIdSegment) << 16) | kIdOffset;
   uint16_t words[] = {sizeof info, 0,
                       0,           0,
                       kBufferSize, static_cast<uint16_t>(kBufferSize - p.input.Count()),
                       kBufferSize, static_cast<uint16_t>(kBufferSize - p.output.Count())};
-  info[0] = LowByte(words[0]);
-  info[1] = static_cast<uint8_t>(words[0] >> 8);
-  info[2] = kFossilRevision;
-  info[3] = kDriverRevision;
-  for (int n = 0; n < 4; ++n) info[4 + n] = static_cast<uint8_t>(id >> (8 * n));
+  info[fossil::kInfoStructureSize] = LowByte(words[0]);
+  info[fossil::kInfoStructureSize + 1] = static_cast<uint8_t>(words[0] >> 8);
+  info[fossil::kInfoFossilRevision] = kFossilRevision;
+  info[fossil::kInfoDriverRevision] = kDriverRevision;
+  for (int n = 0; n < 4; ++n) info[fossil::kInfoIdPointer + n] = static_cast<uint8_t>(id >> (8 * n));
   for (int n = 4; n < 8; ++n) {
     info[n * 2] = LowByte(words[n]);
     info[n * 2 + 1] = static_cast<uint8_t>(words[n] >> 8);
   }
-  info[0x10] = kScreenWidth;
-  info[0x11] = kScreenHeight;
-  info[0x12] = p.lineByte & 0xE0;
+  info[fossil::kInfoScreenWidth] = kScreenWidth;
+  info[fossil::kInfoScreenHeight] = kScreenRows;
+  info[fossil::kInfoBaud] = p.lineByte & fossil::kBaudCodeBits;
   uint16_t count = r.cx < sizeof info ? r.cx : static_cast<uint16_t>(sizeof info);
   uint8_t* buffer = ResolveFarBuffer(r.es, r.di, count);
   if (buffer == nullptr) {
@@ -269,89 +265,89 @@ void Service(void*, Registers& r) {
   auto found = fossil.ports.find(r.dx);
   if (found == fossil.ports.end()) return;  // not a port this driver serves
   FossilPort& p = *found->second;
-  Bring(p);
+  CatchUpWithMachine(p);
   switch (function) {
-    case 0x00:  // set line
+    case fossil::kSetLine:
       p.lineByte = LowByte(r.ax);
       p.line->SetLineFormat(FormatOf(p));
       r.ax = Status(p);
       break;
-    case 0x01: {  // transmit, waiting for room
+    case fossil::kTransmitWithWait: {
       uint8_t value = LowByte(r.ax);
       bool room = WaitFor(p, [&p] { return !p.output.Full(); });
       if (room) p.output.Push(value);
-      Bring(p);
+      CatchUpWithMachine(p);
       r.ax = Status(p);
-      if (!room) r.ax |= 0x8000;
+      if (!room) r.ax |= fossil::kTimedOut << 8;
       break;
     }
-    case 0x02: {  // receive, waiting for a character
+    case fossil::kReceiveWithWait: {
       bool got = WaitFor(p, [&p] { return p.input.Count() > 0; });
       if (got) {
         SetAx(r, 0, p.input.Pop());
         TellOutputs(p);
       } else {
-        r.ax = 0x8000;
+        r.ax = fossil::kTimedOut << 8;
       }
       break;
     }
-    case 0x03:  // status
+    case fossil::kRequestStatus:
       r.ax = Status(p);
       break;
-    case 0x04:  // initialise
+    case fossil::kInitialise:
       p.active = true;
       p.dtr = true;
       TellOutputs(p);
-      r.ax = kFossilSignature;
-      r.bx = static_cast<uint16_t>((kFossilRevision << 8) | kHighestFunction);
+      r.ax = fossil::kFossilPresent;
+      r.bx = static_cast<uint16_t>((kFossilRevision << 8) | fossil::kHighestService);
       break;
-    case 0x05:  // deinitialise: DTR stays as it is
+    case fossil::kDeinitialise:  // DTR stays as it is
       p.active = false;
       break;
-    case 0x06:  // DTR
+    case fossil::kSetDtr:
       p.dtr = LowByte(r.ax) != 0;
       TellOutputs(p);
       break;
-    case 0x08:  // wait until the output is sent
+    case fossil::kFlushOutput:
       WaitFor(p, [&p] { return p.output.Count() == 0 && !p.sending; });
       break;
-    case 0x09:  // purge output
+    case fossil::kPurgeOutput:
       p.output.Clear();
       break;
-    case 0x0A:  // purge input
+    case fossil::kPurgeInput:
       p.input.Clear();
       TellOutputs(p);
       break;
-    case 0x0B:  // transmit without waiting
+    case fossil::kTransmitNoWait:
       if (p.output.Full()) {
         r.ax = 0;
       } else {
         p.output.Push(LowByte(r.ax));
-        Bring(p);
+        CatchUpWithMachine(p);
         r.ax = 1;
       }
       break;
-    case 0x0C:  // peek
+    case fossil::kPeek:
       r.ax = p.input.Count() > 0 ? p.input.Front() : 0xFFFF;
       break;
-    case 0x0F:  // flow control
+    case fossil::kFlowControl:
       p.flowControl = LowByte(r.ax);
-      if (!(p.flowControl & kFlowXonXoffTransmit)) p.heldByXoff = false;
+      if (!(p.flowControl & fossil::kObeyXonXoff)) p.heldByXoff = false;
       TellOutputs(p);
       break;
-    case 0x18:  // block read without waiting
+    case fossil::kReadBlock:  // without waiting
       BlockRead(p, r);
       break;
-    case 0x1A:  // break on or off
+    case fossil::kSetBreak:  // on or off
       p.line->SetBreak(LowByte(r.ax) != 0);
       break;
-    case 0x1B:  // driver information
+    case fossil::kDriverInfo:
       CopyDriverInfo(p, r);
       break;
     default:
       break;
   }
-  Bring(p);
+  CatchUpWithMachine(p);
 }
 
 void WriteIdString() {
@@ -381,11 +377,11 @@ void InstallFossil() {
   if (fossil.installed) return;
   fossil.installed = true;
   WriteIdString();
-  SetInterruptHandler(0x14, Service, nullptr);
+  SetInterruptHandler(fossil::kFossilInterrupt, Service, nullptr);
 }
 
 void RemoveFossil() {
-  if (fossil.installed) SetInterruptHandler(0x14, nullptr, nullptr);
+  if (fossil.installed) SetInterruptHandler(fossil::kFossilInterrupt, nullptr, nullptr);
   fossil.installed = false;
   RemoveFossilPorts();
 }
