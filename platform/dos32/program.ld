@@ -13,10 +13,8 @@ __heap_maximum = 0x1000000;
 
 SECTIONS {
   . = 0x400000;
-  .text : {
-    KEEP(*(.image_header))
-    *(.text .text.*)
-  }
+  .image_header : { KEEP(*(.image_header)) }
+  .text : { *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
   .data : {
     *(.data .data.*)
