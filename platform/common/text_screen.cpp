@@ -180,7 +180,7 @@ void PutChar(uint8_t ch) {
 
 void WriteCellAt(uint8_t column, uint8_t row, uint8_t ch, uint8_t attribute) {
   ScreenLogic& s = Screen();
-  if (column < 1 || row < 1 || column > s.columns || row > kTextRows) return;
+  if (column < 1 || row < 1 || column > s.columns || row > kScreenRows) return;
   s.backend->writeCell(column, row, ch, attribute);
   // A back end that writes through the BIOS moves its cursor to the cell.
   s.backend->moveCursor(s.column, s.row);
