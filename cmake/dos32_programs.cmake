@@ -75,7 +75,7 @@ function(gantry_dos32_link name)
     COMMAND ${CMAKE_CXX_COMPILER} ${GANTRY_DOS32_CXX_FLAGS} -flto -nostdlib -static
             -Wl,-m,elf_i386,--no-warn-rwx-segments,--build-id=none,--gc-sections
             -Wl,-T,${GANTRY_DOS32_LINKER_SCRIPT},-Map=${GANTRY_DOS_OUTPUT_DIR}/${upper}.m32 -o ${elf}
-            ${object_files} -lgcc
+            ${object_files}
     COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${image}
     COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS_CHECK} --instructions ${elf} .text i386
     COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS32_MAKE_EXE} ${GANTRY_DOS32_LOADER_ELF} ${GANTRY_DOS32_LOADER} ${image} ${exe}

@@ -35,6 +35,7 @@
         .set    MODE_XMS, 2
 
         .set    PROGRAM_BASE, 0x400000
+        .set    STATUS_FLAGS, 0x08D5            # carry, parity, adjust, zero, sign, overflow
         .set    PAGE, 4096
         .set    TRANSFER_SIZE, 0x8000
         .set    IMAGE_MAGIC, 0x49323347        # "G32I"
@@ -128,15 +129,17 @@ is_386:
         movw    %dx, transfer_segment
         call    fill_idt
 
-        # Where the processor is: virtual-8086 mode shows as PE set.
-        smsw    %ax
-        testb   $1, %al
-        jz      real_mode
+        # An EMS manager with VCPI first (it may put the processor in
+        # virtual-8086 mode only when asked); else, in virtual-8086 mode
+        # (PE set), a DPMI host or nothing; else the XMS driver.
         call    vcpi_present
         jnc     1f
         movb    $MODE_VCPI, mode
         jmp     open_image
-1:      movw    $0x1687, %ax
+1:      smsw    %ax
+        testb   $1, %al
+        jz      real_mode
+        movw    $0x1687, %ax
         int     $0x2F
         movw    $msg_dpmi, %dx
         testw   %ax, %ax
@@ -388,16 +391,14 @@ xms_memory:
         movw    %ax, %dx
         movb    $0x09, %ah
         lcallw  *xms_entry
-        movw    $msg_no_memory, %dx
         testw   %ax, %ax
-        jz      fail_memory
+        jz      fail_memory_msg
         movw    %dx, xms_handle
         movb    $1, xms_allocated
         movb    $0x0C, %ah
         lcallw  *xms_entry
         testw   %ax, %ax
-        movw    $msg_no_memory, %dx
-        jz      fail_memory
+        jz      fail_memory_msg
         movb    $2, xms_allocated       # locked too
         shll    $16, %edx
         movw    %bx, %dx
@@ -858,6 +859,8 @@ vector_common:
         jb      slave_range
         cmpb    $2, %cl                 # NMI
         je      reflect
+        cmpb    $0x10, %cl              # past the exceptions this program can raise
+        jae     software_interrupt
         jmp     exception
 master_range:
         movzbl  %al, %ecx
@@ -917,6 +920,72 @@ reflect:
         jmp     enter_real
 pm_reflect_return:
         lssl    saved_esp, %esp
+        popl    %gs
+        popl    %fs
+        popl    %es
+        popl    %ds
+        popal
+        addl    $4, %esp
+        iret
+
+# INT n in protected mode for a vector no exception or IRQ uses: the same
+# interrupt in real mode with the general registers' low halves in and out,
+# and the status flags back.
+software_interrupt:
+        popl    %ds
+        popl    %ecx
+        popl    %eax
+        pushal
+        pushl   %ds
+        pushl   %es
+        pushl   %fs
+        pushl   %gs
+        movw    $SEL_LDATA, %ax
+        movw    %ax, %ds
+        movb    48(%esp), %al
+        movb    %al, call_number
+        movw    44(%esp), %ax
+        movw    %ax, call_registers + 0
+        movw    32(%esp), %ax
+        movw    %ax, call_registers + 2
+        movw    40(%esp), %ax
+        movw    %ax, call_registers + 4
+        movw    36(%esp), %ax
+        movw    %ax, call_registers + 6
+        movw    20(%esp), %ax
+        movw    %ax, call_registers + 8
+        movw    16(%esp), %ax
+        movw    %ax, call_registers + 10
+        movw    24(%esp), %ax
+        movw    %ax, call_registers + 12
+        movw    transfer_segment, %ax
+        movw    %ax, call_registers + 14
+        movw    %ax, call_registers + 16
+        movl    %esp, saved_esp
+        movw    %ss, saved_ss
+        movw    $rm_call, rm_target
+        movl    $pm_software_return, pm_target
+        jmp     enter_real
+pm_software_return:
+        lssl    saved_esp, %esp
+        movw    call_registers + 0, %ax
+        movw    %ax, 44(%esp)
+        movw    call_registers + 2, %ax
+        movw    %ax, 32(%esp)
+        movw    call_registers + 4, %ax
+        movw    %ax, 40(%esp)
+        movw    call_registers + 6, %ax
+        movw    %ax, 36(%esp)
+        movw    call_registers + 8, %ax
+        movw    %ax, 20(%esp)
+        movw    call_registers + 10, %ax
+        movw    %ax, 16(%esp)
+        movw    call_registers + 12, %ax
+        movw    %ax, 24(%esp)
+        movw    call_registers + 18, %ax
+        andw    $STATUS_FLAGS, %ax
+        andw    $~STATUS_FLAGS, 60(%esp)
+        orw     %ax, 60(%esp)
         popl    %gs
         popl    %fs
         popl    %es
