@@ -72,7 +72,7 @@ function(gantry_dos32_link name)
   set(exe ${GANTRY_DOS_OUTPUT_DIR}/${upper}.EXE)
   add_custom_command(OUTPUT ${exe}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${GANTRY_DOS_OUTPUT_DIR}
-    COMMAND ${CMAKE_CXX_COMPILER} ${GANTRY_DOS32_CXX_FLAGS} -flto -nostdlib -static
+    COMMAND ${CMAKE_CXX_COMPILER} ${GANTRY_DOS32_CXX_FLAGS} -flto -flto-partition=one -nostdlib -static
             -Wl,-m,elf_i386,--no-warn-rwx-segments,--build-id=none,--gc-sections
             -Wl,-T,${GANTRY_DOS32_LINKER_SCRIPT},-Map=${GANTRY_DOS_OUTPUT_DIR}/${upper}.m32 -o ${elf}
             ${object_files}
