@@ -42,7 +42,6 @@ std::vector<std::string> Door32(const std::string& commType, const std::string& 
 
 bool Take(const std::string& text, std::string* reason = nullptr) {
   Text why;
-  why.Clear();
   bool taken = TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why);
   if (reason) *reason = Str(why);
   return taken;

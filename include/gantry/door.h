@@ -38,10 +38,13 @@
 // for its caller only through these calls gets the time limit, the
 // inactivity time-out and the carrier check for nothing. docs/door-authors.md has the tutorial and a
 // section on every call.
+//
+// Texts are TextView (a view of up to 255 characters) and ShortString<N>
+// (gantry/text.h); Text is ShortString<255>. Files are the record files of
+// platform/dos_files.h.
 #pragma once
-#include "kit/base/short_string.h"
-#include "kit/output/byte_output.h"
-#include "kit/output/output_path.h"
+#include "gantry/output.h"
+#include "gantry/text.h"
 #include "platform/dos_files.h"
 #include "platform/types.h"
 
@@ -67,14 +70,8 @@ enum : uint16_t {
 };
 
 // ---------------------------------------------------------------------------
-// Output (kit/output/output_path.h)
-//
-// SendLine(text) / SendText(text): carrier check, pipe codes (|07), @-macros
-// (@USERNAME@) and @X codes (@X1F) expanded, then to the caller and the local
-// screen; SendLine adds CR LF. Both take a C string ("Hello") or the kit's
-// Text. SendNewLine(): CR LF. ClearScreen(): clears both screens.
-// SetColour(foreground, background): the colour as an ANSI sequence (nothing
-// when ANSI is off).
+// Output: SendLine, SendText, SendNewLine, SetColour, ClearScreen and the
+// CodeMode setting are in gantry/output.h, which this header includes.
 
 // Sends text exactly as it is: no pipe, @X or macro expansion. For anything
 // a caller typed or another caller wrote, which must never steer the kit or
@@ -83,6 +80,28 @@ void SendLiteral(TextView text);
 inline void SendLiteral(const char* text) { SendLiteral(View(text)); }
 // As SendLiteral, for a NUL-terminated buffer of any length (InputLine's).
 void SendLiteralBuffer(const char* text);
+
+// Formatted output, as printf formats: %d %i (int), %u %x %X (unsigned),
+// %ld %lu (long, unsigned long; also %li %lx %lX), %c (a character), %s (a
+// C string), %v (a TextView, such as UserName()), %%; the flags "-" (left-
+// justified) and "0" (a number padded with zeros), a width (up to 255) and,
+// for %s and %v, a precision (the most characters shown):
+//   SendFormat("|14%-20v|07 %5d calls, %3u%%", UserName(), calls, percent);
+// The format's own text is expanded as SendText expands it (pipe codes, @X
+// codes, macros); what the arguments put in is sent as it stands, never
+// expanded, control characters as "?" (as SendLiteral sends them). A "%"
+// that starts no conversion is sent as it stands.
+void SendFormat(const char* format, ...);
+
+// The cursor on the caller's screen and the local one. Rows and columns
+// count from 1 (row 1, column 1 is the top left corner). A caller without
+// ANSI gets nothing from MoveCursor and ClearToEndOfLine; the local screen
+// follows them always.
+void MoveCursor(uint8_t row, uint8_t column);
+// Clears from the cursor to the end of its line; the cursor stays.
+void ClearToEndOfLine();
+// `count` times `character`, as it stands (a control character as "?").
+void SendRepeat(char character, uint16_t count);
 
 // Colours for SetColour: foreground 0 to 15 (add kBlink to blink),
 // background kBlack to kLightGrey.
@@ -172,7 +191,8 @@ int GetKeyWithin(uint16_t seconds);
 // Whether a key is waiting, which GetKey then gives at once; never waits
 // (but for the short wait that tells a lone ESC from a cursor sequence).
 bool KeyWaiting();
-// Throws away every key waiting.
+// Throws away every key waiting: the local keyboard's, the bytes the
+// caller's line has received, and whatever key input has read ahead.
 void DiscardKeys();
 
 // Reads a line into `buffer` with echo and backspace; Enter ends it. At most

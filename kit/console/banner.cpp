@@ -36,14 +36,8 @@ void AppendRepeated(Text& text, char ch, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) text.Append(ch);
 }
 
-Text EmptyText() {
-  Text text;
-  text.Clear();
-  return text;
-}
-
 void WriteTopRow() {
-  Text row = EmptyText();
+  Text row;
   AppendRepeated(row, ' ', 37);
   row.Append(kBrightWhite);
   row.Append("______");
@@ -56,7 +50,7 @@ void WriteTopRow() {
 // horizontal lines left and right of it.
 void WriteFrameRow(char leftCorner, uint8_t linesBefore, const char* vPiece, uint8_t linesAfter,
                    char rightCorner) {
-  Text row = EmptyText();
+  Text row;
   row.Append(leftCorner);
   AppendRepeated(row, kHorizontal, linesBefore);
   row.Append(kBrightWhite);
@@ -71,7 +65,7 @@ void WriteFrameRow(char leftCorner, uint8_t linesBefore, const char* vPiece, uin
 // The middle row, written in three pieces so the places of the two texts can
 // be taken from the cursor as it passes them.
 void WriteMiddleRow(BannerPosition& titleAt, BannerPosition& creditsAt) {
-  Text piece = EmptyText();
+  Text piece;
   piece.Append(kVertical);
   piece.Append(' ');
   LocalWrite(piece);
@@ -114,7 +108,7 @@ void DrawBanner(TextView title, TextView credits) {
     creditsAt.Row = static_cast<uint8_t>(lastRow - 2);
   }
 
-  Text text = EmptyText();
+  Text text;
   platform::GotoXY(titleAt.Column, titleAt.Row);
   text.Append(kBrightWhite);
   text.Append(titleText);

@@ -172,7 +172,6 @@ void CommandLineError(TextView message, uint8_t code) {
 
 Text GetEnvVar(TextView name) {
   Text value;
-  value.Clear();
   Text key = UpperText(name);
   key.Append('=');
   // A name that leaves no room for the "=" cannot name a variable.
