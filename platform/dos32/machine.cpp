@@ -76,7 +76,9 @@ void SetVector(uint8_t vector, FarPointer handler) {
   dos32::RealModeInterrupt(0x21, r);
 }
 
-uint8_t ReadFarByte(uint16_t segment, uint16_t offset) { return *dos32::LowMemory(dos32::Linear(segment, offset)); }
+uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {
+  return *dos32::LowMemory(dos32::Linear(segment, offset));
+}
 
 uint16_t ReadFarWord(uint16_t segment, uint16_t offset) {
   return *reinterpret_cast<volatile uint16_t*>(dos32::LowMemory(dos32::Linear(segment, offset)));

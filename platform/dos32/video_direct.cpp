@@ -14,7 +14,8 @@ extern const VideoBackend kBiosVideo;
 namespace {
 
 volatile uint16_t* Cell(uint8_t column, uint8_t row) {
-  uint32_t at = dos32::Linear(VideoSegment(), VideoPageOffset()) + ((row - 1) * BiosColumns() + (column - 1)) * 2;
+  uint32_t at =
+      dos32::Linear(VideoSegment(), VideoPageOffset()) + ((row - 1) * BiosColumns() + (column - 1)) * 2;
   return reinterpret_cast<volatile uint16_t*>(at);
 }
 

@@ -72,7 +72,8 @@ class DosProtected : public ::testing::TestWithParam<bool> {
       // Longer than the record: the write-back shows as the cut to 1704 bytes.
       run.board->WriteLongNodeRecord(caller.node, CallerRecord(caller));
       run.board->WriteNodeConfig(caller.node, fixtures::DefaultNodeConfig());
-      run.session->AddCase({caller.tag, caller.tag, "C:\\BIGDOOR.EXE -L -N" + std::to_string(caller.node), true});
+      run.session->AddCase(
+          {caller.tag, caller.tag, "C:\\BIGDOOR.EXE -L -N" + std::to_string(caller.node), true});
     }
     run.ran = run.session->Run(&run.error);
     return run;
@@ -82,12 +83,14 @@ class DosProtected : public ::testing::TestWithParam<bool> {
 
   static ScreenDump Screen(const std::string& tag) {
     ScreenDump dump;
-    EXPECT_TRUE(ReadScreenDump(RunFor(GetParam()).session->ScreenDumpPath(tag), dump)) << "no screen for " << tag;
+    EXPECT_TRUE(ReadScreenDump(RunFor(GetParam()).session->ScreenDumpPath(tag), dump))
+        << "no screen for " << tag;
     return dump;
   }
   static int ExitCode(const std::string& tag) { return RunFor(GetParam()).session->ExitCode(tag); }
   static void ExpectWrittenBack(const Caller& caller) {
-    EXPECT_EQ(RunFor(GetParam()).board->ReadFile(fixtures::NodeRecordName(caller.node)), CallerRecord(caller).bytes)
+    EXPECT_EQ(RunFor(GetParam()).board->ReadFile(fixtures::NodeRecordName(caller.node)),
+              CallerRecord(caller).bytes)
         << caller.tag << ": the node record written back at the end, cut to its length";
   }
 };
@@ -135,7 +138,8 @@ TEST(BigDoor, TheNativeBuildShowsTheSameFigures) {
   ASSERT_TRUE(board.WriteNodeConfig(2, fixtures::DefaultNodeConfig()));
   ProgramRun run = RunBuiltProgram("bigdoor", {"-L", "-N2"}, {"PCEXPRESS=" + board.dir + "/"}, board.dir);
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  for (const auto& [label, line] : ExpectedFigures()) EXPECT_NE(run.output.find(line), std::string::npos) << line;
+  for (const auto& [label, line] : ExpectedFigures())
+    EXPECT_NE(run.output.find(line), std::string::npos) << line;
 }
 
 TEST(BigDoor, WithoutEmsAndXmsTheLoaderSaysWhyAndTouchesNothing) {
