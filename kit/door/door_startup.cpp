@@ -5,6 +5,7 @@
 #include "kit/door/session_clock.h"
 #include "kit/door/status_line.h"
 #include "kit/session/dropfile_session.h"
+#include "kit/session/line_argument.h"
 #include "kit/session/startup.h"
 #include "platform/runtime.h"
 
@@ -13,6 +14,8 @@ void DoorStartup() {
   // -F<path>: the session comes from the BBS's DOOR32.SYS or DOOR.SYS in
   // place of the node files.
   TakeDropfileArgument();
+  // -P<line>: the caller's line named on the command line.
+  TakeLineArgument();
   // Command line, node files, port and carrier: it may end the program
   // (help screen, malformed argument, port failure, no carrier).
   KitStartup();
