@@ -83,6 +83,7 @@ class CharsetLine final : public LineBackEnd {
   void EndCall() override { line_->EndCall(); }
   int PollDescriptor(short* events) override { return line_->PollDescriptor(events); }
   void Polled(short revents, uint64_t now) override { line_->Polled(revents, now); }
+  void SendQueued() override { line_->SendQueued(); }
   void Service(uint64_t now) override {
     line_->Service(now);
     // What a caller who has gone left half-sent goes with the carrier.

@@ -84,6 +84,10 @@ class LineBackEnd {
   // blocking; `now` stamps what comes in. Input is read only when a poll
   // has said there is some (a line not polled for a while looks itself).
   virtual void Service(uint64_t) {}
+  // The program is about to wait: what the line holds of its output goes to
+  // the descriptor now (between waits a line sends when a chunk is full or
+  // a millisecond has passed, not at every look).
+  virtual void SendQueued() {}
   // The caller is gone though the descriptor may stay open (the BBS said
   // so by a hang-up signal): output not sent yet is dropped and no more is
   // taken, so that closing the line waits for none.

@@ -10,6 +10,7 @@
 #include "platform/host/devices/machine_time.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/os_clock.h"
 
 namespace platform {
 namespace host {
@@ -20,8 +21,13 @@ std::vector<ClockedDevice> clockedDevices;
 // A port access looks at the lines at most this often; waits always do.
 // Polling a descriptor at every register access would cost a system call
 // each, and a character takes 87 microseconds even at 115200 baud.
+// On the real clock the interval is also one of the host's time: each read
+// of a line status spends a microsecond of machine time, so a program
+// sending byte by byte moves machine time on far faster than the host's,
+// and would otherwise look at its lines every few bytes.
 constexpr uint64_t kLineServiceInterval = 50000;  // ns
 uint64_t linesServicedAt = 0;
+uint64_t linesServicedAtHost = 0;
 
 // On the real clock a wait does not wake for every character: a
 // multitasker hands the slice back after a while, and what the devices did
@@ -46,6 +52,7 @@ uint64_t NextEvent() {
 
 void ServiceLines(uint64_t now) {
   linesServicedAt = now;
+  if (!HostClockFixed()) linesServicedAtHost = OsMonotonicNanoseconds();
   for (const ClockedDevice& device : clockedDevices)
     if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->Service(now);
 }
@@ -105,11 +112,13 @@ uint64_t WakeAt(uint64_t next, uint64_t bound) {
   return wake < bound ? wake : bound;
 }
 
-// The machine's arrivals a time-slice release has seen: input that came
-// since then ends the next release at once, so a program that gives its
-// slice away twice in a row (one release for each multitasker it knows)
-// looks at the byte that woke the first before the second waits.
-uint64_t arrivalsSeen = 0;
+// The machine's activity a time-slice release has seen: input or an
+// interrupt since then ends the next release at once, so a program that
+// gives its slice away twice in a row (one release for each multitasker it
+// knows) looks at the byte that woke the first before the second waits, and
+// one that waits for room in a ring its handler empties goes on as soon as
+// the handler has run.
+uint64_t activitySeen = 0;
 
 }  // namespace
 
@@ -125,15 +134,23 @@ void RemoveAllClockedDevices() { clockedDevices.clear(); }
 void SyncMachine() {
   if (CatchingUp()) return;
   uint64_t now = MachineNanoseconds();
-  CatchUpTo(now, now - linesServicedAt >= kLineServiceInterval);
+  bool due = now - linesServicedAt >= kLineServiceInterval &&
+             (HostClockFixed() || OsMonotonicNanoseconds() - linesServicedAtHost >= kLineServiceInterval);
+  CatchUpTo(now, due);
 }
 
 namespace {
-// A wait's catching up always looks at the lines.
+// A wait's catching up always looks at the lines, and sends what they hold.
 void SyncMachineAndLines() {
   if (CatchingUp()) return;
   CatchUpTo(MachineNanoseconds(), true);
+  for (const ClockedDevice& device : clockedDevices)
+    if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->SendQueued();
 }
+
+// What the program may be waiting for: bytes arrived at its ports, and
+// interrupts its handlers took (room in a transmit ring, say).
+uint64_t MachineActivity() { return LineArrivalCount() + InterruptsTaken(); }
 }  // namespace
 
 void RunMachineUntil(uint64_t when) {
@@ -155,11 +172,12 @@ void RunMachineUntil(uint64_t when) {
 
 void WaitForMachineEvent(uint64_t bound) {
   if (CatchingUp()) return;
+  uint64_t activity = MachineActivity();
   SyncMachineAndLines();
   uint64_t next = NextEvent();
   if (HostClockFixed())
     MoveFixedClockTo(next < bound ? next : bound);
-  else
+  else if (MachineActivity() == activity)  // else the catching up brought what the program waits for
     PollLines(WakeAt(next, bound));
   SyncMachineAndLines();
   ActOnEndSignal();
@@ -174,8 +192,8 @@ void ReleaseTimeSlice(uint64_t bound) {
   // What the program sent goes out before the process waits, not a slice
   // later: its caller's answer may depend on it.
   SyncMachineAndLines();
-  if (LineArrivalCount() != arrivalsSeen) {
-    arrivalsSeen = LineArrivalCount();
+  if (MachineActivity() != activitySeen) {
+    activitySeen = MachineActivity();
     ActOnEndSignal();
     return;
   }

@@ -40,13 +40,13 @@ uint8_t ReadUart(void* ctx, uint16_t port) {
   uint8_t offset = static_cast<uint8_t>(port - uart->base);
   if (offset == kLineStatusOffset) SpendMachineTime(kBusReadNanoseconds);
   SyncMachine();
-  return UartRead(uart->chip, offset, MachineNanoseconds());
+  return UartRead(uart->chip, offset, LatestMachineNanoseconds());
 }
 
 void WriteUart(void* ctx, uint16_t port, uint8_t value) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
   SyncMachine();
-  UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, MachineNanoseconds());
+  UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, LatestMachineNanoseconds());
 }
 
 void DriveUartIrq(void* ctx, bool high) {
