@@ -1,9 +1,11 @@
 // A door's program: the kit's start-up, the door's main logic, and the end
 // through the exit steps.
 #include "gantry/door.h"
+#include "kit/door/door_log.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
 #include "kit/door/status_line.h"
+#include "kit/session/command_line.h"
 #include "kit/session/dropfile_session.h"
 #include "kit/session/startup.h"
 #include "platform/runtime.h"
@@ -13,12 +15,15 @@ void DoorStartup() {
   // -F<path>: the session comes from the BBS's DOOR32.SYS or DOOR.SYS in
   // place of the node files.
   TakeDropfileArgument();
+  // Words that are no switch, and all after "--", are the door's own.
+  ProgramArgumentsTaken = true;
   // Command line, node files, port and carrier: it may end the program
   // (help screen, malformed argument, port failure, no carrier).
   KitStartup();
   StartSessionClock();
   ResetKeyInput();
   StartStatusLine();
+  StartDoorLog();
 }
 
 void ProgramMain() {

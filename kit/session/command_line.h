@@ -15,6 +15,15 @@ extern void (*SessionFilesReader)();
 // A door's own switch, listed in the help screen after -D; null (the
 // converters) lists none.
 extern const char* DoorSwitchHelpLine;
+// Whether words that are no switch, and everything after "--", are the
+// program's own (a door's arguments) instead of malformed switches; off
+// for the converters, whose command line has switches only.
+extern bool ProgramArgumentsTaken;
+// The program's own arguments in command-line order, each NUL-terminated,
+// as ParseCommandLine found them; what does not fit is left out.
+const uint16_t kProgramArgumentSpace = 256;
+extern char ProgramArguments[kProgramArgumentSpace];
+extern uint8_t ProgramArgumentCount;
 // The argument buffer empty, as at program start.
 void ResetCommandLine();
 void SetNodeFromArgument();
