@@ -63,6 +63,8 @@ TEST_F(DoorSessionTest, WordsThatAreNoSwitchAndAllAfterTwoDashesAreTheDoors) {
       {{"-N1", "BOOTH.CFG"}, 0, {"BOOTH.CFG"}},
       {{"first", "-N1", "second"}, 0, {"first", "second"}},
       {{"-N1", "--", "-x", "/y", "--", "z"}, 0, {"-x", "/y", "--", "z"}},
+      // A dropfile or line switch after "--" is the door's too.
+      {{"-N1", "--", "-FDOOR32.SYS", "-P1"}, 0, {"-FDOOR32.SYS", "-P1"}},
       {{"-N1", ""}, 0, {""}},
       // Switches stay the kit's, malformed ones too.
       {{"-N1", "-"}, 2, {}},

@@ -27,7 +27,6 @@ using platform::host::ScreenRowText;
 
 std::string Expand(const std::string& s) {
   Text text;
-  text.Clear();
   for (char ch : s) text.Append(ch);
   ExpandMacros(text);
   return std::string(text.chars, text.length);

@@ -160,8 +160,8 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
   if (port == nullptr) return;
 
   ChoosePort23Resources(portNumber);
-  port->BaseAddress = UartBaseAddress[portNumber];
-  port->Vector = UartVector[portNumber];
+  port->BaseAddress = UartPorts.base[portNumber];
+  port->Vector = UartPorts.vector[portNumber];
   port->PortNumber = portNumber;
   if (!UartPresent(port->BaseAddress) || !InterruptEnableWritable(port->BaseAddress)) {
     ReleaseBuffersAndRecord(port);
@@ -182,7 +182,7 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
   port->LineControl = 0;
   bool dtr, rts;
   GetModemControl(port, dtr, rts);
-  port->Irq = UartIrq[portNumber];
+  port->Irq = UartPorts.irq[portNumber];
   uint8_t irq = port->Irq;
   bool irqWasMasked = platform::IrqMasked(irq);
   DeactivatePort(port, false);

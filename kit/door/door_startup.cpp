@@ -7,16 +7,19 @@
 #include "kit/door/status_line.h"
 #include "kit/session/command_line.h"
 #include "kit/session/dropfile_session.h"
+#include "kit/session/line_argument.h"
 #include "kit/session/startup.h"
 #include "platform/runtime.h"
 
 void DoorStartup() {
   KitInit();
+  // Words that are no switch, and all after "--", are the door's own.
+  ProgramArgumentsTaken = true;
   // -F<path>: the session comes from the BBS's DOOR32.SYS or DOOR.SYS in
   // place of the node files.
   TakeDropfileArgument();
-  // Words that are no switch, and all after "--", are the door's own.
-  ProgramArgumentsTaken = true;
+  // -P<line>: the caller's line named on the command line.
+  TakeLineArgument();
   // Command line, node files, port and carrier: it may end the program
   // (help screen, malformed argument, port failure, no carrier).
   KitStartup();

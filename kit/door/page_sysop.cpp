@@ -27,7 +27,8 @@ Text PageNotice() {
 bool PageSysop() {
   SendNewLine();
   SendLine("Paging the sysop...");
-  ShowStatusNotice(PageNotice());
+  Text notice = PageNotice();
+  ShowStatusNotice(notice);
   uint32_t start = platform::TickCount();
   uint32_t beepAt = start;
   bool answered = false;
@@ -41,7 +42,9 @@ bool PageSysop() {
     if (key == kKeyAltC) {
       answered = true;
     } else if (key != kNoKey) {
-      TakeSysopKey(key);  // the other sysop keys work as ever; other keys are passed over
+      // The other sysop keys work as ever (and the notice comes back over
+      // the status line they drew); other keys are passed over.
+      if (TakeSysopKey(key)) ShowStatusNotice(notice);
     } else {
       // The caller's keys while the page goes on type nothing.
       if (NextCallerKey() == kNoKey) IdleForInput();

@@ -1,6 +1,7 @@
 // The emulated FOSSIL driver (revision 5) on INT 14h. Each port it serves has
 // an input and an output buffer between the program and the line; the line
-// moves characters at the rate set with function 00h. Ports are numbered as
+// moves characters at the rate set with function 00h, or as fast as it takes
+// them (LinePace). Ports are numbered as
 // DX gives them (0 is COM1); a port without a line is not served, so its
 // initialisation answers nothing, as the plain BIOS would.
 #include "platform/host/devices/fossil_model.h"
@@ -59,6 +60,7 @@ struct FossilPort {
   uint64_t sendDoneAt = 0;
   LineReceiver receiver;
   uint64_t now = 0;
+  bool paced = true;  // characters take their time on the line (LinePace::Rate)
 };
 
 struct FossilState {
@@ -77,6 +79,7 @@ uint8_t DataBitsOf(const FossilPort& p) {
 }
 
 uint64_t CharacterNs(const FossilPort& p) {
+  if (!p.paced) return 0;
   uint8_t stopHalves = (p.lineByte & fossil::kTwoStopBits) ? 4 : 2;
   bool parity = (p.lineByte & fossil::kParityOn) != 0;
   return CharacterNanoseconds(CharacterFrame{DataBitsOf(p), parity, stopHalves}, DivisorOf(p));
@@ -139,6 +142,9 @@ void Arrive(FossilPort& p, uint64_t at) {
 
 void StartSending(FossilPort& p) {
   uint8_t value;
+  // A line that is not paced takes a byte only with room for it (two: a
+  // telnet line sends a 0xFF as two bytes).
+  if (!p.paced && p.line->OutgoingRoom() < 2) return;
   if (p.sending || !TakeNextToSend(p, &value)) return;
   p.sending = true;
   p.sendingValue = value;
@@ -364,6 +370,7 @@ void SetPortLine(uint16_t number, std::unique_ptr<LineBackEnd> line) {
   }
   auto port = std::make_unique<FossilPort>();
   port->line = std::move(line);
+  port->paced = port->line->KeepsRate();
   port->now = MachineNanoseconds();
   port->line->SetLineFormat(FormatOf(*port));
   TellOutputs(*port);
@@ -403,6 +410,13 @@ TestPeer* AttachFossilTestPeer(uint16_t port) {
   TestPeer* raw = peer.get();
   SetPortLine(port, std::move(peer));
   return raw;
+}
+
+void SetFossilPace(uint16_t port, LinePace pace) {
+  auto found = fossil.ports.find(port);
+  if (found == fossil.ports.end()) return;
+  AdvancePort(found->second.get(), MachineNanoseconds());
+  found->second->paced = pace == LinePace::Rate;
 }
 
 bool AttachFossilLine(uint16_t port, const std::string& setting, std::string* error) {

@@ -59,6 +59,10 @@ class LineBackEnd {
   virtual void SetModemOutputs(bool dtr, bool rts) = 0;
   virtual void SetLineFormat(const LineFormat&) {}
   virtual void SetBreak(bool) {}
+  // Whether the far end is a serial line at the port's rate (a host serial
+  // device, a test's modem), so that each character takes its time there;
+  // a socket, pipe or pty takes bytes as fast as it can.
+  virtual bool KeepsRate() { return false; }
   // The program ends the call (a sysop's hang-up): a connection is shut for
   // both ends, so the caller is cut off. A line whose carrier comes from a
   // modem is hung up by DTR instead and ignores this.

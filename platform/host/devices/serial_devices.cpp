@@ -118,6 +118,11 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 
 LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
 
+void SetUartPace(EmulatedUart* uart, LinePace pace) {
+  UartAdvanceTo(uart->chip, MachineNanoseconds());
+  uart->chip.paced = pace == LinePace::Rate;
+}
+
 uint32_t UartBytesOverwritten(const EmulatedUart* uart) { return uart->chip.bytesOverwritten; }
 
 void RunMachineFor(uint64_t microseconds) { RunMachineUntil(MachineNanoseconds() + microseconds * 1000); }

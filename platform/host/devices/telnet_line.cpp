@@ -134,7 +134,10 @@ class TelnetLine final : public LineBackEnd {
     bool connected = (line_->ModemInputs() & kLineDcd) != 0;
     if (connected == connected_) return;
     connected_ = connected;
-    if (!connected) return;
+    if (!connected) {
+      data_.clear();  // what a caller who has gone sent goes with the carrier
+      return;
+    }
     for (OptionState& state : local_) state = OptionState::Off;
     for (OptionState& state : remote_) state = OptionState::Off;
     parse_ = Parse::Data;

@@ -25,6 +25,7 @@ struct TestPeer final : LineBackEnd {
   void SetModemOutputs(bool dtrOn, bool rtsOn) override;
   void SetLineFormat(const LineFormat& lineFormat) override;
   void SetBreak(bool on) override;
+  bool KeepsRate() override { return true; }
   void EndCall() override;
 };
 

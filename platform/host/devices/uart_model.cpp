@@ -14,11 +14,15 @@ namespace {
 constexpr uint8_t kReceiveTriggers[4] = {1, 4, 8, 14};
 
 constexpr uint8_t kTimeoutCharacters = 4;
+// A line that is not paced takes the shift register's byte only with room
+// for two (a telnet line sends a 0xFF as two bytes).
+constexpr size_t kRoomForAByte = 2;
 
 bool FifoWorking(const UartChip& u) { return u.model == UartModel::Uart16550A && u.fifoEnabled; }
 bool HasFcr(const UartChip& u) { return u.model == UartModel::Uart16550 || u.model == UartModel::Uart16550A; }
 uint8_t Depth(const UartChip& u) { return FifoWorking(u) ? kUartFifoSize : 1; }
 bool Loopback(const UartChip& u) { return (u.mcr & uart::kLoopbackBit) != 0; }
+bool Unpaced(const UartChip& u) { return !u.paced && !Loopback(u); }
 
 // The lines the far end drives, or in loopback the model's own outputs.
 uint8_t ModemInputsNow(const UartChip& u) {
@@ -108,8 +112,16 @@ void Receive(UartChip& u, UartFifoEntry entry) {
 void StartShift(UartChip& u) {
   u.shiftValue = u.transmit.Pop();
   u.shifting = true;
-  u.shiftDoneAt = u.now + UartCharacterNanoseconds(u);
+  u.shiftDoneAt = u.now + UartLineCharacterNanoseconds(u);
   if (u.transmit.Empty()) u.transmitterInterruptPending = true;
+}
+
+// When the shift register's byte is out: its character time after it began,
+// or, on a line that is not paced, once the line has room for it.
+uint64_t ShiftDoneAt(const UartChip& u) {
+  if (!u.shifting) return kNever;
+  if (Unpaced(u) && u.line && u.line->OutgoingRoom() < kRoomForAByte) return kNever;
+  return u.shiftDoneAt;
 }
 
 void FinishShift(UartChip& u) {
@@ -124,7 +136,9 @@ void FinishShift(UartChip& u) {
 // When the next byte waiting on the line will have arrived whole.
 uint64_t NextArrivalAt(UartChip& u) {
   if (Loopback(u)) return kNever;
-  return u.receiver.NextArrivalAt(u.line, UartCharacterNanoseconds(u));
+  // A line that is not paced holds its bytes while the receiver is full.
+  if (Unpaced(u) && u.receive.Count() >= Depth(u)) return kNever;
+  return u.receiver.NextArrivalAt(u.line, UartLineCharacterNanoseconds(u));
 }
 
 void FinishArrival(UartChip& u, uint64_t at) {
@@ -140,7 +154,7 @@ void FinishArrival(UartChip& u, uint64_t at) {
 
 uint64_t TimeoutAt(const UartChip& u) {
   if (!FifoWorking(u) || u.receive.Empty() || u.timeoutPending) return kNever;
-  return u.receiveActivityAt + kTimeoutCharacters * UartCharacterNanoseconds(u);
+  return u.receiveActivityAt + kTimeoutCharacters * UartLineCharacterNanoseconds(u);
 }
 
 uint8_t ReadReceiver(UartChip& u) {
@@ -205,9 +219,11 @@ void ResetUart(UartChip& uart, UartModel model) {
   LineBackEnd* line = uart.line;
   void (*setIrq)(void*, bool) = uart.setIrq;
   void* irqCtx = uart.irqCtx;
+  bool paced = uart.paced;
   uart = UartChip();
   uart.model = model;
   uart.line = line;
+  uart.paced = paced;
   uart.setIrq = setIrq;
   uart.irqCtx = irqCtx;
   RefreshModemInputs(uart);
@@ -219,6 +235,10 @@ uint64_t UartCharacterNanoseconds(const UartChip& u) {
   uint8_t stopHalves = (u.lcr & uart::kTwoStopBits) ? (dataBits == 5 ? 3 : 4) : 2;
   return CharacterNanoseconds(CharacterFrame{dataBits, (u.lcr & uart::kParityEnable) != 0, stopHalves},
                               u.divisor);
+}
+
+uint64_t UartLineCharacterNanoseconds(const UartChip& u) {
+  return Unpaced(u) ? 0 : UartCharacterNanoseconds(u);
 }
 
 LineFormat UartLineFormat(const UartChip& u) {
@@ -237,7 +257,7 @@ LineFormat UartLineFormat(const UartChip& u) {
 
 // The next moment the model has to be worked through, each character on its own.
 uint64_t NextStepAt(UartChip& u) {
-  uint64_t next = u.shifting ? u.shiftDoneAt : kNever;
+  uint64_t next = ShiftDoneAt(u);
   uint64_t arrival = NextArrivalAt(u);
   if (arrival < next) next = arrival;
   uint64_t timeout = TimeoutAt(u);
@@ -250,9 +270,9 @@ uint64_t NextStepAt(UartChip& u) {
 // that only move from a FIFO still holding more into the shift register
 // change nothing visible, so a wait need not wake for each of them.
 uint64_t VisibleTransmitterEventAt(const UartChip& u) {
-  if (!u.shifting) return kNever;
-  if (Loopback(u) || u.transmit.Count() <= 1) return u.shiftDoneAt;
-  return u.shiftDoneAt + (u.transmit.Count() - 1) * UartCharacterNanoseconds(u);
+  uint64_t done = ShiftDoneAt(u);
+  if (done == kNever || Loopback(u) || u.transmit.Count() <= 1) return done;
+  return done + (u.transmit.Count() - 1) * UartLineCharacterNanoseconds(u);
 }
 
 uint64_t UartNextEventAt(UartChip& u) {
@@ -269,7 +289,7 @@ void UartAdvanceTo(UartChip& u, uint64_t when) {
     uint64_t next = NextStepAt(u);
     if (next > when) break;
     if (next > u.now) u.now = next;
-    if (u.shifting && u.shiftDoneAt <= next) FinishShift(u);
+    if (ShiftDoneAt(u) <= next) FinishShift(u);
     if (NextArrivalAt(u) <= next) FinishArrival(u, next);
     if (TimeoutAt(u) <= next) u.timeoutPending = true;
     UpdateInterrupt(u);
@@ -366,6 +386,7 @@ void UartWrite(UartChip& u, uint8_t offset, uint8_t value, uint64_t now) {
 
 void UartAttachLine(UartChip& uart, LineBackEnd* line) {
   uart.line = line;
+  uart.paced = line == nullptr || line->KeepsRate();
   TellLineOutputs(uart);
   TellLineFormat(uart);
   // The lines a new back end brings are where the port starts, not a change.

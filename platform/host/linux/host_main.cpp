@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   platform::host::InstallEndSignalHandlers();
   // A caller on a terminal as standard input gets it raw before anything
   // else happens, and before the screen takes descriptor 1.
-  platform::host::SetAsideStandardStreams();
+  platform::host::SetAsideStandardStreams(argc, argv);
   static char fullPath[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", fullPath, sizeof fullPath - 1);
   if (n > 0) {
