@@ -26,6 +26,11 @@ namespace {
 const std::string kDoor32Sys =
     "2\r\n-1\r\n38400\r\nExample BBS 1.0\r\n12\r\nGrace Hopper\r\nAmazing\r\n50\r\n30\r\n1\r\n4\r\n";
 
+// Its default dropfile.
+const std::string kDorinfo1Def =
+    "Example BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nGrace\r\nHopper\r\nArlington, "
+    "VA\r\n1\r\n50\r\n30\r\n";
+
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Reads from `fd` until `wanted` has arrived (or ten seconds pass).
@@ -58,14 +63,19 @@ void OpenPty(int* master, int* terminal) {
 
 class LinuxBbsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(node.WriteFile("door32.sys", Bytes(kDoor32Sys))); }
+  void SetUp() override {
+    ASSERT_TRUE(node.WriteFile("door32.sys", Bytes(kDoor32Sys)));
+    ASSERT_TRUE(node.WriteFile("DORINFO1.DEF", Bytes(kDorinfo1Def)));
+  }
   fixtures::TempBbs node;
 };
 
 // The caller hangs up while the door waits for a key (30 seconds): the BBS
 // sends SIGHUP and keeps its side open, reading nothing more. The door ends
 // as for a lost carrier (99) within a second, a terminal gets its modes
-// back, and the dropfile stays as the BBS wrote it.
+// back, and the dropfile stays as the BBS wrote it. On the pty the door
+// runs as the README's first way gives it: its default dropfile, -Pstdio,
+// an environment of nothing at all.
 TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
   for (bool onPty : {true, false}) {
     SCOPED_TRACE(onPty ? "a pty" : "pipes");
@@ -87,8 +97,14 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
       bbsWrites = toDoor[1];
       streams = ProgramStreams{toDoor[0], fromDoor[1], -1, {}};
     }
-    StartedProgram door = StartBuiltProgram("mydoor", {"-F" + node.Path("door32.sys")},
-                                            {"GANTRY_COM1=stdio", "GANTRY_SCREEN=none"}, node.dir, streams);
+    const std::string dropfile = onPty ? "DORINFO1.DEF" : "door32.sys";
+    std::vector<std::string> args = {"-F" + node.Path(dropfile)};
+    std::vector<std::string> env = {"GANTRY_COM1=stdio", "GANTRY_SCREEN=none"};
+    if (onPty) {
+      args.push_back("-Pstdio");
+      env.clear();
+    }
+    StartedProgram door = StartBuiltProgram("mydoor", args, env, node.dir, streams);
     if (!onPty) {
       close(toDoor[0]);
       close(fromDoor[1]);
@@ -116,7 +132,7 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
       close(bbsWrites);
     }
     close(bbsReads);
-    EXPECT_EQ(node.ReadFile("door32.sys"), Bytes(kDoor32Sys));
+    EXPECT_EQ(node.ReadFile(dropfile), Bytes(onPty ? kDorinfo1Def : kDoor32Sys));
   }
 }
 
@@ -233,9 +249,7 @@ TEST_F(LinuxBbsTest, EachDropfileTheBbsWrites) {
   const Row rows[] = {
       {"DOOR.SYS", doorSysText},
       {"door32.sys", kDoor32Sys},
-      {"DORINFO1.DEF",
-       "Example BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nGrace\r\nHopper\r\nArlington, "
-       "VA\r\n1\r\n50\r\n30\r\n"},
+      {"DORINFO1.DEF", kDorinfo1Def},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
