@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/process_start.h"
 #include "support/program_run.h"
+#include "support/read_until.h"
 
 namespace {
 
@@ -36,18 +37,7 @@ std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t
 // Reads from `fd` until `wanted` has arrived (or ten seconds pass).
 std::string ReadUntil(int fd, const std::string& wanted) {
   std::string received;
-  char buffer[512];
-  for (int waits = 0; received.find(wanted) == std::string::npos && waits < 200;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) {
-      ++waits;
-      continue;
-    }
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
-  }
-  return received;
+  return ::ReadUntil(fd, wanted, received);
 }
 
 // A pty as the BBS opens one for a door: its own side in `master`, the
