@@ -126,6 +126,47 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
   }
 }
 
+// A BBS that stopped reading before it sent SIGHUP: the door's output
+// cannot leave (the pipe to the BBS is full). The door still ends within a
+// second, as a lost carrier: what nobody will read is dropped, not waited
+// for. The door's local screen, in a file, says when it waits for a key.
+TEST_F(LinuxBbsTest, AHangUpEndsTheDoorWhileItsOutputCannotLeave) {
+  int toDoor[2] = {-1, -1}, fromDoor[2] = {-1, -1};
+  ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(fromDoor[1], F_SETFL, O_NONBLOCK), 0);
+  char block[4096] = {};
+  while (write(fromDoor[1], block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(fcntl(fromDoor[1], F_SETFL, 0), 0);
+  const std::string screen = node.Path("screen.txt");
+  StartedProgram door = StartBuiltProgram("mydoor", {"-F" + node.Path("door32.sys")},
+                                          {"GANTRY_COM1=stdio", "GANTRY_SCREEN=" + screen}, node.dir,
+                                          ProgramStreams{toDoor[0], fromDoor[1], -1, {}});
+  close(toDoor[0]);
+  close(fromDoor[1]);
+  std::string shown;
+  // The rows above the cursor reach the file once the door waits.
+  for (int looks = 0; shown.find("Hello, Grace Hopper!") == std::string::npos && looks < 2000; ++looks) {
+    usleep(5000);
+    std::vector<uint8_t> bytes = node.ReadFile("screen.txt");
+    shown.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_NE(shown.find("Hello, Grace Hopper!"), std::string::npos) << shown;
+
+  ASSERT_EQ(kill(door.pid, SIGHUP), 0);
+  int code = -1;
+  bool ended = WaitForProgramWithin(door, 1000, &code);
+  EXPECT_TRUE(ended) << "still running a second after the hang-up";
+  if (!ended) {
+    kill(door.pid, SIGKILL);
+    WaitForProgram(door);
+  }
+  EXPECT_EQ(code, 99);
+  close(toDoor[1]);
+  close(fromDoor[0]);
+}
+
 // A port the BBS listens on for this call, on the loopback.
 struct CallPort {
   int listener = -1;
