@@ -31,8 +31,8 @@ struct LoaderInterface {
   uint16_t loaderSegment;
   uint8_t masterBase;  // the interrupt controllers' first vectors
   uint8_t slaveBase;
-  uint16_t upEntries;         // the real-mode IRQ entries, kUpEntryStride apart
-  uint32_t irqEntries[8];     // the program's protected-mode entries they go up to
+  uint16_t upEntries;      // the real-mode IRQ entries, kUpEntryStride apart
+  uint32_t irqEntries[8];  // the program's protected-mode entries they go up to
 };
 constexpr uint16_t kUpEntryStride = 8;
 static_assert(sizeof(Registers) == 20, "loader.S expects 20 bytes of registers");

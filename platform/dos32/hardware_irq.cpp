@@ -71,7 +71,8 @@ void FollowVector(uint8_t vector, FarPointer handler) {
     loaderGates.saved[irq] = true;
   }
   uint32_t entry = dos32_irq_entries[stub - 1];
-  *gate = Gate{static_cast<uint16_t>(entry), Loader().codeSelector, kInterruptGate, static_cast<uint16_t>(entry >> 16)};
+  *gate = Gate{static_cast<uint16_t>(entry), Loader().codeSelector, kInterruptGate,
+               static_cast<uint16_t>(entry >> 16)};
 }
 
 }  // namespace dos32
