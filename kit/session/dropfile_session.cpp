@@ -11,6 +11,7 @@
 #include "kit/base/utilities.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
+#include "kit/session/door_sys_lines.h"
 #include "kit/session/line_argument.h"
 #include "kit/session/node_files.h"
 #include "kit/session/startup_failure.h"
@@ -28,7 +29,6 @@ namespace {
 const uint16_t kMaxDropfileBytes = 8192;
 const uint8_t kMaxLines = 52;
 const uint8_t kDoor32Lines = 11;
-const uint8_t kDoorSysLines = 52;
 const uint8_t kDorinfoLines = 12;  // a 13th, -1, asks for the FOSSIL
 const uint8_t kFossilLine = 13;
 const char kCtrlZ = 26;
@@ -55,59 +55,33 @@ enum class Target : uint8_t {
 struct FieldRow {
   uint8_t line;  // 1-based
   Target target;
-  const ImageField* field;  // Record and Config rows: where the value goes
+  FieldPlace field;  // Record and Config rows: where the value goes
 };
 
 const FieldRow kDoor32Fields[] = {
-    {1, Target::CommType, nullptr},
-    {2, Target::CommHandle, nullptr},
-    {3, Target::Speed, nullptr},
-    {5, Target::Record, &NodeRecordLayout::UserRecordNumber},
-    {6, Target::Record, &NodeRecordLayout::UserName},
-    {7, Target::Alias, nullptr},
-    {8, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {9, Target::MinutesLeft, nullptr},
-    {10, Target::Emulation, nullptr},
-    {11, Target::Node, nullptr},
-};
-
-const FieldRow kDoorSysFields[] = {
-    {1, Target::ComPort, nullptr},
-    {2, Target::Speed, nullptr},
-    {4, Target::Node, nullptr},
-    {10, Target::Record, &NodeRecordLayout::UserName},
-    {11, Target::Record, &NodeRecordLayout::UserLocation},
-    {12, Target::Record, &NodeRecordLayout::PhoneNumber},
-    {15, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {16, Target::Record, &NodeRecordLayout::TimesCalled},
-    {17, Target::Record, &NodeRecordLayout::LastCallDate},
-    {19, Target::MinutesLeft, nullptr},
-    {20, Target::Graphics, nullptr},
-    {21, Target::Record, &NodeRecordLayout::ScreenLines},
-    {26, Target::Record, &NodeRecordLayout::UserRecordNumber},
-    {28, Target::Record, &NodeRecordLayout::UploadCount},
-    {29, Target::Record, &NodeRecordLayout::DownloadCount},
-    {30, Target::Record, &NodeRecordLayout::DownloadedTodayK},
-    {31, Target::Record, &NodeRecordLayout::DailyDownloadLimit},
-    {35, Target::Config, &NodeConfigLayout::SysopName},
-    {36, Target::Alias, nullptr},
-    {45, Target::Record, &NodeRecordLayout::LastCallTime},
-    {48, Target::Record, &NodeRecordLayout::UploadKilobytes},
-    {49, Target::Record, &NodeRecordLayout::DownloadKilobytes},
-    {52, Target::Record, &NodeRecordLayout::MessagesPosted},
+    {1, Target::CommType, {}},
+    {2, Target::CommHandle, {}},
+    {3, Target::Speed, {}},
+    {5, Target::Record, PlaceOf(NodeRecordLayout::UserRecordNumber)},
+    {6, Target::Record, PlaceOf(NodeRecordLayout::UserName)},
+    {7, Target::Alias, {}},
+    {8, Target::Record, PlaceOf(NodeRecordLayout::SecurityLevel)},
+    {9, Target::MinutesLeft, {}},
+    {10, Target::Emulation, {}},
+    {11, Target::Node, {}},
 };
 
 // DORINFO.DEF names no node: a DORINFO<n>.DEF's name does.
 const FieldRow kDorinfoFields[] = {
-    {1, Target::Config, &NodeConfigLayout::BoardName},
-    {2, Target::ConfigName, &NodeConfigLayout::SysopName},
-    {4, Target::DorinfoPort, nullptr},
-    {5, Target::RateLine, nullptr},
-    {7, Target::RecordName, &NodeRecordLayout::UserName},
-    {9, Target::Record, &NodeRecordLayout::UserLocation},
-    {10, Target::Emulation, nullptr},  // 0 ASCII, 1 ANSI, 2 ANSI with colour, 3 Avatar
-    {11, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {12, Target::MinutesLeft, nullptr},
+    {1, Target::Config, PlaceOf(NodeConfigLayout::BoardName)},
+    {2, Target::ConfigName, PlaceOf(NodeConfigLayout::SysopName)},
+    {4, Target::DorinfoPort, {}},
+    {5, Target::RateLine, {}},
+    {7, Target::RecordName, PlaceOf(NodeRecordLayout::UserName)},
+    {9, Target::Record, PlaceOf(NodeRecordLayout::UserLocation)},
+    {10, Target::Emulation, {}},  // 0 ASCII, 1 ANSI, 2 ANSI with colour, 3 Avatar
+    {11, Target::Record, PlaceOf(NodeRecordLayout::SecurityLevel)},
+    {12, Target::MinutesLeft, {}},
 };
 
 struct Format {
@@ -118,8 +92,6 @@ struct Format {
 };
 const Format kDoor32Sys = {"DOOR32.SYS", kDoor32Lines, kDoor32Fields,
                            sizeof kDoor32Fields / sizeof kDoor32Fields[0]};
-const Format kDoorSys = {"DOOR.SYS", kDoorSysLines, kDoorSysFields,
-                         sizeof kDoorSysFields / sizeof kDoorSysFields[0]};
 const Format kDorinfoDef = {"DORINFO.DEF", kDorinfoLines, kDorinfoFields,
                             sizeof kDorinfoFields / sizeof kDorinfoFields[0]};
 
@@ -249,12 +221,8 @@ bool LooksLikeDorinfo(const Lines& lines) {
   return false;
 }
 
-bool IsText(const ImageField& field) {
-  return field.Type == FieldType::String || field.Type == FieldType::Date;
-}
-
 bool IsNumeric(const FieldRow& row) {
-  if (row.target == Target::Record || row.target == Target::Config) return !IsText(*row.field);
+  if (row.target == Target::Record || row.target == Target::Config) return !IsTextField(row.field.Type);
   return row.target != Target::Alias && row.target != Target::Graphics && row.target != Target::ComPort &&
          row.target != Target::RecordName && row.target != Target::ConfigName;
 }
@@ -273,7 +241,7 @@ Text FullName(TextView first, TextView last) {
 
 // A field of an image from the dropfile's text, a number kept inside the
 // field's range.
-void SetImageField(uint8_t* image, const ImageField& field, TextView text, int32_t number) {
+void SetImageField(uint8_t* image, const FieldPlace& field, TextView text, int32_t number) {
   switch (field.Type) {
     case FieldType::String:
     case FieldType::Date:
@@ -303,10 +271,10 @@ void Apply(const FieldRow& row, const Lines& lines) {
   uint8_t* record = NodeRecord.Bytes;
   switch (row.target) {
     case Target::Record:
-      SetImageField(record, *row.field, text, number);
+      SetImageField(record, row.field, text, number);
       break;
     case Target::Config:
-      SetImageField(NodeConfig.Bytes, *row.field, text, number);
+      SetImageField(NodeConfig.Bytes, row.field, text, number);
       break;
     case Target::Alias:
       DropfileAlias.Assign(Trimmed(text));
@@ -321,8 +289,8 @@ void Apply(const FieldRow& row, const Lines& lines) {
       break;
     case Target::RecordName:
     case Target::ConfigName:
-      SetImageString(row.target == Target::RecordName ? record : NodeConfig.Bytes, row.field->Offset,
-                     row.field->Capacity, FullName(text, lines.line[row.line]));
+      SetImageString(row.target == Target::RecordName ? record : NodeConfig.Bytes, row.field.Offset,
+                     row.field.Capacity, FullName(text, lines.line[row.line]));
       break;
     case Target::Speed:
     case Target::RateLine:
@@ -352,6 +320,36 @@ void Apply(const FieldRow& row, const Lines& lines) {
       break;
     }
   }
+}
+
+// The target of a DOOR.SYS line a door takes: a Record or RecordDate row's
+// field, or what the line's value says.
+Target TargetOf(const DoorSysLine& line) {
+  if (line.read == DoorSysRead::Alias) return Target::Alias;
+  switch (line.value) {
+    case DoorSysValue::Config:
+      return Target::Config;
+    case DoorSysValue::ComPort:
+      return Target::ComPort;
+    case DoorSysValue::BitRate:
+      return Target::Speed;
+    case DoorSysValue::Node:
+      return Target::Node;
+    case DoorSysValue::MinutesLeft:
+      return Target::MinutesLeft;
+    case DoorSysValue::Graphics:
+      return Target::Graphics;
+    default:
+      return Target::Record;
+  }
+}
+
+// The rows of the DOOR.SYS lines a door takes, from the table of its lines.
+uint8_t DoorSysFields(FieldRow (&rows)[kDoorSysLineCount]) {
+  uint8_t count = 0;
+  for (const DoorSysLine& line : kDoorSysLines)
+    if (line.read != DoorSysRead::Skipped) rows[count++] = FieldRow{line.number, TargetOf(line), line.field};
+  return count;
 }
 
 void Reason(Text& reason, const Format& format, uint8_t line, const char* what) {
@@ -418,10 +416,12 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   Lines lines;
   SplitLines(bytes, length, lines);
   int32_t unused = 0;
+  FieldRow doorSysRows[kDoorSysLineCount];
+  const Format doorSys = {"DOOR.SYS", kDoorSysLineCount, doorSysRows, DoorSysFields(doorSysRows)};
   int32_t dorinfoNode = 0;
   bool dorinfo = NamedDorinfo(path, dorinfoNode) || LooksLikeDorinfo(lines);
   const Format& format = dorinfo                                                  ? kDorinfoDef
-                         : lines.count > 0 && ParseComPort(lines.line[0], unused) ? kDoorSys
+                         : lines.count > 0 && ParseComPort(lines.line[0], unused) ? doorSys
                                                                                   : kDoor32Sys;
   if (lines.count < format.lines) {
     reason.Assign(format.name);
