@@ -771,6 +771,10 @@ pm_landing:
         movw    %ax, %ds
         movw    %ax, %ss
         movl    $switch_stack_top, %esp
+        # Real-mode code may leave any flag bits set; with NT (nested task)
+        # set, the next IRET in protected mode would be a task switch.
+        pushl   $0x00000002
+        popfl
         movw    $SEL_FLAT_DATA, %ax
         movw    %ax, %es
         movw    %ax, %fs
