@@ -18,9 +18,11 @@ option(GANTRY_STATIC_PROGRAMS "link the native programs statically" ON)
 
 # A program NAME on the kit: its own sources, the host's process entry and
 # LIBRARIES natively; the same sources with the DOS object libraries
-# DOS_OBJECTS for DOS. The converters are defined with it as well.
+# DOS_OBJECTS for DOS, and with the Windows libraries WINDOWS_LIBRARIES
+# (windows_programs.cmake) for Windows. The converters are defined with it
+# as well.
 function(gantry_add_program name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBRARIES;DOS_OBJECTS")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES;LIBRARIES;DOS_OBJECTS;WINDOWS_LIBRARIES")
   if(NOT ARG_SOURCES)
     message(FATAL_ERROR "gantry_add_program(${name}): no SOURCES")
   endif()
@@ -42,9 +44,13 @@ function(gantry_add_program name)
     gantry_dos_objects(dos_${name}_main ${ARG_SOURCES})
     gantry_dos_link(${name} ${ARG_DOS_OBJECTS} dos_${name}_main)
   endif()
+  if(GANTRY_WINDOWS)
+    gantry_windows_program(${name} SOURCES ${ARG_SOURCES} LIBRARIES ${ARG_WINDOWS_LIBRARIES})
+  endif()
 endfunction()
 
 function(gantry_add_door name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "SOURCES")
-  gantry_add_program(${name} SOURCES ${ARG_SOURCES} LIBRARIES gantry_door DOS_OBJECTS dos_door)
+  gantry_add_program(${name} SOURCES ${ARG_SOURCES} LIBRARIES gantry_door DOS_OBJECTS dos_door
+                     WINDOWS_LIBRARIES door)
 endfunction()

@@ -1,0 +1,258 @@
+// The DOS handle functions on Windows files.
+//
+// Names: a DOS name is a Windows name already (drive letters, "\" or "/"
+// between directories, no regard to case), so it is used as it stands.
+//
+// Sharing: Windows keeps the bookkeeping SHARE kept on DOS. A handle's
+// access and sharing mode become CreateFile's access and share mode (deny
+// all: nothing shared; deny write: reading shared; deny read: writing
+// shared; deny none and compatibility: both), and an open that conflicts
+// with a handle open on the file, in this process or another, fails with a
+// sharing violation, DOS's 5. No handle shares deletion, so a file that any
+// handle holds open cannot be erased, as with SHARE.
+//
+// Console events: as DOS looks for Ctrl-Break at its calls, each call here
+// is a point where a console event that ends the run (end_signals.h) ends it.
+#include "platform/dos_files.h"
+
+#include <string>
+
+#include "platform/dos_errors.h"
+#include "platform/host/end_signals.h"
+#include "platform/host/host_files.h"
+#include "platform/host/windows/windows_api.h"
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// A DOS name as a Windows one: what follows a NUL is no part of it. An
+// empty name, or one that ends in a separator (or is only a drive), names
+// no file.
+uint16_t WindowsName(const char* name, uint16_t length, std::string* out) {
+  std::string text(name, length);
+  *out = text.substr(0, text.find('\0'));
+  if (out->empty()) return kDosFileNotFound;
+  if (IsSeparator(out->back()) || (out->size() == 2 && (*out)[1] == ':')) return kDosPathNotFound;
+  return kDosOk;
+}
+
+// Windows' error numbers for these are DOS's own (2, 3, 4, 5); whatever
+// else refuses a file is an access denied.
+uint16_t DosErrorOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return kDosFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+      return kDosPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return kDosTooManyOpenFiles;
+    default:
+      return kDosAccessDenied;
+  }
+}
+
+// Handles 0 to 4 are the standard devices DOS opens for every program; files
+// get the numbers after them.
+constexpr FileHandle kFirstHandle = 5;
+constexpr int kHandleCount = 32;
+
+struct OpenFile {
+  bool inUse;
+  HANDLE file;
+  bool mayRead;
+  bool mayWrite;
+};
+OpenFile handles[kHandleCount];
+
+int FreeSlot() {
+  for (int i = 0; i < kHandleCount; ++i)
+    if (!handles[i].inUse) return i;
+  return -1;
+}
+
+OpenFile* Lookup(FileHandle handle) {
+  if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
+  OpenFile* file = &handles[handle - kFirstHandle];
+  return file->inUse ? file : nullptr;
+}
+
+DWORD ShareModeOf(uint8_t sharing) {
+  switch (sharing) {
+    case kShareDenyAll:
+      return 0;
+    case kShareDenyWrite:
+      return FILE_SHARE_READ;
+    case kShareDenyRead:
+      return FILE_SHARE_WRITE;
+    default:  // compatibility and deny none deny nothing to others
+      return FILE_SHARE_READ | FILE_SHARE_WRITE;
+  }
+}
+
+// Opens the file (an existing one, or one made when `create`) with DOS
+// access and sharing and enters it in the handle table. A create empties an
+// existing file only once its open was admitted, so a file that another
+// handle denies writing to is refused and keeps its contents.
+uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, bool create,
+                   FileHandle* handle) {
+  int slot = FreeSlot();
+  if (slot < 0) return kDosTooManyOpenFiles;
+  bool mayRead = access == kAccessRead || access == kAccessReadWrite;
+  bool mayWrite = access == kAccessWrite || access == kAccessReadWrite;
+  DWORD rights = (mayRead ? GENERIC_READ : 0) | (mayWrite ? GENERIC_WRITE : 0);
+  HANDLE file = CreateFileA(name.c_str(), rights, ShareModeOf(sharing), nullptr,
+                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    // A directory opens for no one (access denied), as on DOS.
+    return DosErrorOf(GetLastError());
+  }
+  // A device (NUL, CON, a port) or a pipe is no file a DOS program finds.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return kDosFileNotFound;
+  }
+  if (create && !SetEndOfFile(file)) {
+    CloseHandle(file);
+    return kDosAccessDenied;
+  }
+  handles[slot] = OpenFile{true, file, mayRead, mayWrite};
+  *handle = static_cast<FileHandle>(kFirstHandle + slot);
+  return kDosOk;
+}
+
+unsigned long openCalls = 0;  // DosCreate and DosOpen calls, for tests of retry counts
+
+}  // namespace
+
+bool EndsInSeparator(char ch) { return IsSeparator(ch); }
+
+uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
+  host::ActOnEndSignal();
+  std::string path;
+  uint16_t error = WindowsName(name, length, &path);
+  if (error != kDosOk) return error;
+  DWORD found = GetFileAttributesA(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return DosErrorOf(GetLastError());
+  if (found & FILE_ATTRIBUTE_DIRECTORY)
+    *attributes = kAttrDirectory;
+  else
+    *attributes =
+        static_cast<uint8_t>(kAttrArchive | ((found & FILE_ATTRIBUTE_READONLY) ? kAttrReadOnly : 0));
+  return kDosOk;
+}
+
+uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+  host::ActOnEndSignal();
+  ++openCalls;
+  std::string path;
+  uint16_t error = WindowsName(name, length, &path);
+  if (error != kDosOk) return error;
+  return OpenNamed(path, kAccessReadWrite, kShareCompat, true, handle);
+}
+
+uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
+  host::ActOnEndSignal();
+  ++openCalls;
+  uint8_t access = mode & 0x07;
+  uint8_t sharing = mode & 0x70;
+  if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
+  std::string path;
+  uint16_t error = WindowsName(name, length, &path);
+  if (error != kDosOk) return error;
+  return OpenNamed(path, access, sharing, false, handle);
+}
+
+uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
+  host::ActOnEndSignal();
+  *done = 0;
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  if (!file->mayRead) return kDosAccessDenied;
+  // A failing medium shows as a short read, which the caller sees as the end
+  // of the data.
+  char* bytes = static_cast<char*>(buffer);
+  while (*done < count) {
+    DWORD n = 0;
+    if (!ReadFile(file->file, bytes + *done, count - *done, &n, nullptr) || n == 0) break;
+    *done = static_cast<uint16_t>(*done + n);
+  }
+  return kDosOk;
+}
+
+uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
+  host::ActOnEndSignal();
+  *done = 0;
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  if (!file->mayWrite) return kDosAccessDenied;
+  // DOS function 40h with no bytes sets the file's size to the position.
+  if (count == 0) return SetEndOfFile(file->file) ? kDosOk : kDosAccessDenied;
+  // A full disk or another failure of the medium shows as fewer bytes
+  // written; the caller decides what that means.
+  const char* bytes = static_cast<const char*>(buffer);
+  while (*done < count) {
+    DWORD n = 0;
+    if (!WriteFile(file->file, bytes + *done, count - *done, &n, nullptr) || n == 0) break;
+    *done = static_cast<uint16_t>(*done + n);
+  }
+  return kDosOk;
+}
+
+uint16_t DosSeek(FileHandle handle, uint32_t position) {
+  host::ActOnEndSignal();
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  if (!SetFilePointerEx(file->file, to, nullptr, FILE_BEGIN)) return kDosAccessDenied;
+  return kDosOk;
+}
+
+uint16_t DosClose(FileHandle handle) {
+  host::ActOnEndSignal();
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  CloseHandle(file->file);  // its sharing ends with it
+  *file = OpenFile{};
+  return kDosOk;
+}
+
+uint16_t DosErase(const char* name, uint16_t length) {
+  host::ActOnEndSignal();
+  std::string path;
+  uint16_t error = WindowsName(name, length, &path);
+  if (error != kDosOk) return error;
+  DWORD found = GetFileAttributesA(path.c_str());
+  if (found == INVALID_FILE_ATTRIBUTES) return DosErrorOf(GetLastError());
+  if (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return kDosAccessDenied;
+  if (!DeleteFileA(path.c_str())) return DosErrorOf(GetLastError());
+  return kDosOk;
+}
+
+namespace host {
+
+unsigned long DosOpenCalls() { return openCalls; }
+
+void CloseAllHostFiles() {
+  for (int i = 0; i < kHandleCount; ++i)
+    if (handles[i].inUse) DosClose(static_cast<FileHandle>(kFirstHandle + i));
+}
+
+int OpenHostFileCount() {
+  int count = 0;
+  for (const OpenFile& file : handles) count += file.inUse ? 1 : 0;
+  return count;
+}
+
+int ResolveDosName(const std::string& dosName, std::string* hostPath) {
+  return WindowsName(dosName.data(), static_cast<uint16_t>(dosName.size()), hostPath);
+}
+
+}  // namespace host
+}  // namespace platform
