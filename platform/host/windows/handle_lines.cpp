@@ -40,7 +40,10 @@ struct Shared {
   HANDLE input;
   HANDLE output;
   HandleKind kind;
-  bool fileIo = false;   // the socket refused recv or send: ReadFile and WriteFile
+  // The socket refused recv, or send: ReadFile, or WriteFile, in their
+  // place (Wine refuses send on an inherited socket and takes recv).
+  bool readsAsFile = false;
+  bool writesAsFile = false;
   bool stop = false;     // the line is closing: the threads end
   bool hungUp = false;   // the far end closed, or a read or write failed for good
   bool writing = false;  // the writer holds a chunk it has not finished
@@ -76,7 +79,7 @@ void AwaitSocket(HANDLE handle, bool forWriting) {
 
 // One read: the count, 0 for nothing yet, -1 for the end of the line.
 long ReadSome(Shared* s, uint8_t* buffer, DWORD size) {
-  if (s->kind == HandleKind::kSocket && !s->fileIo) {
+  if (s->kind == HandleKind::kSocket && !s->readsAsFile) {
     int n =
         recv(reinterpret_cast<SOCKET>(s->input), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
     if (n > 0) return n;
@@ -87,7 +90,7 @@ long ReadSome(Shared* s, uint8_t* buffer, DWORD size) {
       return 0;
     }
     if (error != WSAENOTSOCK) return -1;
-    s->fileIo = true;
+    s->readsAsFile = true;
   }
   DWORD n = 0;
   if (!ReadFile(s->input, buffer, size, &n, nullptr)) return -1;
@@ -96,7 +99,7 @@ long ReadSome(Shared* s, uint8_t* buffer, DWORD size) {
 
 // One write: the count taken, 0 for none yet, -1 when the line takes no more.
 long WriteSome(Shared* s, const uint8_t* bytes, DWORD count) {
-  if (s->kind == HandleKind::kSocket && !s->fileIo) {
+  if (s->kind == HandleKind::kSocket && !s->writesAsFile) {
     int n = send(reinterpret_cast<SOCKET>(s->output), reinterpret_cast<const char*>(bytes),
                  static_cast<int>(count), 0);
     if (n > 0) return n;
@@ -106,7 +109,7 @@ long WriteSome(Shared* s, const uint8_t* bytes, DWORD count) {
       return 0;
     }
     if (error != WSAENOTSOCK) return -1;
-    s->fileIo = true;
+    s->writesAsFile = true;
   }
   DWORD n = 0;
   if (!WriteFile(s->output, bytes, count, &n, nullptr)) return -1;

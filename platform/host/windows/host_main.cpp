@@ -2,8 +2,6 @@
 // resolution the machine's waits count on, no error boxes; argument zero
 // becomes the program's full path, as DOS supplies it, then the run time
 // takes over. The exit code is the program's, as on DOS.
-#include <timeapi.h>
-
 #include "platform/host/devices/stdio_line.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
