@@ -10,8 +10,9 @@
 // caller back: it sends "Back at the BBS: the door ended with N." on its own
 // socket and hangs up. Its exit code is the door's (250 when the BBS itself
 // failed, with the reason on standard error).
-#include <windows.h>
 #include <winsock2.h>
+// Winsock comes before windows.h.
+#include <windows.h>
 #include <ws2tcpip.h>
 
 #include <cstdio>
