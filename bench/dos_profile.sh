@@ -11,19 +11,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ $# -gt 0 ] || set -- -N1
-scripts/build.sh --target dos_dropshim_profiled >/dev/null
+scripts/build.sh --target dos_profiled >/dev/null
 dos=$PWD/build/dos
 
 . bench/dosbox_common.sh
 dosbox_work </dev/null
-cp "$dos/DROPSHIM_PROFILED.COM" "$work/c/PROFILED.COM"
+cp "$dos/PROFILED.COM" "$work/c/PROFILED.COM"
 printf '@ECHO OFF\r\nSET PCEXPRESS=C:\\BBS\r\nCD \\DOOR\r\nC:\\PROFILED.COM %s\r\nECHO done>C:\\DONE.TXT\r\n' "$*" \
   >"$work/c/PROFILE.BAT"
 dosbox_batch PROFILE >/dev/null 2>&1
 [ -f "$work/c/DONE.TXT" ] || { echo "DOSBox did not finish PROFILE.BAT" >&2; exit 1; }
 [ -f "$work/c/PROFILE.BIN" ] || { echo "the profiled program left no PROFILE.BIN" >&2; exit 1; }
 
-python3 - "$work/c/PROFILE.BIN" "$dos/DROPSHIM_PROFILED.elf" "${TOP:-25}" "$*" <<'PY'
+python3 - "$work/c/PROFILE.BIN" "$dos/PROFILED.elf" "${TOP:-25}" "$*" <<'PY'
 import bisect, struct, subprocess, sys
 path, elf, top, args = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
 counts = struct.unpack("<16384I", open(path, "rb").read())

@@ -20,7 +20,7 @@ endif()
 
 file(GLOB RECORDS_SOURCES CONFIGURE_DEPENDS ${GANTRY_ROOT}/tools/records/*.cpp)
 add_library(gantry_records STATIC ${GANTRY_SUPPORT_SCOPE} ${RECORDS_SOURCES})
-target_include_directories(gantry_records PUBLIC ${GANTRY_ROOT})
+target_include_directories(gantry_records PUBLIC ${GANTRY_ROOT} ${GANTRY_ROOT}/include)
 
 find_package(GTest QUIET)
 if(GTest_FOUND)

@@ -30,6 +30,8 @@ set(GANTRY_DOS_CXX_FLAGS -m16 -march=${DOS_PROCESSOR} -Os -ffreestanding -fno-ex
 # -Os wins over them.
 function(gantry_dos_objects name)
   add_library(${name} OBJECT ${ARGN})
+  # The standard of this tree, also when a door project outside it calls this.
+  set_target_properties(${name} PROPERTIES CXX_STANDARD 20 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF)
   target_include_directories(${name} PRIVATE ${GANTRY_ROOT} ${GANTRY_ROOT}/include)
   target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${GANTRY_DOS_CXX_FLAGS} -flto>
                          $<$<COMPILE_LANGUAGE:ASM>:-m16 -march=${DOS_PROCESSOR}>)
@@ -123,18 +125,6 @@ function(gantry_dos_link name)
     COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
   add_custom_target(dos_${name} ${in_all} DEPENDS ${com})
   add_dependencies(dos_${name} dos_unpack_stub)
-endfunction()
-
-# A DOS program of the tree from its main source: the converters' shared code
-# with it (the benchmark's and the tests' programs use it as well).
-# ALWAYS_PACKED and PROFILED as for gantry_dos_link.
-function(gantry_dos_program name main_source)
-  cmake_parse_arguments(PARSE_ARGV 2 DOS "ALWAYS_PACKED;PROFILED" "" "")
-  gantry_dos_objects(dos_${name}_main ${main_source})
-  if(DOS_PROFILED)
-    set_target_properties(dos_${name}_main PROPERTIES EXCLUDE_FROM_ALL TRUE)
-  endif()
-  gantry_dos_link(${name} dos_converters dos_${name}_main ${ARGN})
 endfunction()
 
 # A small .COM helper from one file of plain 16-bit assembly, assembled and

@@ -92,7 +92,6 @@ uint8_t Capacity(const KnownMacro& macro) {
 std::string FromText(const Text& text) { return std::string(text.chars, text.length); }
 Text ToText(const std::string& s) {
   Text text;
-  text.Clear();
   text.Assign(TextView{s.data(), static_cast<uint8_t>(s.size() > 255 ? 255 : s.size())});
   return text;
 }

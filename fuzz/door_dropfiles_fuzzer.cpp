@@ -160,7 +160,6 @@ void BuiltRun(FuzzInput& in) {
   for (uint32_t extra = in.Range(0, 3); extra > 0; --extra) build.lines.push_back(build.Filler(400));
   std::string file = build.File();
   Text reason;
-  reason.Clear();
   FUZZ_CHECK(TakeDropfile(file.data(), static_cast<uint16_t>(file.size()), reason), "refused: %s",
              Str(reason).c_str());
   CheckSession(expected, doorSys);
@@ -191,7 +190,6 @@ void RawRun(const uint8_t* data, size_t size) {
   Node = 77;
   MinutesLeft = 1234;
   Text reason;
-  reason.Clear();
   bool taken = TakeDropfile(reinterpret_cast<const char*>(data), static_cast<uint16_t>(size), reason);
   bool comPort = false;
   size_t lines = LinesOf(data, size, &comPort);

@@ -17,6 +17,7 @@ enum : uint16_t {
   kDosInvalidAccess = 12,     // an access code other than read, write or both
   kDosSharingViolation = 32,  // under SHARE; the file layer reports it as access denied
   kDosLockViolation = 33,     // likewise
+  kDosFileExists = 80,        // DosCreateNew found the file there
   // The run time's numbers for its files.
   kDosReadPastEnd = 100,
   kDosDiskWriteError = 101,

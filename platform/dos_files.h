@@ -52,6 +52,10 @@ bool EndsInSeparator(char ch);
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes);
 // Creates or empties a file; opened for reading and writing, compatibility mode.
 uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle);
+// Creates a file only when none of that name exists (80, file exists,
+// otherwise), in one step: no other program can make the file between a
+// look and the create. Opened as DosCreate opens it.
+uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle);
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle);
 // Read and write report in `done` how many bytes moved; the end of the file
 // or a failure of the medium (a full disk) shows only as a smaller count.

@@ -12,6 +12,8 @@ uint8_t VideoMode();
 // Switches to text mode 0, 1, 2, 3 or 7; the window becomes the whole screen.
 void SetTextMode(uint8_t mode);
 uint8_t ScreenWidth();
+// The rows of every text mode here (what ScreenHeight answers).
+constexpr uint8_t kScreenRows = 25;
 uint8_t ScreenHeight();
 
 // Window in screen coordinates (1-based, inclusive). Invalid windows are ignored.
@@ -38,6 +40,11 @@ uint8_t WhereY();
 // last column; a line feed or wrap on the bottom row scrolls the window up,
 // the new line filled with the current attribute.
 void PutChar(uint8_t ch);
+// Stores one character cell at an absolute screen position (column and row
+// from 1), inside the window or not; the cursor, the window and the current
+// attribute stay as they are, and nothing wraps or scrolls. A position off
+// the screen is ignored.
+void WriteCellAt(uint8_t column, uint8_t row, uint8_t ch, uint8_t attribute);
 
 // Direct video-memory writes (true, the default) or output through the BIOS.
 void SetDirectVideo(bool direct);

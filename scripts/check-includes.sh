@@ -3,9 +3,11 @@
 #   kit/:      base <- comm <- console <- output <- session <- door; a folder
 #              includes only itself and the folders before it, of the
 #              platform only the interface (platform/*.h), and never
-#              programs/, tools/ or tests/; kit/door also the door API
-#              (include/gantry/);
-#   include/:  the door API: the kit, platform/*.h and itself;
+#              programs/, tools/ or tests/; every folder the door API's
+#              parts that the kit defines (include/gantry/*.h), and only
+#              kit/door the door API's header itself (gantry/door.h);
+#   include/:  the door API: platform/*.h and itself, never the kit (a door
+#              sees only the door API);
 #   platform/: never the kit, programs, tools or tests; host/ and dos/ never
 #              each other, common/ neither of them;
 #   programs/: the kit, the platform interface and programs/, nothing else;
@@ -50,16 +52,17 @@ violation() {
           ;;
         platform/*/*) echo "the kit reaches the platform only through platform/*.h" ;;
         platform/*) ;;
-        gantry/*) [[ "$from" == door ]] || echo "only kit/door includes the door API" ;;
+        gantry/door.h) [[ "$from" == door ]] || echo "only kit/door includes the door API" ;;
+        gantry/*) ;;
         *) echo "the kit includes only kit/ and platform/*.h" ;;
       esac
       ;;
     include/*)
       case "$target" in
-        kit/*/* | gantry/*) ;;
+        gantry/*) ;;
         platform/*/*) echo "the door API reaches the platform only through platform/*.h" ;;
         platform/*) ;;
-        *) echo "the door API includes only the kit, platform/*.h and itself" ;;
+        *) echo "the door API includes only platform/*.h and itself: a door sees no kit header" ;;
       esac
       ;;
     examples/doors/*_test.cpp)

@@ -12,6 +12,7 @@ cd "$(dirname "$0")/.."
 # follows .clang-format (see the scripts).
 scripts/check-includes.sh
 scripts/install-deps.sh  # clang-format-14 among what the checks and the build need
+export GANTRY_DEPS_INSTALLED=1  # once per run: scripts/build.sh need not again
 scripts/check-format.sh
 scripts/build.sh
 ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -197,6 +198,32 @@ TEST_F(CallerLinesTest, StdioOnAPtyTheHangUpIsALostCarrier) {
   caller.Stop();
   EXPECT_TRUE(caller.HungUp());
   EXPECT_NE(Screen().find("No carrier..."), std::string::npos) << Screen();
+}
+
+// The pty goes raw before anything else the program does, so keys the
+// caller types while it starts are never echoed by the terminal: here COM1
+// waits for a TCP caller who never comes, while COM2 is on the pty.
+TEST_F(CallerLinesTest, StdioOnAPtyIsRawBeforeTheProgramsStartUp) {
+  int master = -1, terminal = -1;
+  ASSERT_NO_FATAL_FAILURE(OpenPty(&master, &terminal));
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
+  StartedProgram program = Start({"GANTRY_COM1=tcp-listen:127.0.0.1:0", "GANTRY_COM2=stdio"},
+                                 ProgramStreams{terminal, terminal, terminal, {}});
+  termios seen = before;
+  for (int looks = 0; looks < 1000 && (seen.c_lflag & (ECHO | ICANON)) != 0; ++looks) {
+    usleep(5000);
+    ASSERT_EQ(tcgetattr(terminal, &seen), 0);
+  }
+  EXPECT_EQ(seen.c_lflag & (ECHO | ICANON), 0u) << "the terminal is still cooked while COM1 waits";
+  kill(program.pid, SIGTERM);
+  EXPECT_EQ(WaitForProgram(program), 255);
+  termios after{};
+  ASSERT_EQ(tcgetattr(terminal, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  close(terminal);
+  close(master);
 }
 
 // A `pty` line: the program names it and waits for the caller to open it.

@@ -40,6 +40,10 @@ expect pass platform/host/a.cpp platform/host/devices/b.h
 expect pass platform/dos/a.cpp platform/common/b.h
 expect pass programs/x/a.cpp kit/session/b.h
 expect pass programs/x/a.cpp platform/runtime.h
+expect pass kit/base/a.h gantry/text.h
+expect pass kit/door/a.cpp gantry/door.h
+expect pass include/gantry/door.h gantry/text.h
+expect pass include/gantry/door.h platform/types.h
 
 expect fail kit/base/a.h kit/comm/b.h "kit/base may not include kit/comm"
 expect fail kit/comm/a.cpp kit/console/b.h "kit/comm may not include kit/console"
@@ -57,6 +61,8 @@ expect fail platform/dos/a.cpp platform/host/b.h "only platform/host"
 expect fail platform/common/a.cpp platform/host/b.h "only platform/host"
 expect fail platform/screen.h platform/common/b.h "includes only platform/*.h"
 expect fail programs/x/a.cpp platform/host/b.h "only through platform/*.h"
+expect fail kit/output/a.cpp gantry/door.h "only kit/door includes the door API"
+expect fail include/gantry/door.h kit/base/b.h "a door sees no kit header"
 expect fail programs/x/a.cpp tools/records/records.h "only the kit, platform/*.h and programs/"
 
 if ((failures)); then

@@ -18,7 +18,6 @@ std::string Str(const Text& text) { return std::string(text.chars, text.length);
 
 Text MakeTextOf(const std::string& s) {
   Text text;
-  text.Clear();
   for (char ch : s) text.Append(ch);
   return text;
 }

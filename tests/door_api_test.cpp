@@ -109,7 +109,9 @@ TEST_F(DoorApiTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {
 TEST_F(DoorApiTest, LocalExtendedKeysGiveTheSameCodes) {
   platform::host::PushKeys({0, 72, 0, 81, 'z', 0, 59});
   std::vector<int> got;
+  // With the sysop keys off, Up and F1 type for the caller as well.
   EXPECT_EQ(Run([&] {
+              SetSysopKeys(false);
               for (int i = 0; i < 4; ++i) got.push_back(GetKey());
             }),
             0);

@@ -174,11 +174,18 @@ TEST_F(DropfileDoorTest, AConverterAndADoorOnOneCall) {
   close(pair[1]);
 }
 
-TEST_F(DropfileDoorTest, TheDoorsHelpListsTheDropfileSwitchAndTheConvertersDoNot) {
+// A door's help lists -F after -D and -P after -N; the converters list neither.
+TEST_F(DropfileDoorTest, TheDoorsHelpListsTheDropfileAndLineSwitchesAndTheConvertersDoNot) {
   ProgramRun door = RunBuiltProgram("mydoor", {"-?"}, {}, node.dir);
-  EXPECT_NE(door.output.find(" -F  Dropfile path switch"), std::string::npos) << door.output;
+  size_t d = door.output.find(" -D  "), f = door.output.find(" -F  Dropfile path switch");
+  size_t n = door.output.find(" -N  "), p = door.output.find(" -P  Caller's line switch");
+  ASSERT_NE(f, std::string::npos) << door.output;
+  ASSERT_NE(p, std::string::npos) << door.output;
+  EXPECT_LT(d, f);
+  EXPECT_EQ(door.output.find('\n', n) + 1, p) << "-P straight after -N";
   ProgramRun converter = RunBuiltProgram("dropshim", {"-?"}, {}, node.dir);
   EXPECT_EQ(converter.output.find(" -F"), std::string::npos) << converter.output;
+  EXPECT_EQ(converter.output.find(" -P"), std::string::npos) << converter.output;
 }
 
 }  // namespace

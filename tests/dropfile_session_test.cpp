@@ -7,6 +7,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,7 +44,6 @@ std::vector<std::string> Door32(const std::string& commType, const std::string& 
 
 bool Take(const std::string& text, std::string* reason = nullptr) {
   Text why;
-  why.Clear();
   bool taken = TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why);
   if (reason) *reason = Str(why);
   return taken;
@@ -318,32 +319,63 @@ TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
   }
 }
 
-// DOOR32.SYS comm type 2 whose handle is no socket the door could speak
-// telnet on: a closed descriptor, or an open file (the BBS's log, say) that
-// must not have the door's output written into it.
-TEST_F(DropfileSessionTest, ATelnetHandleThatIsNoSocketIsReported) {
+// DOOR32.SYS comm type 2 whose handle is no connected stream socket the
+// door could speak telnet on: a closed descriptor, an open file (the BBS's
+// log, say) that must not have the door's output written into, a socket
+// with no caller on it, a number no descriptor has, none at all. Each is
+// refused with why, and what would serve.
+TEST_F(DropfileSessionTest, ATelnetHandleThatCannotServeIsReportedWithWhatServes) {
   fixtures::TempBbs bbs;
   std::string logText = "the BBS's log\n";
   ASSERT_TRUE(bbs.WriteFile("bbs.log", std::vector<uint8_t>(logText.begin(), logText.end())));
   int log = open(bbs.Path("bbs.log").c_str(), O_RDWR);
   ASSERT_GE(log, 0);
-  int closed = dup(log);
+  int listening = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listening, 1), 0);
+  int datagram = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  int unconnected = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(datagram, 0);
+  ASSERT_GE(unconnected, 0);
+  int closed = dup(log);  // the last number taken: nothing takes it again
   close(closed);
-  for (int handle : {closed, log}) {
-    SCOPED_TRACE(handle);
+  struct Row {
+    long handle;
+    const char* why;
+  };
+  const Row rows[] = {
+      {closed, "No such descriptor is open."},
+      {log, "It is no socket."},
+      {listening, "It is a listening socket."},
+      {datagram, "It is no stream socket."},
+      {unconnected, "No caller is connected to it."},
+      {70000, "No descriptor has that number."},
+      {999999999, "No descriptor has that number."},
+      {-1, "The BBS passed none."},
+      {0, "The BBS passed none."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.handle);
     session_reset::ResetSessionState();
     seen = Seen{};
-    std::string text = Dropfile(Door32("2", std::to_string(handle), "Grace Hopper", "Amazing", "1"));
+    std::string text = Dropfile(Door32("2", std::to_string(row.handle), "Grace Hopper", "Amazing", "1"));
     ASSERT_TRUE(bbs.WriteFile("door32.sys", std::vector<uint8_t>(text.begin(), text.end())));
     EXPECT_EQ(RunKit(DoorStart, {"-F" + bbs.Path("door32.sys")}, {}), 0);
     EXPECT_FALSE(seen.started);
     std::string screen = Screen();
-    EXPECT_NE(screen.find("The dropfile's telnet socket " + std::to_string(handle) +
-                          " cannot be used as this door's line."),
+    EXPECT_NE(screen.find("The dropfile's telnet socket " + std::to_string(row.handle) +
+                          " cannot be used as this door's line.\n" + row.why +
+                          "\nA line that serves: GANTRY_COM1=stdio, -P<line>, or a connected socket.\n"),
               std::string::npos)
         << screen;
   }
   close(log);
+  close(listening);
+  close(datagram);
+  close(unconnected);
   EXPECT_EQ(bbs.ReadFile("bbs.log"), std::vector<uint8_t>(logText.begin(), logText.end()));
 }
 

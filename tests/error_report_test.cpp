@@ -98,7 +98,7 @@ TEST_F(ErrorReportTest, DivisionByZeroIsReportedOnBothScreensAndEndsWithCodeZero
   EXPECT_EQ(code, 0);
   EXPECT_EQ(platform::GetErrorAddress(), 0u);
 
-  std::string expected = E + "0;37;40m" + E + "2J";
+  std::string expected = E + "0;37;40m" + E + "2J" + E + "H";
   for (const std::string& text : HeadLines(kLine)) expected += text + "\r\n";
   expected += "  Fatal error no. 200: Division by zero\r\n";
   expected += "  " + Repeat(kLine, 65) + "\r\n\r\n";
@@ -252,10 +252,10 @@ TEST_F(ErrorReportTest, LocalSessionShowsTheReportOnTheLocalScreenOnly) {
   EXPECT_EQ(ScreenRowText(18), "  Fatal error no. 200: Division by zero");
 }
 
-TEST_F(ErrorReportTest, WithAnsiOffTheCallerStillGetsTheClearScreen) {
+TEST_F(ErrorReportTest, WithAnsiOffTheCallerGetsAFormFeedForTheClearScreen) {
   AnsiOn = false;
   EXPECT_EQ(Run([] { platform::RunError(200); }), 0);
-  EXPECT_EQ(line->sent.substr(0, 8), E + "2J\r\n  ");
+  EXPECT_EQ(line->sent.substr(0, 5), "\x0c\r\n  ");
 }
 
 TEST_F(ErrorReportTest, LostCarrierEndsTheReportWithItsOwnExitCode) {
@@ -266,14 +266,14 @@ TEST_F(ErrorReportTest, LostCarrierEndsTheReportWithItsOwnExitCode) {
   EXPECT_EQ(ScreenRowText(1), "No carrier...");
   EXPECT_EQ(ScreenRowText(2), "");
 
-  // With ANSI off the colour sends nothing, and the clear-screen sequence
-  // goes out without a carrier check; the first blank line then ends it.
+  // With ANSI off the colour sends nothing, and the clear screen (a form
+  // feed) goes out without a carrier check; the first blank line then ends it.
   AnsiOn = false;
   line = &fake_port::Install();
   line->carrier = false;
   platform::host::ScreenReset();
   EXPECT_EQ(Run([] { platform::RunError(200); }), 99);
-  EXPECT_EQ(line->sent, E + "2J");
+  EXPECT_EQ(line->sent, "\x0c");
   EXPECT_EQ(ScreenRowText(1), "No carrier...");
   EXPECT_EQ(ScreenRowText(2), "");
 }

@@ -257,10 +257,11 @@ TEST_F(FossilDriverTest, TheReadAheadRingFillsByBlocksAcrossItsWrap) {
   void* ring = nullptr;
   ASSERT_TRUE(AllocBlock(ring, 1024));
   port->Options = static_cast<uint16_t>(port->Options | 0x1000);
-  port->InBuf = port->InHead = port->InTail = static_cast<uint8_t*>(ring);
+  port->InBuf = static_cast<uint8_t*>(ring);
   port->InEnd = port->InBuf + 1024;
   // Start near the end, so the second block read lands at the start.
-  port->InHead = port->InTail = port->InBuf + 1020;
+  port->InHead = port->InBuf + 1020;
+  port->InTail = port->InBuf + 1020;
   script.input = "0123456789";
   uint8_t ch = 0;
   ActiveDriver.GetChar(port, ch);

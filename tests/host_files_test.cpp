@@ -215,6 +215,23 @@ TEST_F(HostFiles, CreateMakesTheNameAsGivenOrEmptiesTheFileItMatches) {
   EXPECT_FALSE(fs::exists(Host("OLD.DAT")));  // no second file beside it
 }
 
+TEST_F(HostFiles, CreateNewMakesOnlyAMissingFile) {
+  Put("Old.Dat", "previous contents");
+  FileHandle handle;
+  const std::string newName = "C:\\NEW.TXT";
+  ASSERT_EQ(DosCreateNew(newName.data(), static_cast<uint16_t>(newName.size()), &handle), 0);
+  EXPECT_EQ(Write(handle, "fresh"), 0);
+  DosClose(handle);
+  EXPECT_EQ(Get("NEW.TXT"), "fresh");
+  // A file there, by any case of its name, is found and kept: 80.
+  for (const std::string name : {"C:\\NEW.TXT", "C:\\old.dat"}) {
+    EXPECT_EQ(DosCreateNew(name.data(), static_cast<uint16_t>(name.size()), &handle), 80) << name;
+  }
+  EXPECT_EQ(Get("NEW.TXT"), "fresh");
+  EXPECT_EQ(Get("Old.Dat"), "previous contents");
+  EXPECT_EQ(host::OpenHostFileCount(), 0);
+}
+
 TEST_F(HostFiles, CreateRefusesDirectoriesReadOnlyFilesAndMissingPaths) {
   Put("Dir/Keep.Txt", "keep");
   chmod(Host("Dir/Keep.Txt").c_str(), 0444);

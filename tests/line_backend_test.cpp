@@ -291,6 +291,15 @@ TEST_F(LineBackendTest, MalformedOrUnopenableSettingsAreRefusedWithAReason) {
     EXPECT_FALSE(platform::host::AttachLine(uart, setting, &error));
     EXPECT_FALSE(error.empty());
   }
+  // A setting of no known form is answered with every form there is.
+  const std::string forms =
+      "tcp-listen:ADDRESS:PORT, tcp:HOST:PORT, telnet-listen:ADDRESS:PORT, telnet:HOST:PORT, pty, stdio, "
+      "serial:DEVICE, fd:N or telnet-fd:N";
+  for (const char* setting : {"modem:1", "pty:extra", "stdio:", "telnet-fd:x"}) {
+    std::string error;
+    EXPECT_FALSE(platform::host::AttachLine(uart, setting, &error));
+    EXPECT_EQ(error, "\"" + std::string(setting) + "\" is not a line setting (" + forms + ")");
+  }
 }
 
 TEST_F(LineBackendTest, ProgramStartAttachesWhatTheSettingsSayAndResetTakesItAway) {

@@ -27,7 +27,6 @@ using platform::host::ScreenRowText;
 
 std::string Expand(const std::string& s) {
   Text text;
-  text.Clear();
   for (char ch : s) text.Append(ch);
   ExpandMacros(text);
   return std::string(text.chars, text.length);
@@ -314,7 +313,7 @@ TEST_F(MacrosTest, ClearScreenClearsBeforeTheTextIsShown) {
   platform::WriteStdOut("old screen", 10);
   EXPECT_EQ(Expand("A@CLS@B@cls@"), "AB");
   EXPECT_EQ(ScreenRowText(1), "");
-  EXPECT_EQ(line.sent, "\x1b[2J\x1b[2J");
+  EXPECT_EQ(line.sent, "\x1b[2J\x1b[H\x1b[2J\x1b[H");
 }
 
 void ExpandCalls() {

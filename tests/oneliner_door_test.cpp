@@ -153,7 +153,7 @@ TEST_F(OnelinerDoorTest, ACallerAddsALineAndTheNextOneSeesIt) {
   EXPECT_EQ(screen.Text(),
             "\n"
             "The One-Liner Wall\n"
-            "------------------\n"
+            "------------------  (P at the question pages the sysop)\n"
             "Nobody has written on the wall yet.\n"
             "\n"
             "Add a one-liner? [Y/N] Yes\n"
@@ -350,6 +350,27 @@ TEST_F(OnelinerDoorTest, EnterAloneAddsNothing) {
   caller->WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type("\r").WaitFor("Goodbye!");
   EXPECT_EQ(caller->Run(), 0);
   EXPECT_EQ(caller->Screen().Row(9), "Thank you for visiting the wall. Goodbye!");
+  EXPECT_TRUE(WallFile().empty());
+}
+
+// P at the question pages the sysop: answered, it becomes a chat both
+// ways; unanswered, the caller hears so. Either way the question comes again.
+TEST_F(OnelinerDoorTest, PAtTheQuestionPagesTheSysop) {
+  caller->WaitFor("[Y/N] ").Type("p").WaitFor("Paging the sysop").SysopAlt('C').WaitFor("chat with you.");
+  caller->Type("hi sysop\r")
+      .Pause(0.1)
+      .SysopTypes("hi caller\r")
+      .SysopAlt('C')
+      .WaitFor("The chat has ended.");
+  caller->WaitFor("[Y/N] ")
+      .Type("p")
+      .WaitFor("did not answer", 35)
+      .WaitFor("[Y/N] ")
+      .Type("n")
+      .WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run(), 0);
+  const std::string text = caller->Screen().Text();
+  EXPECT_TRUE(Contains(text, "\nhi sysop\nhi caller\n")) << text;
   EXPECT_TRUE(WallFile().empty());
 }
 

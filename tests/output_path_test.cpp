@@ -213,25 +213,6 @@ TEST_F(OutputPathTest, InputWaitingAndDiscardInput) {
   EXPECT_FALSE(InputWaiting());
 }
 
-TEST_F(OutputPathTest, ExtendedKeysAreMappedBySecondCode) {
-  struct Case {
-    uint8_t second;
-    uint8_t expected;
-  } cases[] = {
-      {14, 14}, {15, 143}, {16, 144},  {25, 153},  {26, 26},   {29, 29},   {30, 158},  {38, 166},
-      {39, 39}, {43, 43},  {44, 172},  {50, 178},  {51, 51},   {58, 58},   {59, 187},  {68, 196},
-      {69, 69}, {70, 70},  {71, 199},  {73, 201},  {74, 74},   {75, 203},  {76, 76},   {77, 205},
-      {78, 78}, {79, 207}, {127, 255}, {128, 134}, {140, 146}, {141, 141}, {255, 255}, {0, 0},
-  };
-  for (const Case& c : cases) {
-    platform::host::PushKeys({0, c.second});
-    EXPECT_EQ(ReadLocalKey(), c.expected) << int(c.second);
-  }
-  platform::host::PushKeys({'q', 200});
-  EXPECT_EQ(ReadLocalKey(), 'q');
-  EXPECT_EQ(ReadLocalKey(), 200);
-}
-
 TEST_F(OutputPathTest, DetectAnsiInLocalModeAsksTheConsoleDriver) {
   LocalMode = true;
   CarrierCheck = false;
@@ -286,16 +267,25 @@ TEST_F(OutputPathTest, SendByteWaitsForThePortAndReleasesTheTimeSlice) {
   EXPECT_EQ(released.int2F, 4u);
 }
 
-TEST_F(OutputPathTest, ClearScreenSendsTheSequenceEvenWithAnsiOff) {
-  AnsiOn = false;
-  line->carrier = false;  // no carrier check here
-  platform::WriteStdOut("old", 3);
-  ClearScreen();
-  EXPECT_EQ(line->sent, E + "2J");
-  EXPECT_EQ(line->carrierQueries, 0);
-  EXPECT_EQ(ScreenRowText(1), "");
-  EXPECT_EQ(platform::WhereX(), 1);
-  EXPECT_EQ(platform::WhereY(), 1);
+TEST_F(OutputPathTest, ClearScreenClearsAndHomesOrSendsAFormFeedWithoutAnsi) {
+  // Clear and home: a terminal other than ANSI.SYS leaves the cursor where
+  // it was on ESC[2J alone.
+  struct Case {
+    bool ansi;
+    std::string sent;
+  } cases[] = {{true, E + "2J" + E + "H"}, {false, ""}};
+  for (const Case& c : cases) {
+    AnsiOn = c.ansi;
+    line->sent.clear();
+    line->carrier = false;  // no carrier check here
+    platform::WriteStdOut("old", 3);
+    ClearScreen();
+    EXPECT_EQ(line->sent, c.sent) << c.ansi;
+    EXPECT_EQ(line->carrierQueries, 0);
+    EXPECT_EQ(ScreenRowText(1), "");
+    EXPECT_EQ(platform::WhereX(), 1);
+    EXPECT_EQ(platform::WhereY(), 1);
+  }
 
   LocalMode = true;
   line->sent.clear();

@@ -181,10 +181,11 @@ TEST_F(StreamLineTest, WhatTheUartSentWhileTheProgramWasBusyLeavesInOneSend) {
   EXPECT_EQ(sends, std::vector<std::string>{"abcdefghijklmnop"});
 }
 
-// A caller who reads nothing: the line's queue of unsent output stops
-// growing. CTS drops once 16 KiB wait (so a port with hardware flow control
-// holds its output), bytes past 64 KiB are lost as in a modem's full buffer,
-// and CTS comes back when the caller has read the queue down.
+// A caller who reads nothing on a line kept at its rate, as a modem's: the
+// line's queue of unsent output stops growing. CTS drops once 16 KiB wait
+// (so a port with hardware flow control holds its output), bytes past 64 KiB
+// are lost as in a modem's full buffer, and CTS comes back when the caller
+// has read the queue down.
 TEST_F(StreamLineTest, ACallerWhoReadsNothingHoldsCtsAndBoundsTheQueue) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
@@ -194,6 +195,7 @@ TEST_F(StreamLineTest, ACallerWhoReadsNothingHoldsCtsAndBoundsTheQueue) {
   setsockopt(pair[1], SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   std::string error;
   ASSERT_TRUE(AttachUart("fd:" + std::to_string(pair[0]), &error)) << error;
+  platform::host::SetUartPace(platform::host::UartAt(kCom1), platform::host::LinePace::Rate);
   Out(3, 0x83);  // 115200 bit/s
   Out(0, 1);
   Out(1, 0);
@@ -315,3 +317,63 @@ TEST_F(StreamLineTest, ASendThatFailsWithOutputQueuedHangsUpTheLineOnce) {
 }
 
 }  // namespace
+
+// A caller who floods the line and then closes or half-closes it: the
+// carrier drops at the next look, whatever is still queued and at either
+// pace, and the queued input is thrown away: the program takes no more than
+// the receive FIFO held.
+TEST_F(StreamLineTest, AFarEndThatClosesDropsCarrierAtOnceAndItsQueuedInputGoes) {
+  struct Case {
+    const char* what;
+    bool tcp;        // else a stream socket pair
+    bool halfClose;  // shutdown(SHUT_WR) in place of close
+    bool atRate;
+    size_t flood;
+  };
+  const Case cases[] = {{"socket pair closed", false, false, false, 100000},
+                        {"TCP closed", true, false, false, 100000},
+                        {"TCP half-closed", true, true, false, 200000},
+                        {"TCP half-closed, line at its rate", true, true, true, 200000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::host::ResetMachine();
+    int lineEnd = -1;
+    int pair[2] = {-1, -1};
+    if (c.tcp) {
+      ASSERT_TRUE(TcpPair(&lineEnd, &peer_));
+    } else {
+      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+      lineEnd = pair[0];
+      peer_ = pair[1];
+    }
+    std::string error;
+    ASSERT_TRUE(AttachUart("fd:" + std::to_string(lineEnd), &error)) << error;
+    if (c.atRate) platform::host::SetUartPace(platform::host::UartAt(kCom1), platform::host::LinePace::Rate);
+    Out(2, 0x07);  // FIFO on
+
+    std::string flood(c.flood, 'x');
+    for (size_t sent = 0; sent < flood.size();) {
+      ssize_t n = send(peer_, flood.data() + sent, flood.size() - sent, MSG_DONTWAIT);
+      if (n > 0) sent += static_cast<size_t>(n);
+      platform::host::RunMachineFor(100);
+    }
+    platform::host::RunMachineFor(1000);
+    ASSERT_EQ(In(6) & 0x80, 0x80) << "carrier while the caller is there";
+    if (c.halfClose) {
+      shutdown(peer_, SHUT_WR);
+    } else {
+      close(peer_);
+      peer_ = -1;
+    }
+    platform::host::RunMachineFor(1000);
+    EXPECT_EQ(In(6) & 0x80, 0) << "carrier gone at once";
+    std::string taken;
+    for (int step = 0; step < 100; ++step) {
+      taken += TakeFromUart();
+      platform::host::RunMachineFor(kChar9600);
+    }
+    EXPECT_LE(taken.size(), 16u) << "only what the FIFO held";
+    if (peer_ >= 0) close(peer_);
+    peer_ = -1;
+  }
+}

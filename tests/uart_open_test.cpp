@@ -116,7 +116,7 @@ TEST_P(PortNumberTwo, TakesThePs2OrTheAtResources) {
   EXPECT_EQ(port->BaseAddress, c.base);
   EXPECT_EQ(port->Irq, c.irq);
   EXPECT_EQ(port->Vector, c.vector);
-  EXPECT_EQ(UartBaseAddress[2], c.base);
+  EXPECT_EQ(UartPorts.base[2], c.base);
   EXPECT_NE(platform::GetVector(c.vector), platform::host::DefaultVector(c.vector));
 }
 INSTANTIATE_TEST_SUITE_P(UartOpenTest, PortNumberTwo, ::testing::ValuesIn(kPortTwoMachines));
@@ -124,8 +124,8 @@ INSTANTIATE_TEST_SUITE_P(UartOpenTest, PortNumberTwo, ::testing::ValuesIn(kPortT
 TEST_F(UartOpenTest, SetPortResourcesFixesPortTwoAgainstTheAutomaticChoice) {
   ActiveDriver.SetPortResources(2, 0x3E8, 5, 0);
   EXPECT_EQ(GetCommResult(), 0);
-  EXPECT_EQ(UartIrq[2], 5);
-  EXPECT_EQ(UartVector[2], 0x0D);
+  EXPECT_EQ(UartPorts.irq[2], 5);
+  EXPECT_EQ(UartPorts.vector[2], 0x0D);
   EXPECT_EQ(Com34Mode, 3);
   // Even on a PS/2 the tables now stand.
   platform::host::SetBiosModelByte(0xFC);
@@ -142,15 +142,15 @@ TEST_F(UartOpenTest, SetPortResourcesFixesPortTwoAgainstTheAutomaticChoice) {
       {3, 0, 3, 0x0B}, {11, 0, 11, 0x73}, {0, 0x0C, 4, 0x0C}, {0, 0x75, 13, 0x75}, {6, 0x40, 6, 0x40}};
   for (const Case& c : derived) {
     ActiveDriver.SetPortResources(5, 0, c.irq, c.vector);
-    EXPECT_EQ(UartIrq[5], c.expectedIrq) << int(c.irq) << "/" << int(c.vector);
-    EXPECT_EQ(UartVector[5], c.expectedVector) << int(c.irq) << "/" << int(c.vector);
+    EXPECT_EQ(UartPorts.irq[5], c.expectedIrq) << int(c.irq) << "/" << int(c.vector);
+    EXPECT_EQ(UartPorts.vector[5], c.expectedVector) << int(c.irq) << "/" << int(c.vector);
   }
-  EXPECT_EQ(UartBaseAddress[5], 0x4228);
+  EXPECT_EQ(UartPorts.base[5], 0x4228);
 }
 
 TEST_F(UartOpenTest, AnIrqOnTheSecondControllerUnmasksTheCascadeAndIsServed) {
   ActiveDriver.SetPortResources(7, 0, 0, 0x72);
-  EXPECT_EQ(UartIrq[7], 10);
+  EXPECT_EQ(UartPorts.irq[7], 10);
   platform::host::TestPeer* peer = platform::host::AddUartWithTestPeer(UartModel::Uart16550A, 0x5228, 10);
   ASSERT_NE(peer, nullptr);
   platform::OutPort(0x21, 0xFF);

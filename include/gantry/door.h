@@ -38,10 +38,13 @@
 // for its caller only through these calls gets the time limit, the
 // inactivity time-out and the carrier check for nothing. docs/door-authors.md has the tutorial and a
 // section on every call.
+//
+// Texts are TextView (a view of up to 255 characters) and ShortString<N>
+// (gantry/text.h); Text is ShortString<255>. Files are the record files of
+// platform/dos_files.h.
 #pragma once
-#include "kit/base/short_string.h"
-#include "kit/output/byte_output.h"
-#include "kit/output/output_path.h"
+#include "gantry/output.h"
+#include "gantry/text.h"
 #include "platform/dos_files.h"
 #include "platform/types.h"
 
@@ -67,14 +70,8 @@ enum : uint16_t {
 };
 
 // ---------------------------------------------------------------------------
-// Output (kit/output/output_path.h)
-//
-// SendLine(text) / SendText(text): carrier check, pipe codes (|07), @-macros
-// (@USERNAME@) and @X codes (@X1F) expanded, then to the caller and the local
-// screen; SendLine adds CR LF. Both take a C string ("Hello") or the kit's
-// Text. SendNewLine(): CR LF. ClearScreen(): clears both screens.
-// SetColour(foreground, background): the colour as an ANSI sequence (nothing
-// when ANSI is off).
+// Output: SendLine, SendText, SendNewLine, SetColour, ClearScreen and the
+// CodeMode setting are in gantry/output.h, which this header includes.
 
 // Sends text exactly as it is: no pipe, @X or macro expansion. For anything
 // a caller typed or another caller wrote, which must never steer the kit or
@@ -83,6 +80,28 @@ void SendLiteral(TextView text);
 inline void SendLiteral(const char* text) { SendLiteral(View(text)); }
 // As SendLiteral, for a NUL-terminated buffer of any length (InputLine's).
 void SendLiteralBuffer(const char* text);
+
+// Formatted output, as printf formats: %d %i (int), %u %x %X (unsigned),
+// %ld %lu (long, unsigned long; also %li %lx %lX), %c (a character), %s (a
+// C string), %v (a TextView, such as UserName()), %%; the flags "-" (left-
+// justified) and "0" (a number padded with zeros), a width (up to 255) and,
+// for %s and %v, a precision (the most characters shown):
+//   SendFormat("|14%-20v|07 %5d calls, %3u%%", UserName(), calls, percent);
+// The format's own text is expanded as SendText expands it (pipe codes, @X
+// codes, macros); what the arguments put in is sent as it stands, never
+// expanded, control characters as "?" (as SendLiteral sends them). A "%"
+// that starts no conversion is sent as it stands.
+void SendFormat(const char* format, ...);
+
+// The cursor on the caller's screen and the local one. Rows and columns
+// count from 1 (row 1, column 1 is the top left corner). A caller without
+// ANSI gets nothing from MoveCursor and ClearToEndOfLine; the local screen
+// follows them always.
+void MoveCursor(uint8_t row, uint8_t column);
+// Clears from the cursor to the end of its line; the cursor stays.
+void ClearToEndOfLine();
+// `count` times `character`, as it stands (a control character as "?").
+void SendRepeat(char character, uint16_t count);
 
 // Colours for SetColour: foreground 0 to 15 (add kBlink to blink),
 // background kBlack to kLightGrey.
@@ -172,7 +191,8 @@ int GetKeyWithin(uint16_t seconds);
 // Whether a key is waiting, which GetKey then gives at once; never waits
 // (but for the short wait that tells a lone ESC from a cursor sequence).
 bool KeyWaiting();
-// Throws away every key waiting.
+// Throws away every key waiting: the local keyboard's, the bytes the
+// caller's line has received, and whatever key input has read ahead.
 void DiscardKeys();
 
 // Reads a line into `buffer` with echo and backspace; Enter ends it. At most
@@ -194,6 +214,35 @@ inline char GetHotKey(const char* keys) { return GetHotKey(View(keys)); }
 // half the time for a time-out of two minutes or less).
 void SetInactivityTimeout(uint16_t seconds);
 uint16_t InactivityTimeout();
+
+// ---------------------------------------------------------------------------
+// The sysop's side
+//
+// While a door runs, the local screen's last row is the status line: the
+// caller's name, the node, the minutes left, the line's rate (or "Local")
+// and ANSI; the door's output uses the rows above it locally (the caller's
+// screen keeps every row). While a caller is on line and an input call
+// waits, the sysop's keys on the local keyboard act, and type nothing for
+// the caller: Alt-C chat (Alt-C again ends it), Alt-H hang up (the session
+// ends as a lost caller, 99), Alt-D back to the BBS (the door ends with 0,
+// the caller stays on line), Up and Down a minute more or less for the
+// caller (never below one minute left), F1 the status line's page of keys.
+
+// Shows (true, the default) or removes the status line; quiet mode (-Q)
+// keeps it off.
+void SetStatusLine(bool on);
+// Turns the sysop keys on (the default) or off; off, every local key types
+// for the caller.
+void SetSysopKeys(bool on);
+// `redraw` is called when a chat has ended, so the door can draw its screen
+// again; null for none.
+void SetChatEndHook(void (*redraw)());
+// Pages the sysop: the caller is told so, the local console beeps and shows
+// the caller's name for up to 30 seconds, and the sysop answers with Alt-C.
+// True when the sysop answered and the chat has ended; false when no one
+// answered (the caller is told so). Time in a chat does not count against
+// the caller's time or the inactivity time-out.
+bool PageSysop();
 
 // ---------------------------------------------------------------------------
 // Files shared by the nodes (platform/dos_files.h has the record-file calls:

@@ -26,7 +26,6 @@ Text IntToText(int32_t value, uint8_t width) {
   if (value < 0) digits[count++] = '-';
 
   Text text;
-  text.Clear();
   for (uint8_t pad = count; pad < width; ++pad) text.Append(' ');
   while (count > 0) text.Append(digits[--count]);
   return text;
@@ -73,14 +72,12 @@ Text TwoDigitText(uint16_t n) {
 
 Text LeftText(TextView text, uint8_t n) {
   Text result;
-  result.Clear();
   result.Append(SubView(text, 0, n));
   return result;
 }
 
 Text UpperText(TextView text) {
   Text result;
-  result.Clear();
   for (uint8_t i = 0; i < text.length; ++i) result.Append(UpperChar(text.chars[i]));
   return result;
 }

@@ -7,62 +7,22 @@
 #include "kit/comm/port_record.h"
 #include "kit/comm/port_slots.h"
 #include "kit/comm/unsupported_driver.h"
+#include "platform/fossil_calls.h"
 #include "platform/machine.h"
 
 namespace fossil {
 namespace {
 
-const uint8_t kFossilInterrupt = 0x14;
-
-// The services used, by their number in AH.
-enum : uint8_t {
-  kSetLine = 0x00,
-  kTransmitWithWait = 0x01,
-  kReceiveWithWait = 0x02,
-  kRequestStatus = 0x03,
-  kInitialise = 0x04,
-  kDeinitialise = 0x05,
-  kSetDtr = 0x06,
-  kPurgeOutput = 0x09,
-  kPurgeInput = 0x0A,
-  kTransmitNoWait = 0x0B,
-  kFlowControl = 0x0F,
-  kReadBlock = 0x18,
-  kDriverInfo = 0x1B,
-};
-
-const uint16_t kFossilPresent = 0x1954;
-
-// Status bits of AH after a status request.
-enum : uint8_t {
-  kDataReady = 0x01,
-  kRoomForOutput = 0x20,
-};
 const uint8_t kReceiveFailure = 0x07;  // AH bits 0-2 all set after receive with wait
-
-// Service 0Fh bits.
-enum : uint8_t {
-  kObeyXonXoff = 0x01,
-  kCtsRts = 0x02,
-  kSendXonXoff = 0x08,
-};
 
 // The previous call left bit 13 of the flags set: PutChar waits in the
 // driver instead.
 const uint16_t kTransmitWithWaitFlag = 0x2000;
 
-// The driver-information block and the offsets of the fields used.
+// The driver-information block as far as it is asked for: two bytes more
+// than revision 5 gives, which stay 0FFh.
 const uint16_t kInfoSize = 21;
-enum : uint8_t {
-  kInfoInputSize = 8,
-  kInfoInputFree = 10,
-  kInfoOutputSize = 12,
-  kInfoOutputFree = 14,
-  kInfoBaud = 18,
-};
 
-// Baud codes (bits 7-5 of the line byte) by their rate.
-const uint32_t kBaudByCode[8] = {19200, 38400, 300, 600, 1200, 2400, 4800, 9600};
 // Line-byte parity codes for parity 0 (none), 1 (odd), 2 (even).
 const uint8_t kParityCodes[3] = {0, 1, 3};
 
@@ -183,8 +143,11 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
       SetCommResult(kCommNoMemory);
       return;
     }
-    port->InBuf = port->InHead = port->InTail = static_cast<uint8_t*>(ring);
-    port->InEnd = port->InBuf + kFossilReadAheadSize;
+    uint8_t* start = static_cast<uint8_t*>(ring);
+    port->InBuf = start;
+    port->InHead = start;
+    port->InTail = start;
+    port->InEnd = start + kFossilReadAheadSize;
   }
   uint32_t baud;
   uint8_t parity, dataBits, stopBits;
@@ -256,7 +219,7 @@ void GetLine(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBit
   if (fromDevice) {
     uint8_t info[kInfoSize];
     FetchDriverInfo(port, info);
-    port->Baud = kBaudByCode[info[kInfoBaud] >> 5];
+    port->Baud = kBaudByCode[info[kInfoBaud] >> kBaudCodeShift];
     port->Parity = 0;
     port->DataBits = 8;
     port->StopBits = 1;

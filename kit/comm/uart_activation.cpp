@@ -31,7 +31,7 @@ void ActivatePort(PortRecord* port, bool hookVector) {
   Out(port, kInterruptEnable, 0);
   Out(port, kInterruptEnable, kReceiveInterrupts);
   TakeStatus(port);
-  port->Irq = UartIrq[port->PortNumber];
+  port->Irq = UartPorts.irq[port->PortNumber];
   if (port->Irq < 8)
     port->Options = static_cast<uint16_t>(port->Options & ~kSecondControllerOption);
   else
@@ -65,8 +65,8 @@ void SaveUartState(PortRecord* port, UartState& state) {
   ReadDivisor(port, state.LineControl, state.DivisorLow, state.DivisorHigh);
   if (UartType(port->BaseAddress, false) == kUart16550A) state.FifoState = In(port, kInterruptId);
   for (uint8_t n = 0; n < kUartPortCount; ++n) {
-    if (UartBaseAddress[n] == port->BaseAddress) {
-      state.Vector = platform::GetVector(UartVector[n]);
+    if (UartPorts.base[n] == port->BaseAddress) {
+      state.Vector = platform::GetVector(UartPorts.vector[n]);
       break;
     }
   }
@@ -91,7 +91,7 @@ void RestoreUartState(PortRecord* port, UartState& state) {
   }
   platform::InterruptLock lock;
   for (uint8_t n = 0; n < kUartPortCount; ++n) {
-    if (UartBaseAddress[n] == port->BaseAddress) platform::SetVector(UartVector[n], state.Vector);
+    if (UartPorts.base[n] == port->BaseAddress) platform::SetVector(UartPorts.vector[n], state.Vector);
   }
   TakeStatus(port);
 }

@@ -35,8 +35,11 @@ extern uint8_t Com34Mode;
 enum : uint8_t { kUartPortCount = 8 };
 // The port-number tables, indexed by port number 0..7: an open uses what they
 // hold at that moment; SetPortResources and the Com34Mode choice change them.
-extern uint16_t UartBaseAddress[kUartPortCount];
-extern uint8_t UartIrq[kUartPortCount];
-extern uint8_t UartVector[kUartPortCount];
+struct UartPortTables {
+  uint16_t base[kUartPortCount];
+  uint8_t irq[kUartPortCount];
+  uint8_t vector[kUartPortCount];
+};
+extern UartPortTables UartPorts;
 // The tables and Com34Mode back to their program-start values.
 void ResetUartPorts();

@@ -3,8 +3,8 @@
 #pragma once
 #include "kit/comm/driver_table.h"
 #include "kit/comm/port_record.h"
-#include "kit/comm/uart_registers.h"
 #include "platform/machine.h"
+#include "platform/uart_registers.h"
 
 namespace uart {
 

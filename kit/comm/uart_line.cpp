@@ -15,7 +15,6 @@ const uint16_t kGetLinePolls = 30000;
 // Line-control bits by parity code 0..4, data bits 5..8 and stop bits 1..2.
 const uint8_t kParityBits[] = {0x00, 0x08, 0x18, 0x28, 0x38};
 const uint8_t kDataBitsBits[] = {0x00, 0x01, 0x02, 0x03};
-const uint8_t kTwoStopBits = 0x04;
 // Parity code by line-control bits 5-3; even values mean no parity.
 const uint8_t kParityByBits[8] = {0, 1, 0, 2, 0, 3, 0, 4};
 
@@ -95,7 +94,7 @@ void GetLine(PortRecord* port, uint32_t& baud, uint8_t& parity, uint8_t& dataBit
       Out(port, kLineControl, lineControl);
     }
     port->Baud = divisor == 0 ? kDivisorClock : kDivisorClock / divisor;
-    port->DataBits = static_cast<uint8_t>((lineControl & 3) + 5);
+    port->DataBits = static_cast<uint8_t>((lineControl & kWordLengthBits) + 5);
     port->StopBits = (lineControl & kTwoStopBits) != 0 ? 2 : 1;
     port->Parity = kParityByBits[(lineControl >> 3) & 7];
   }

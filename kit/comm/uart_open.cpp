@@ -42,9 +42,11 @@ void InitialiseRecord(PortRecord* port) {
   port->HwInMask = 0;
   port->HwOutMask = 0;
   port->HwInHeld = 0;
-  port->InHead = port->InTail = port->InBuf;
+  port->InHead = port->InBuf;
+  port->InTail = port->InBuf;
   port->InEnd = port->InBuf + port->InSize;
-  port->OutHead = port->OutTail = port->OutBuf;
+  port->OutHead = port->OutBuf;
+  port->OutTail = port->OutBuf;
   port->OutEnd = port->OutBuf + port->OutSize;
   port->InCount = 0;
   port->OutCount = 0;
@@ -158,8 +160,8 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
   if (port == nullptr) return;
 
   ChoosePort23Resources(portNumber);
-  port->BaseAddress = UartBaseAddress[portNumber];
-  port->Vector = UartVector[portNumber];
+  port->BaseAddress = UartPorts.base[portNumber];
+  port->Vector = UartPorts.vector[portNumber];
   port->PortNumber = portNumber;
   if (!UartPresent(port->BaseAddress) || !InterruptEnableWritable(port->BaseAddress)) {
     ReleaseBuffersAndRecord(port);
@@ -180,7 +182,7 @@ void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t 
   port->LineControl = 0;
   bool dtr, rts;
   GetModemControl(port, dtr, rts);
-  port->Irq = UartIrq[portNumber];
+  port->Irq = UartPorts.irq[portNumber];
   uint8_t irq = port->Irq;
   bool irqWasMasked = platform::IrqMasked(irq);
   DeactivatePort(port, false);

@@ -17,6 +17,13 @@ struct PortResources {
 const PortResources kPs2Ports23[2] = {{0x3220, 3, 0x0B}, {0x3228, 3, 0x0B}};
 const PortResources kAtPorts23[2] = {{0x3E8, 4, 0x0C}, {0x2E8, 3, 0x0B}};
 
+// The standard resources of the eight port numbers, at program start.
+constexpr UartPortTables kStandardPorts = {
+    {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228},
+    {4, 3, 4, 3, 3, 3, 3, 3},
+    {0x0C, 0x0B, 0x0C, 0x0B, 0x0B, 0x0B, 0x0B, 0x0B},
+};
+
 enum : uint8_t {
   kAlwaysPs2 = 0,
   kAlwaysAt = 1,
@@ -49,25 +56,19 @@ void Write(uint16_t base, uint8_t reg, uint8_t value) {
 }
 
 void UseResources(uint8_t portNumber, const PortResources& resources) {
-  UartBaseAddress[portNumber] = resources.base;
-  UartIrq[portNumber] = resources.irq;
-  UartVector[portNumber] = resources.vector;
+  UartPorts.base[portNumber] = resources.base;
+  UartPorts.irq[portNumber] = resources.irq;
+  UartPorts.vector[portNumber] = resources.vector;
 }
 
 }  // namespace
 
 uint8_t Com34Mode = kDefaultCom34Mode;
-uint16_t UartBaseAddress[kUartPortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
-uint8_t UartIrq[kUartPortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
-uint8_t UartVector[kUartPortCount] = {0x0C, 0x0B, 0x0C, 0x0B, 0x0B, 0x0B, 0x0B, 0x0B};
+UartPortTables UartPorts = kStandardPorts;
 
 void ResetUartPorts() {
-  // The values of the definitions above, for a host that runs several
-  // programs in one process.
-  const uint16_t kBase[kUartPortCount] = {0x3F8, 0x2F8, 0x3E8, 0x2E8, 0x4220, 0x4228, 0x5220, 0x5228};
-  const uint8_t kIrq[kUartPortCount] = {4, 3, 4, 3, 3, 3, 3, 3};
-  const uint8_t kVector[kUartPortCount] = {0x0C, 0x0B, 0x0C, 0x0B, 0x0B, 0x0B, 0x0B, 0x0B};
-  for (uint8_t n = 0; n < kUartPortCount; ++n) UseResources(n, PortResources{kBase[n], kIrq[n], kVector[n]});
+  // For a host that runs several programs in one process.
+  UartPorts = kStandardPorts;
   Com34Mode = kDefaultCom34Mode;
 }
 
@@ -120,9 +121,9 @@ uint8_t UartType(uint16_t base, bool deep) {
     Write(base, uart::kFifoControl, kFifoOff);
   }
   switch (after & uart::kFifoBits) {
-    case 0xC0:
+    case uart::kFifoWorking:
       return kUart16550A;
-    case 0x80:
+    case uart::kFifoBroken:
       return kUart16550;
     default:
       // 00 is a UART without FIFO; 01, which no chip answers, is taken as
@@ -168,14 +169,14 @@ void ChoosePort23Resources(uint8_t portNumber) {
 void SetPortResources(uint8_t portNumber, uint16_t base, uint8_t irq, uint8_t vector) {
   SetCommResult(kCommOk);
   if (portNumber >= kUartPortCount) return;
-  if (base != 0) UartBaseAddress[portNumber] = base;
+  if (base != 0) UartPorts.base[portNumber] = base;
   if (irq != 0) {
-    UartIrq[portNumber] = irq;
-    if (vector == 0) UartVector[portNumber] = platform::IrqVector(irq);
+    UartPorts.irq[portNumber] = irq;
+    if (vector == 0) UartPorts.vector[portNumber] = platform::IrqVector(irq);
   }
   if (vector != 0) {
-    UartVector[portNumber] = vector;
-    if (irq == 0) UartIrq[portNumber] = platform::VectorIrq(vector);
+    UartPorts.vector[portNumber] = vector;
+    if (irq == 0) UartPorts.irq[portNumber] = platform::VectorIrq(vector);
   }
   if (portNumber == 2 || portNumber == 3) Com34Mode = kKeepTables;
 }

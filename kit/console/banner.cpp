@@ -1,7 +1,8 @@
 // The banner box both converters show when they cannot run: a dark grey
 // frame across the screen with a white V drawn into its top edge, the title
 // left of the V and the credits right of it. It is drawn through the local
-// console only, with the console's own colour sequences.
+// console with the console's own colour sequences; a caller gets the same
+// rows whole, without colours (a terminal's SGR 8 would hide the frame).
 #include "kit/console/banner.h"
 
 #include "kit/base/utilities.h"
@@ -24,7 +25,6 @@ const char kNewLine[] = "\r\n";
 
 const uint8_t kTitleWidth = 33;
 const uint8_t kCreditsWidth = 32;
-const uint8_t kLastScreenRow = 25;
 
 struct BannerPosition {
   uint8_t Column;
@@ -37,14 +37,8 @@ void AppendRepeated(Text& text, char ch, uint8_t count) {
   for (uint8_t i = 0; i < count; ++i) text.Append(ch);
 }
 
-Text EmptyText() {
-  Text text;
-  text.Clear();
-  return text;
-}
-
 void WriteTopRow() {
-  Text row = EmptyText();
+  Text row;
   AppendRepeated(row, ' ', 37);
   row.Append(kBrightWhite);
   row.Append("______");
@@ -57,7 +51,7 @@ void WriteTopRow() {
 // horizontal lines left and right of it.
 void WriteFrameRow(char leftCorner, uint8_t linesBefore, const char* vPiece, uint8_t linesAfter,
                    char rightCorner) {
-  Text row = EmptyText();
+  Text row;
   row.Append(leftCorner);
   AppendRepeated(row, kHorizontal, linesBefore);
   row.Append(kBrightWhite);
@@ -72,7 +66,7 @@ void WriteFrameRow(char leftCorner, uint8_t linesBefore, const char* vPiece, uin
 // The middle row, written in three pieces so the places of the two texts can
 // be taken from the cursor as it passes them.
 void WriteMiddleRow(BannerPosition& titleAt, BannerPosition& creditsAt) {
-  Text piece = EmptyText();
+  Text piece;
   piece.Append(kVertical);
   piece.Append(' ');
   LocalWrite(piece);
@@ -107,14 +101,15 @@ void DrawBanner(TextView title, TextView credits) {
   WriteMiddleRow(titleAt, creditsAt);
   WriteFrameRow(kBottomLeft, 38, "\\/", 37, kBottomRight);
 
-  // A middle row written on the last row of the screen has since been
-  // scrolled up by the two line ends after it.
-  if (titleAt.Row == kLastScreenRow) {
-    titleAt.Row = kLastScreenRow - 2;
-    creditsAt.Row = kLastScreenRow - 2;
+  // A middle row written on the window's last row has since been scrolled
+  // up by the two line ends after it.
+  uint8_t lastRow = platform::WindowHeight();
+  if (titleAt.Row == lastRow) {
+    titleAt.Row = static_cast<uint8_t>(lastRow - 2);
+    creditsAt.Row = static_cast<uint8_t>(lastRow - 2);
   }
 
-  Text text = EmptyText();
+  Text text;
   platform::GotoXY(titleAt.Column, titleAt.Row);
   text.Append(kBrightWhite);
   text.Append(titleText);
@@ -127,4 +122,50 @@ void DrawBanner(TextView title, TextView credits) {
   text.Append(kNewLine);
   LocalWrite(text);
   LocalWrite(View(kNewLine));
+}
+
+namespace {
+
+// A piece of the banner as the caller gets it: a text, a character `count`
+// times, or the title or credits cut to their width and padded with blanks
+// to `count`.
+enum class Piece : uint8_t { Text, Repeat, Title, Credits };
+struct CallerPiece {
+  Piece kind;
+  char ch;
+  uint8_t count;
+  const char* text;
+};
+
+const CallerPiece kCallerBanner[] = {
+    {Piece::Repeat, ' ', 37, nullptr},
+    {Piece::Text, 0, 0, "______\r\n\xDA"},
+    {Piece::Repeat, kHorizontal, 36, nullptr},
+    {Piece::Text, 0, 0, "\\    /"},
+    {Piece::Repeat, kHorizontal, 35, nullptr},
+    // The middle row whole, the texts in the places DrawBanner gives them.
+    {Piece::Text, 0, 0, "\xBF\r\n\xB3 "},
+    {Piece::Title, 0, kTitleWidth + 3, nullptr},
+    {Piece::Text, 0, 0, "\\  /   "},
+    {Piece::Credits, 0, kCreditsWidth + 1, nullptr},
+    {Piece::Text, 0, 0, "\xB3\r\n\xC0"},
+    {Piece::Repeat, kHorizontal, 38, nullptr},
+    {Piece::Text, 0, 0, "\\/"},
+    {Piece::Repeat, kHorizontal, 37, nullptr},
+    {Piece::Text, 0, 0, "\xD9\r\n"},
+};
+
+}  // namespace
+
+void SendBannerRows(TextView title, TextView credits, void (*sendByte)(uint8_t)) {
+  for (const CallerPiece& piece : kCallerBanner) {
+    TextView text = {"", 0};
+    char blank = ' ';
+    if (piece.kind == Piece::Text) text = View(piece.text);
+    if (piece.kind == Piece::Title) text = SubView(title, 0, kTitleWidth);
+    if (piece.kind == Piece::Credits) text = SubView(credits, 0, kCreditsWidth);
+    if (piece.kind == Piece::Repeat) blank = piece.ch;
+    for (uint8_t i = 0; i < text.length; ++i) sendByte(static_cast<uint8_t>(text.chars[i]));
+    for (uint8_t i = text.length; i < piece.count; ++i) sendByte(static_cast<uint8_t>(blank));
+  }
 }

@@ -81,12 +81,12 @@ void SequenceByte(uint8_t ch) {
 namespace {
 
 const ConsoleSettingsRecord kInitialConsoleSettings = {
-    true,   // IgnoreModeChange
-    false,  // EraseDefaultZero
-    false,  // ReverseNoBlink
-    false,  // EdgeHold
-    80,     // ScreenColumns
-    25,     // ScreenRows
+    true,                   // IgnoreModeChange
+    false,                  // EraseDefaultZero
+    false,                  // ReverseNoBlink
+    false,                  // EdgeHold
+    80,                     // ScreenColumns
+    platform::kScreenRows,  // ScreenRows
 };
 
 // Plain text, nothing held, every parameter empty, the first one current.

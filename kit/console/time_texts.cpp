@@ -52,7 +52,6 @@ const ShortString<9> MonthNames[13] = {Name(""),        Name("January"),   Name(
 Text TimeText(char style) {
   platform::DosTime now = platform::GetTime();
   Text text;
-  text.Clear();
   const char* suffix = "";
   if (UpperChar(style) == 'U') {
     suffix = AppendTwelveHour(text, now.hour);
@@ -70,7 +69,6 @@ Text TimeText(char style) {
 Text DateText(char style) {
   platform::DosDate today = platform::GetDate();
   Text text;
-  text.Clear();
   Text year = IntToText(today.year, 0);
   style = UpperChar(style);
 

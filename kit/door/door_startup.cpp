@@ -3,7 +3,9 @@
 #include "gantry/door.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
+#include "kit/door/status_line.h"
 #include "kit/session/dropfile_session.h"
+#include "kit/session/line_argument.h"
 #include "kit/session/startup.h"
 #include "platform/runtime.h"
 
@@ -12,11 +14,14 @@ void DoorStartup() {
   // -F<path>: the session comes from the BBS's DOOR32.SYS or DOOR.SYS in
   // place of the node files.
   TakeDropfileArgument();
+  // -P<line>: the caller's line named on the command line.
+  TakeLineArgument();
   // Command line, node files, port and carrier: it may end the program
   // (help screen, malformed argument, port failure, no carrier).
   KitStartup();
   StartSessionClock();
   ResetKeyInput();
+  StartStatusLine();
 }
 
 void ProgramMain() {

@@ -10,6 +10,8 @@
 #include "kit/base/utilities.h"
 #include "kit/comm/driver_table.h"
 #include "kit/door/session_clock.h"
+#include "kit/door/status_line.h"
+#include "kit/door/sysop_keys.h"
 #include "platform/screen.h"
 #include "platform/tick.h"
 
@@ -162,7 +164,10 @@ int TakeKey() {
     Input.WaitingKey = kNoKey;
     return key;
   }
-  if (platform::KeyPressed()) return LocalKey();
+  if (platform::KeyPressed()) {
+    int key = LocalKey();
+    return TakeSysopKey(key) ? kNoKey : key;
+  }
   return LineKey();
 }
 
@@ -173,6 +178,7 @@ int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
   uint16_t notices = SessionNoticeCount();
   for (;;) {
     SessionCheck();
+    UpdateStatusLine();
     if (untilNotice && SessionNoticeCount() != notices) return kNoKey;
     while (AnyInput()) {
       int key = TakeKey();
@@ -195,6 +201,12 @@ void ResetKeyInput() {
   Input.WaitingKey = kNoKey;
   Input.AfterReturn = false;
 }
+
+int NextLocalKey() { return platform::KeyPressed() ? LocalKey() : kNoKey; }
+
+int NextCallerKey() { return LineKey(); }
+
+void IdleForInput() { Idle(); }
 
 int GetKey() { return WaitForKey(false, 0); }
 

@@ -1,5 +1,6 @@
 // Text sent exactly as it stands, for what callers typed.
 #include "gantry/door.h"
+#include "kit/output/output_path.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ enum : uint8_t {
 
 void SendLiteral(TextView text) {
   Text safe;
-  safe.Clear();
   for (uint8_t i = 0; i < text.length; ++i) {
     uint8_t ch = static_cast<uint8_t>(text.chars[i]);
     // A control character would move the cursor or start a terminal sequence.

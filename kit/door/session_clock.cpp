@@ -12,6 +12,8 @@ namespace {
 
 const uint16_t kDefaultInactivitySeconds = 300;
 const uint16_t kInactivityWarningSeconds = 60;
+// The sysop's Down key takes time only down to this much left.
+const int32_t kLeastSecondsLeft = 60;
 
 // The time warnings, the last first: a session that starts with less than
 // two minutes gets only the ones still ahead of it.
@@ -26,7 +28,8 @@ const TimeWarning kTimeWarnings[] = {
 const uint8_t kTimeWarningCount = sizeof kTimeWarnings / sizeof kTimeWarnings[0];
 
 struct SessionClock {
-  uint32_t StartTick;
+  uint32_t StartTick;          // moved on by the ticks the session does not count (a chat)
+  int32_t ExtraSeconds;        // given (or taken) by the sysop
   uint32_t InactiveSinceTick;  // the last key, or the time-out's setting when later
   uint16_t InactivitySeconds;
   uint8_t TimeWarningsDue;  // the first ones of kTimeWarnings are still to come
@@ -88,6 +91,7 @@ void CheckInactivity() {
 // assignment may write the padding, which a fresh program has zero.
 void ResetSessionClock() {
   Clock.StartTick = 0;
+  Clock.ExtraSeconds = 0;
   Clock.InactiveSinceTick = 0;
   Clock.InactivitySeconds = 0;
   Clock.TimeWarningsDue = 0;
@@ -97,6 +101,7 @@ void ResetSessionClock() {
 
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
+  Clock.ExtraSeconds = 0;
   Clock.InactiveSinceTick = Clock.StartTick;
   Clock.InactivitySeconds = kDefaultInactivitySeconds;
   Clock.TimeWarningsDue = kTimeWarningCount;
@@ -124,7 +129,7 @@ uint32_t TicksForSeconds(uint32_t seconds) { return (seconds * 182 + 9) / 10; }
 bool TimeLimitApplies() { return TimeLimitOn && NodeRecordRead; }
 
 int32_t SessionSecondsLeft() {
-  int32_t granted = static_cast<int32_t>(MinutesLeft) * 60;
+  int32_t granted = static_cast<int32_t>(MinutesLeft) * 60 + Clock.ExtraSeconds;
   if (!TimeLimitApplies()) return granted;
   return granted - static_cast<int32_t>(SecondsForTicks(TicksSince(Clock.StartTick)));
 }
@@ -133,6 +138,24 @@ int16_t SessionMinutesLeft() {
   int32_t seconds = SessionSecondsLeft();
   // Whole minutes left, so a caller told "1" has at least one.
   return static_cast<int16_t>(seconds >= 0 ? seconds / 60 : -((59 - seconds) / 60));
+}
+
+void ChangeSessionTime(int32_t seconds) {
+  int32_t left = SessionSecondsLeft();
+  int32_t wanted = left + seconds;
+  if (seconds < 0 && wanted < kLeastSecondsLeft) wanted = left > kLeastSecondsLeft ? kLeastSecondsLeft : left;
+  Clock.ExtraSeconds += wanted - left;
+  // The warnings follow the new time: those it puts ahead again come again;
+  // one it has passed comes at the next check, as the nearest passed one.
+  uint8_t ahead = 0;
+  for (uint8_t i = 0; i < kTimeWarningCount; ++i)
+    if (wanted > kTimeWarnings[i].Seconds) ahead = static_cast<uint8_t>(i + 1);
+  if (ahead > Clock.TimeWarningsDue) Clock.TimeWarningsDue = ahead;
+}
+
+void LeaveOutOfSession(uint32_t ticks) {
+  Clock.StartTick += ticks;
+  NoteKey();
 }
 
 void SetInactivityTimeout(uint16_t seconds) {

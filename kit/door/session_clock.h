@@ -14,6 +14,13 @@ void StartSessionClock();
 void SessionCheck();
 // A key came from the caller or the local keyboard.
 void NoteKey();
+// The sysop gives the caller `seconds` more (or, negative, takes them),
+// though never down to less than a minute left (a caller with less already
+// keeps it). The time warnings follow the new time.
+void ChangeSessionTime(int32_t seconds);
+// `ticks` that count neither against the caller's time nor towards the
+// inactivity time-out (the time of a chat that has just ended).
+void LeaveOutOfSession(uint32_t ticks);
 // Whole seconds as ticks at 18.2 a second, rounded up; in 32 bits for every
 // time a 16-bit count of seconds holds.
 uint32_t TicksForSeconds(uint32_t seconds);

@@ -6,13 +6,11 @@
 
 bool OpenSharedFile(platform::RecordFile& file, TextView name, uint16_t recordSize) {
   platform::FileAssign(file, name.chars, name.length);
-  if (!FileExists(name)) {
-    // Made empty and closed at once; a node that made it a moment earlier
-    // may have it open, which refuses this create, and that is as good.
-    platform::FileRewrite(file, recordSize);
-    platform::FileClose(file);
-    platform::IoResult();
-  }
+  // A missing file is made empty in one step that fails on a file already
+  // there (another node may have made and written it a moment ago); a look
+  // first and a create after it would empty that node's file.
+  platform::FileHandle handle;
+  if (platform::DosCreateNew(file.name, file.nameLength, &handle) == 0) platform::DosClose(handle);
   SetShareMode(true, false);
   return OpenWithAttempts(file, platform::FileReset, recordSize);
 }

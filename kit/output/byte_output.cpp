@@ -10,7 +10,9 @@
 #include "platform/machine.h"
 #include "platform/tick.h"
 
-constexpr ShortString<11> kClearScreenSequence = {4, {27, '[', '2', 'J'}};
+// Clear, then home: ANSI.SYS homes the cursor on ESC[2J, but the terminals
+// of today's telnet clients leave it where it was.
+constexpr ShortString<11> kClearScreenSequence = {7, {27, '[', '2', 'J', 27, '[', 'H'}};
 ShortString<11> ClearScreenSequence = kClearScreenSequence;
 
 void ResetByteOutput() { ClearScreenSequence = kClearScreenSequence; }
@@ -21,6 +23,9 @@ namespace {
 // a transmitter that died) has lost its caller as surely as a dropped
 // carrier: the door ends instead of tying up the node.
 const uint32_t kStalledPortMilliseconds = 60000;
+
+// What a terminal without ANSI takes as a new page.
+const uint8_t kFormFeed = 12;
 
 }  // namespace
 
@@ -40,8 +45,10 @@ void SendByte(uint8_t ch) {
 }
 
 void ClearScreen() {
-  // The caller gets the sequence whether or not ANSI output is on.
-  if (!LocalMode) {
+  // A caller without ANSI would see the sequence as junk.
+  if (!LocalMode && !AnsiOn) {
+    SendByte(kFormFeed);
+  } else if (!LocalMode) {
     for (uint8_t i = 0; i < ClearScreenSequence.length; ++i)
       SendByte(static_cast<uint8_t>(ClearScreenSequence.chars[i]));
   }

@@ -240,7 +240,6 @@ void AppendXSequence(Text& result, char first, char second) {
 
 Text AnsiForeground(uint8_t value) {
   Text text;
-  text.Clear();
   text.Append("\x1b[");
   if (value >= 128) {
     // The blink form does not reset the other attributes.
@@ -260,7 +259,6 @@ Text AnsiForeground(uint8_t value) {
 
 Text AnsiBackground(uint8_t number, bool joined) {
   Text text;
-  text.Clear();
   text.Append(joined ? ";4" : "\x1b[4");
   text.Append(AnsiColourDigit[number & 7]);
   return text;
@@ -268,7 +266,6 @@ Text AnsiBackground(uint8_t number, bool joined) {
 
 void ExpandPipeCodes(Text& text) {
   Text result;
-  result.Clear();
   uint8_t i = 0;
   while (i < text.length) {
     char ch = text.chars[i];
@@ -290,7 +287,6 @@ void ExpandPipeCodes(Text& text) {
 
 void ExpandXCodes(Text& text) {
   Text result;
-  result.Clear();
   uint8_t i = 0;
   while (i < text.length) {
     char ch = text.chars[i];

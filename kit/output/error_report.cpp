@@ -213,7 +213,6 @@ void SendReportLine(const char* text) { SendLine(View(text)); }
 
 Text ProgramPath() {
   Text path;
-  path.Clear();
   uint16_t length = 0;
   if (platform::GetArg(0, path.chars, path.Capacity(), &length)) path.length = static_cast<uint8_t>(length);
   return path;

@@ -132,7 +132,6 @@ BbsStatsRecordImage ReadBbsStats() {
 
 Text MacroValueText(const Macro& macro, TextView collectedName) {
   Text value;
-  value.Clear();
   switch (macro.Value) {
     case MacroValue::RecordText:
       value.Assign(ImageString(NodeRecord.Bytes, macro.Field, macro.Capacity));
@@ -217,7 +216,6 @@ void ExpandMacros(Text& text) {
   // longer than their names would push the text's end past the capacity
   // before names longer than their values further on had shrunk it again.
   Text result;
-  result.Clear();
   uint8_t copied = 0;  // the text before this is in the result
   for (uint16_t replacements = 0; replacements < kMaxMacroReplacements; ++replacements) {
     int found = FindChar(SubView(text, copied), '@');

@@ -14,16 +14,9 @@
 #include "platform/runtime.h"
 #include "platform/screen.h"
 
-uint8_t CodeMode = 4;
+uint8_t CodeMode = kCodeModeAll;
 
 namespace {
-
-enum : uint8_t {
-  kCodeModePipe = 1,
-  kCodeModeMacros = 2,
-  kCodeModeX = 3,
-  kCodeModeAll = 4,
-};
 
 enum : char {
   kEsc = 27,
@@ -73,18 +66,6 @@ void Send(TextView argument, bool lineEnd, bool expand) {
   LocalWrite(text);
 }
 
-// Extended keys (first code 0) are mapped by their second code: ranges that
-// move up by 128, one that moves up by 6; other codes stay as they are.
-struct ExtendedKeyRange {
-  uint8_t First;
-  uint8_t Last;
-  uint8_t Add;
-};
-const ExtendedKeyRange kExtendedKeyRanges[] = {
-    {15, 15, 128}, {16, 25, 128}, {30, 38, 128}, {44, 50, 128},  {59, 68, 128},
-    {71, 73, 128}, {75, 75, 128}, {77, 77, 128}, {79, 127, 128}, {128, 140, 6},
-};
-
 }  // namespace
 
 void SendLine(TextView text) { Send(text, true, true); }
@@ -107,18 +88,9 @@ bool InputWaiting() {
 }
 
 void DiscardInput() {
-  while (platform::KeyPressed()) ReadLocalKey();
+  // An extended key's two codes are read away one by one.
+  while (platform::KeyPressed()) platform::ReadKey();
   if (!LocalMode) FlushInput(KitPort);
-}
-
-uint8_t ReadLocalKey() {
-  uint8_t key = platform::ReadKey();
-  if (key != 0) return key;
-  uint8_t code = platform::ReadKey();
-  for (const ExtendedKeyRange& range : kExtendedKeyRanges) {
-    if (code >= range.First && code <= range.Last) return static_cast<uint8_t>(code + range.Add);
-  }
-  return code;
 }
 
 bool DetectAnsi() {

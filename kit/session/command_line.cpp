@@ -14,6 +14,7 @@
 Text ArgumentBuffer = {0, {}};
 void (*SessionFilesReader)() = ReadNodeFiles;
 const char* DoorSwitchHelpLine = nullptr;
+const char* DoorLineSwitchHelpLine = nullptr;
 
 namespace {
 
@@ -36,8 +37,9 @@ const char* const kHelpLines[] = {
     "",
 };
 
-// A door's own switch follows the line of -D, in the letters' order.
+// A door's own switches follow the lines of -D and -N, in the letters' order.
 const uint8_t kDoorSwitchAfter = 5;
+const uint8_t kDoorLineSwitchAfter = 7;
 
 // Explanations of the command-line error codes 1 to 3; other codes get none.
 const char* const kErrorTexts[] = {
@@ -123,6 +125,7 @@ void ResetCommandLine() {
   ArgumentBuffer = {};
   SessionFilesReader = ReadNodeFiles;
   DoorSwitchHelpLine = nullptr;
+  DoorLineSwitchHelpLine = nullptr;
 }
 
 void ParseCommandLine() {
@@ -145,6 +148,8 @@ void ShowSwitchHelp() {
     // The entry itself, not its text: equal literals may be one.
     if (&line == &kHelpLines[kDoorSwitchAfter] && DoorSwitchHelpLine != nullptr)
       WriteLine(DoorSwitchHelpLine);
+    if (&line == &kHelpLines[kDoorLineSwitchAfter] && DoorLineSwitchHelpLine != nullptr)
+      WriteLine(DoorLineSwitchHelpLine);
   }
   ShortString<80> rule;
   rule.Clear();
@@ -170,9 +175,25 @@ void CommandLineError(TextView message, uint8_t code) {
   platform::Halt(code);
 }
 
+bool FindSwitchValue(char letter, char* value, uint16_t capacity, uint16_t* length) {
+  // Room for the switch, its letter and one character more than any value
+  // a caller takes, so an overlong one shows.
+  char argument[2 + 256 + 1];
+  bool found = false;
+  for (int index = 1; index <= platform::ArgCount(); ++index) {
+    uint16_t size = 0;
+    if (!platform::GetArg(index, argument, sizeof argument, &size)) continue;
+    if (size < 2 || (argument[0] != '-' && argument[0] != '/') || UpperChar(argument[1]) != letter) continue;
+    found = true;
+    *length = static_cast<uint16_t>(size - 2);
+    if (*length > capacity) *length = capacity;
+    for (uint16_t i = 0; i < *length; ++i) value[i] = argument[2 + i];
+  }
+  return found;
+}
+
 Text GetEnvVar(TextView name) {
   Text value;
-  value.Clear();
   Text key = UpperText(name);
   key.Append('=');
   // A name that leaves no room for the "=" cannot name a variable.

@@ -15,10 +15,17 @@ extern void (*SessionFilesReader)();
 // A door's own switch, listed in the help screen after -D; null (the
 // converters) lists none.
 extern const char* DoorSwitchHelpLine;
+// The same for a door's line switch, listed after -N.
+extern const char* DoorLineSwitchHelpLine;
 // The argument buffer empty, as at program start.
 void ResetCommandLine();
 void SetNodeFromArgument();
 [[noreturn]] void ShowSwitchHelp();
 [[noreturn]] void CommandLineError(TextView message, uint8_t code);
+// The value of the last argument that is switch `letter` (upper case; `-`
+// or `/`, the letter in either case): the characters after the letter, at
+// most `capacity` of them (pass one more than a value may have to see an
+// overlong one). False when no argument is that switch.
+bool FindSwitchValue(char letter, char* value, uint16_t capacity, uint16_t* length);
 // The value of an environment variable (name matched upper-cased), or empty.
 Text GetEnvVar(TextView name);

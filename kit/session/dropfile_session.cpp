@@ -9,10 +9,11 @@
 #include "kit/base/byte_image.h"
 #include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
-#include "kit/console/banner.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
+#include "kit/session/line_argument.h"
 #include "kit/session/node_files.h"
+#include "kit/session/startup_failure.h"
 #include "platform/caller_line.h"
 #include "platform/clock.h"
 #include "platform/dos_files.h"
@@ -29,9 +30,6 @@ const uint8_t kMaxLines = 52;
 const uint8_t kDoor32Lines = 11;
 const uint8_t kDoorSysLines = 52;
 const char kCtrlZ = 26;
-
-const char kBannerTitle[] = "GANTRY V2.62 door start-up";
-const char kBannerCredits[] = "GANTRY developers";
 
 // What a field of the dropfile is written into.
 enum class Target : uint8_t {
@@ -279,36 +277,55 @@ void Reason(Text& reason, const Format& format, uint8_t line, const char* what) 
   reason.Append(what);
 }
 
-[[noreturn]] void StopWithReason(TextView reason) {
-  // Nobody is on line yet: the banner and the reason go to the local
-  // screen, in colour, as for a missing node file.
-  LocalMode = true;
-  CarrierCheck = false;
-  AnsiOn = true;
-  DrawBanner(View(kBannerTitle), View(kBannerCredits));
-  SendLine(reason);
-  platform::Halt(0);
-}
+// Why a telnet socket handle cannot serve, by AttachTelnetSocket's result.
+const char* const kSocketRefusals[] = {
+    "",
+    "The BBS passed none.",
+    "No such descriptor is open.",
+    "No descriptor has that number.",
+    "It is no socket.",
+    "It is no stream socket.",
+    "It is a listening socket.",
+    "No caller is connected to it.",
+    "This machine has no sockets.",
+};
+const char kWhatServes[] = "A line that serves: GANTRY_COM1=stdio, -P<line>, or a connected socket.";
+
+// The port PrepareLine found for the caller, which a report of a failure
+// opens; the dropfile's own line when it could be read.
+uint8_t ReportPort = 0;
 
 // Port start-up opens port PortNumber through CommDriver: the dropfile's
-// port through the UART driver, or the socket put behind COM1.
-bool PrepareLine(Text& reason) {
+// port through the UART driver, or the socket put behind COM1. A line named
+// with -P goes behind that port instead, at port start-up.
+bool PrepareLine(Text& reason, Text& advice) {
   if (DropfileLine.commType == kCommLocal) return true;
   int32_t port = DropfileLine.handle;
   if (DropfileLine.commType == kCommTelnet) {
     port = 0;
-    if (!platform::AttachTelnetSocket(0, DropfileLine.handle)) {
+    uint8_t result = platform::kSocketAttached;
+    if (LineArgument.length == 0) result = platform::AttachTelnetSocket(0, DropfileLine.handle);
+    if (result != platform::kSocketAttached) {
       reason.Assign("The dropfile's telnet socket ");
       reason.Append(IntToText(DropfileLine.handle, 0));
       reason.Append(" cannot be used as this door's line.");
+      advice.Assign(result < sizeof kSocketRefusals / sizeof kSocketRefusals[0] ? kSocketRefusals[result]
+                                                                                : "");
+      advice.Append("\r\n");
+      advice.Append(kWhatServes);
       return false;
     }
   } else if (DropfileLine.commType != kCommSerial || port < 0 || port > kHighestPort) {
     port = 0;
   }
+  ReportPort = static_cast<uint8_t>(port);
   SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber.Offset, static_cast<uint16_t>(port));
   NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = kUartDriver;
   return true;
+}
+
+[[noreturn]] void StopWithReason(TextView reason, TextView advice = View("")) {
+  StopStartup(reason, advice, ReportPort);
 }
 
 }  // namespace
@@ -359,21 +376,15 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
 }
 
 void TakeDropfileArgument() {
-  DoorSwitchHelpLine = " -F  Dropfile path switch (DOOR32.SYS or DOOR.SYS)";
+  DoorSwitchHelpLine = " -F  Dropfile path switch (DOOR32.SYS, DOOR.SYS or DORINFO<n>.DEF)";
   // One character more than a path may have, so a longer one shows.
-  char argument[kMaxPathLength + 3];
-  for (int index = 1; index <= platform::ArgCount(); ++index) {
-    uint16_t length = 0;
-    if (!platform::GetArg(index, argument, sizeof argument, &length)) continue;
-    if (length < 2 || (argument[0] != '-' && argument[0] != '/') ||
-        (argument[1] != 'F' && argument[1] != 'f'))
-      continue;
-    // A cut name would be another file: an overlong one names none.
-    uint16_t pathLength = static_cast<uint16_t>(length - 2);
-    DropfilePathTooLong = pathLength > kMaxPathLength;
-    DropfilePath.Assign(TextView{argument + 2, static_cast<uint8_t>(DropfilePathTooLong ? 0 : pathLength)});
-    SessionFilesReader = ReadDropfileSession;
-  }
+  char path[kMaxPathLength + 1];
+  uint16_t length = 0;
+  if (!FindSwitchValue('F', path, sizeof path, &length)) return;
+  // A cut name would be another file: an overlong one names none.
+  DropfilePathTooLong = length > kMaxPathLength;
+  DropfilePath.Assign(TextView{path, static_cast<uint8_t>(DropfilePathTooLong ? 0 : length)});
+  SessionFilesReader = ReadDropfileSession;
 }
 
 void ReadDropfileSession() {
@@ -403,11 +414,13 @@ void ReadDropfileSession() {
   else
     taken = TakeDropfile(bytes, length, reason);
   FreeBlock(block, kMaxDropfileBytes + 1);
-  if (!taken || !PrepareLine(reason)) {
+  Text advice;
+  advice.Clear();
+  if (!taken || !PrepareLine(reason, advice)) {
     // Nothing of a damaged dropfile is kept, nor written anywhere.
     NodeRecordRead = false;
     NodeConfigRead = false;
-    StopWithReason(reason);
+    StopWithReason(reason, advice);
   }
 }
 
@@ -416,5 +429,6 @@ void ResetDropfileSession() {
   DropfilePath.Clear();
   DropfilePathTooLong = false;
   DropfileLine = CallerLine{kCommLocal, 0};
+  ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }

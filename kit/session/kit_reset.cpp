@@ -10,9 +10,11 @@
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
 #include "kit/session/dropfile_session.h"
+#include "kit/session/line_argument.h"
 #include "kit/session/node_files.h"
 #include "kit/session/port_startup.h"
 #include "kit/session/startup.h"
+#include "kit/session/startup_failure.h"
 
 void ResetKit() {
   ResetComm();
@@ -24,6 +26,8 @@ void ResetKit() {
   ResetNodeFiles();
   ResetCommandLine();
   ResetDropfileSession();
+  ResetLineArgument();
   ResetPortStartup();
   ResetStartup();
+  ResetStartupFailure();
 }

@@ -30,7 +30,6 @@ platform::RecordFile NodeConfigFile;
 // HomeDir + prefix + the node number in decimal, without padding.
 Text NodeFileName(const char* prefix) {
   Text name;
-  name.Clear();
   name.Append(HomeDir);
   name.Append(prefix);
   name.Append(IntToText(Node, 0));

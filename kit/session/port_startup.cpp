@@ -59,27 +59,32 @@ void InstallNamedDriver(uint8_t commDriver) {
 void ResetPortStartup() {
   StartupPortNumber = 0;
   UartInstalledByStartup = false;
+  SessionLineAttacher = nullptr;
 }
 
-void PortStartup() {
+namespace {
+
+// Installs the driver the node configuration names and opens its port,
+// on the line the door's -P names when it names one.
+bool OpenConfiguredPort() {
   KitPort = nullptr;
   UartInstalledByStartup = false;
   InstallNamedDriver(NodeConfig.CommDriver());
 
   uint16_t configured = NodeConfig.PortNumber();
   StartupPortNumber = configured <= kHighestPortNumber ? static_cast<uint8_t>(configured) : 0;
+  if (SessionLineAttacher != nullptr) {
+    bool (*attach)(uint8_t) = SessionLineAttacher;
+    SessionLineAttacher = nullptr;  // once: a report of its failure opens the port without it
+    if (!attach(StartupPortNumber)) return false;
+  }
 
   OpenPort(KitPort, StartupPortNumber, kReceiveBufferSize, kTransmitBufferSize);
-  uint16_t result = GetCommResult();
-  if (result != kCommOk) {
-    Text line;
-    line.Assign("Failed to open port: ");
-    line.Append(IntToText(result, 0));
-    WriteLine(line);
-    platform::Halt(0);
-  }
-  if (CarrierCheck && !CarrierDetect(KitPort)) EndForLostCaller();
+  return GetCommResult() == kCommOk;
+}
 
+// Sets the open port up so that the caller stays on line after the program.
+void KeepCallerOnClose() {
   if (UartInstalledByStartup) {
     // A 16550A's FIFO takes characters in bursts, so a busy machine loses
     // none between two interrupts.
@@ -95,4 +100,26 @@ void PortStartup() {
   CreateModemRecord(KitModem, KitPort);
 
   SetModemControl(KitPort, true, true);
+}
+
+}  // namespace
+
+bool (*SessionLineAttacher)(uint8_t port) = nullptr;
+
+void PortStartup() {
+  if (!OpenConfiguredPort()) {
+    Text line;
+    line.Assign("Failed to open port: ");
+    line.Append(IntToText(GetCommResult(), 0));
+    WriteLine(line);
+    platform::Halt(0);
+  }
+  if (CarrierCheck && !CarrierDetect(KitPort)) EndForLostCaller();
+  KeepCallerOnClose();
+}
+
+bool OpenPortForReport() {
+  if (!OpenConfiguredPort()) return false;
+  KeepCallerOnClose();
+  return CarrierDetect(KitPort);
 }

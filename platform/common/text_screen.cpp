@@ -15,7 +15,6 @@ namespace platform {
 namespace {
 
 constexpr uint8_t kNormalAttr = 0x07;  // light grey on black, as after a mode set
-constexpr uint8_t kTextRows = 25;
 
 struct ScreenLogic {
   bool started;
@@ -33,7 +32,7 @@ uint8_t ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
 
 bool IsTextMode(uint8_t mode) { return mode <= 3 || mode == 7; }
 
-VideoRect WholeScreen() { return VideoRect{1, 1, screen.columns, kTextRows}; }
+VideoRect WholeScreen() { return VideoRect{1, 1, screen.columns, kScreenRows}; }
 
 uint8_t Clamped(uint8_t value, uint8_t last) {
   if (value < 1) return 1;
@@ -88,7 +87,7 @@ void StartTextScreen() {
   uint8_t column = 1, row = 1;
   screen.backend->readCursor(&column, &row);
   screen.column = Clamped(column, screen.columns);
-  screen.row = Clamped(row, kTextRows);
+  screen.row = Clamped(row, kScreenRows);
   screen.attr = screen.backend->cellAttr(screen.column, screen.row);
 }
 
@@ -114,11 +113,12 @@ void SetTextMode(uint8_t mode) {
 }
 
 uint8_t ScreenWidth() { return Screen().columns; }
-uint8_t ScreenHeight() { return kTextRows; }
+uint8_t ScreenHeight() { return kScreenRows; }
 
 void SetWindow(uint8_t left, uint8_t top, uint8_t right, uint8_t bottom) {
   ScreenLogic& s = Screen();
-  if (left < 1 || top < 1 || left > right || top > bottom || right > s.columns || bottom > kTextRows) return;
+  if (left < 1 || top < 1 || left > right || top > bottom || right > s.columns || bottom > kScreenRows)
+    return;
   s.window = VideoRect{left, top, right, bottom};
   PlaceCursor(left, top);
 }
@@ -176,6 +176,14 @@ void PutChar(uint8_t ch) {
       DrawAtCursor(ch);
       break;
   }
+}
+
+void WriteCellAt(uint8_t column, uint8_t row, uint8_t ch, uint8_t attribute) {
+  ScreenLogic& s = Screen();
+  if (column < 1 || row < 1 || column > s.columns || row > kScreenRows) return;
+  s.backend->writeCell(column, row, ch, attribute);
+  // A back end that writes through the BIOS moves its cursor to the cell.
+  s.backend->moveCursor(s.column, s.row);
 }
 
 void SetDirectVideo(bool direct) {

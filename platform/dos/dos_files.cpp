@@ -65,6 +65,18 @@ uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
   return result;
 }
 
+uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
+  Registers r;
+  DosName dosName;
+  if (!MakeName(name, length, &dosName)) return kDosPathNotFound;
+  r = dos::DosRegisters(0x5B00);
+  r.cx = 0;  // normal attributes
+  r.dx = dos::OffsetOf(dosName.text);
+  uint16_t result = Call(r);
+  if (result == 0) *handle = r.ax;
+  return result;
+}
+
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
   Registers r;
   uint16_t result = CallWithName(static_cast<uint16_t>(0x3D00 | mode), name, length, r);

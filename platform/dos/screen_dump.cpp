@@ -33,7 +33,6 @@ const uint16_t kHighGlyphs[129] = {
     0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-constexpr uint8_t kRows = 25;
 const char kVariable[] = "GANTRY_SCREEN_DUMP=";
 constexpr uint16_t kVariableLength = sizeof kVariable - 1;
 
@@ -117,7 +116,7 @@ void WriteScreenDumpIfAsked() {
   uint16_t base = VideoPageOffset();
   uint8_t columns = BiosColumns() <= 40 ? 40 : 80;
   for (int pass = 0; pass < 2; ++pass) {
-    for (uint8_t row = 0; row < kRows; ++row) {
+    for (uint8_t row = 0; row < kScreenRows; ++row) {
       for (uint8_t column = 0; column < columns; ++column) {
         uint16_t offset = static_cast<uint16_t>(base + (row * columns + column) * 2);
         if (pass == 0)

@@ -22,6 +22,10 @@ void ActOnEndSignal();
 // Drops a signal recorded while the exit steps ran, at the end of a run.
 void ForgetEndSignal();
 
+// Whether a SIGHUP has come in this run, acted on or not: the caller on the
+// program's standard streams is gone from then on.
+bool HangupSignalled();
+
 // The descriptor a wait polls to be woken by a signal (-1 when no handler
 // is installed), and the reset of it after such a wait.
 int EndSignalDescriptor();

@@ -17,9 +17,15 @@ namespace host {
 // sharing locks; a test calls it so no handle outlives the test.
 void CloseAllHostFiles();
 
-// How many times DosCreate and DosOpen were called in this process, whatever
+// How many times DosCreate, DosCreateNew and DosOpen were called in this process, whatever
 // their outcome: tests count a reader's attempts with it.
 unsigned long DosOpenCalls();
+
+// Called at the start of every DosCreate, DosCreateNew and DosOpen, before
+// the name is looked at: a test acts there as another program on the same
+// files, in the moment between two of the kit's calls. Null: no hook.
+typedef void (*OpeningCallHook)(void* context);
+void SetOpeningCallHook(OpeningCallHook hook, void* context);
 
 // Number of DOS handles now open.
 int OpenHostFileCount();

@@ -6,8 +6,8 @@
 // describe (AttachConfiguredSerialDevices). ResetMachine removes all of it.
 //
 // Time: characters move at the rate the divisor and line format give, on the
-// host's clock. Under SetFixedClock nothing moves until a platform wait or
-// RunMachineFor lets emulated time pass, so a test steps the line exactly.
+// host's clock, or as fast as the line takes them (LinePace). Under SetFixedClock nothing moves until a
+// platform wait or RunMachineFor lets emulated time pass, so a test steps the line exactly.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -54,6 +54,16 @@ TestPeer* AddUartWithTestPeer(UartModel model, uint16_t base, uint8_t irq);
 // GANTRY_COM<n>, see LineSettingHelp). False, with a reason in `error`,
 // when the setting is malformed or the line cannot be opened.
 bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* error);
+
+// How characters move between a port and its line: `Rate`, each one in the
+// character time the divisor and line format give (a serial line, a modem);
+// `Line`, as fast as the line takes them (a socket, pipe or pty), the
+// receiver taking a byte whenever it has room and the transmitter holding
+// its byte while the line has no room for it. A line attached to a port
+// starts at the pace of its kind: `Rate` on a serial device and a test
+// peer, `Line` on every other.
+enum class LinePace : uint8_t { Rate, Line };
+void SetUartPace(EmulatedUart* uart, LinePace pace);
 
 // ---------------------------------------------------------------------------
 // The test peer: the far end of the line, as a caller's modem would be.
@@ -140,6 +150,8 @@ bool FossilInstalled();
 TestPeer* AttachFossilTestPeer(uint16_t port);
 // As AttachLine, for FOSSIL port `port`.
 bool AttachFossilLine(uint16_t port, const std::string& setting, std::string* error);
+// As SetUartPace, for FOSSIL port `port` (nothing when it is not served).
+void SetFossilPace(uint16_t port, LinePace pace);
 
 // ---------------------------------------------------------------------------
 // Settings: the line back ends a program's ports are bound to.

@@ -87,7 +87,7 @@ class PlainRenderer : public ScreenRenderer {
  private:
   // Writes the rows from nextRow_ to `last` as lines, trailing blanks left out.
   void EmitThrough(int last) {
-    last = std::min(last, kScreenRows);
+    last = std::min(last, static_cast<int>(kScreenRows));
     for (; nextRow_ <= last; ++nextRow_) {
       const uint8_t* row = chars_[nextRow_ - 1];
       int length = kMaxScreenColumns;

@@ -40,6 +40,15 @@ constexpr NumberedKey kNumberedKeys[] = {
 // The Linux console's F1 to F5: "ESC [ [ A" to "ESC [ [ E".
 constexpr uint8_t kConsoleFunctionKeys[] = {59, 60, 61, 62, 63};
 
+// The BIOS scan codes of the letter keys, A to Z: Alt with a letter is 0
+// and the letter key's scan code.
+constexpr uint8_t kLetterScanCodes[26] = {
+    30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,  // A to M
+    49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N to Z
+};
+
+bool IsLetter(uint8_t b) { return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z'); }
+
 void PushExtended(std::deque<uint8_t>& keys, uint8_t scanCode) {
   keys.push_back(0);
   keys.push_back(scanCode);
@@ -90,7 +99,13 @@ size_t DecodeEscape(const uint8_t* bytes, size_t count, std::deque<uint8_t>& key
     return 3;
   }
   if (bytes[1] != '[') {
-    // Alt with a key: the Escape key, then the key.
+    // Alt with a letter, as xterm sends it (ESC and the letter), is the PC's
+    // Alt key (ESC O is the start of a sequence, above). Alt with any other
+    // key: the Escape key, then the key.
+    if (IsLetter(bytes[1])) {
+      PushExtended(keys, kLetterScanCodes[(bytes[1] | 0x20) - 'a']);
+      return 2;
+    }
     keys.push_back(kEsc);
     return 1;
   }

@@ -195,7 +195,7 @@ class TerminalRenderer : public ScreenRenderer {
     row_ = 1;
     column_ = 1;
     columnKnown_ = true;
-    lowestRow_ = terminalRows_ > 0 ? std::min(terminalRows_, kScreenRows) : kScreenRows;
+    lowestRow_ = terminalRows_ > 0 ? std::min(terminalRows_, static_cast<int>(kScreenRows)) : kScreenRows;
   }
 
   const int terminalRows_;  // 0 when unknown

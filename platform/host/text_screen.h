@@ -6,17 +6,17 @@
 
 #include "platform/host/host_screen.h"
 #include "platform/host/screen_renderer.h"
+#include "platform/screen.h"
 
 namespace platform {
 namespace host {
 
 constexpr int kMaxScreenColumns = 80;
-constexpr int kScreenRows = 25;
 
 struct TextScreenState {
   uint8_t mode;
   int columns;                                 // 40 or 80
-  int rows;                                    // always 25
+  int rows;                                    // always kScreenRows
   Cell cells[kScreenRows][kMaxScreenColumns];  // [row - 1][column - 1]
   ScreenRect window;
   int cursorColumn, cursorRow;  // absolute, 1-based

@@ -21,7 +21,6 @@ int32_t Times(int32_t value, int32_t factor) {
 // stored separators are not copied.
 Text DashedDate(TextView date) {
   Text text;
-  text.Clear();
   text.Append(SubView(date, 0, 2));
   text.Append('-');
   text.Append(SubView(date, 3, 2));

@@ -17,6 +17,7 @@
 #include "dos/dosbox_session.h"
 #include "dos/modem_callers.h"
 #include "support/fixtures.h"
+#include "support/screen_dump.h"
 #include "tools/records/records.h"
 
 namespace {
@@ -116,6 +117,25 @@ TEST_F(DosOneliner, ACallerAddsALineAndTheNextOneSeesItLiterally) {
   ASSERT_EQ(wall.size(), 98u);
   EXPECT_EQ(std::string(wall.begin() + 36, wall.begin() + 36 + wall[35]), kLine);
   EXPECT_EQ(board->ReadFile(fixtures::NodeRecordName(2)), nodeRecord);
+}
+
+// The sysop's view of the first call: the local screen's last row is the
+// status line, with the caller's name and the minutes left (45 granted, less
+// the seconds of the call), in black on light grey.
+TEST_F(DosOneliner, TheLocalScreenShowsTheStatusLineWithTheCallersNameAndTime) {
+  ScreenDump dump;
+  ASSERT_TRUE(ReadScreenDump(session->ScreenDumpPath("ADD"), dump));
+  const std::string& status = dump.rows[24];
+  EXPECT_NE(status.find(fixtures::defaults::kUserName), std::string::npos) << status;
+  EXPECT_NE(status.find("Node 2"), std::string::npos) << status;
+  // The call takes less than a minute.
+  EXPECT_TRUE(status.find("45 min left") != std::string::npos ||
+              status.find("44 min left") != std::string::npos)
+      << status;
+  for (uint8_t attr : dump.attrs[24]) EXPECT_EQ(attr, 0x70);
+  // The door's own output stayed above it.
+  EXPECT_TRUE(ScreenShows(dump, "Goodbye!"));
+  EXPECT_EQ(status.find("Goodbye!"), std::string::npos);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -61,9 +62,19 @@ std::string Shown(const std::string& text) {
 }  // namespace
 
 struct DoorCaller::Step {
-  enum class Kind { kWaitFor, kType, kPause, kAnswerCursorRequest, kHangUp } kind;
+  enum class Kind {
+    kWaitFor,
+    kType,
+    kPause,
+    kAnswerCursorRequest,
+    kHangUp,
+    kSysopKeys,
+    kWaitForLocal,
+    kDo
+  } kind;
   std::string text;
   double seconds = 0;
+  std::function<void()> action = nullptr;
   bool begun = false;  // typing or a pause
   uint64_t until = 0;  // when it is over
 
@@ -84,6 +95,15 @@ struct DoorCaller::Step {
         break;
       case Kind::kHangUp:
         out << "HangUp()";
+        break;
+      case Kind::kSysopKeys:
+        out << "SysopKeys(\"" << Shown(text) << "\")";
+        break;
+      case Kind::kWaitForLocal:
+        out << "WaitForLocal(\"" << Shown(text) << "\", " << seconds << ")";
+        break;
+      case Kind::kDo:
+        out << "Do(...)";
         break;
     }
     return out.str();
@@ -161,6 +181,48 @@ DoorCaller& DoorCaller::HangUp() {
   return *this;
 }
 
+DoorCaller& DoorCaller::SysopTypes(const std::string& text) {
+  steps_.push_back(Step{Step::Kind::kSysopKeys, text});
+  return *this;
+}
+
+DoorCaller& DoorCaller::SysopKey(int key) {
+  if (key >= kKeyExtended && key < kKeyExtended + 256)
+    return SysopTypes(std::string{'\0', static_cast<char>(key - kKeyExtended)});
+  if (key < 0 || key > 255) {
+    ADD_FAILURE() << "the local keyboard has no key " << key;
+    return *this;
+  }
+  return SysopTypes(std::string(1, static_cast<char>(key)));
+}
+
+DoorCaller& DoorCaller::SysopAlt(char letter) {
+  // The BIOS scan codes of the letter keys, A to Z.
+  static const uint8_t kScanCodes[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
+                                         0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
+                                         0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
+  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (upper < 'A' || upper > 'Z') {
+    ADD_FAILURE() << "Alt goes with a letter, not '" << letter << "'";
+    return *this;
+  }
+  return SysopTypes(std::string{'\0', static_cast<char>(kScanCodes[upper - 'A'])});
+}
+
+DoorCaller& DoorCaller::WaitForLocal(const std::string& text, double seconds) {
+  steps_.push_back(Step{Step::Kind::kWaitForLocal, text, seconds});
+  return *this;
+}
+
+DoorCaller& DoorCaller::Do(std::function<void()> action) {
+  Step step{Step::Kind::kDo};
+  step.action = std::move(action);
+  steps_.push_back(std::move(step));
+  return *this;
+}
+
+bool DoorCaller::CallEnded() const { return peer != nullptr && peer->callEnded; }
+
 int DoorCaller::Run(const std::vector<std::string>& args) {
   next_ = 0;
   doorEnded_ = false;
@@ -186,12 +248,15 @@ uint64_t DoorCaller::NextEventAt(void* self) {
   const Step& step = caller.steps_[caller.next_];
   switch (step.kind) {
     case Step::Kind::kWaitFor:
+    case Step::Kind::kWaitForLocal:
     case Step::Kind::kAnswerCursorRequest:
       return caller.stepSince_ + Nanoseconds(step.seconds);
     case Step::Kind::kType:
     case Step::Kind::kPause:
       return step.begun ? step.until : caller.stepSince_;
     case Step::Kind::kHangUp:
+    case Step::Kind::kSysopKeys:
+    case Step::Kind::kDo:
       return caller.stepSince_;
   }
   return platform::host::kNever;
@@ -269,6 +334,20 @@ bool DoorCaller::Perform(Step& step, uint64_t now) {
       return false;
     case Kind::kHangUp:
       platform::host::PeerSetLine(peer, platform::host::ModemLine::Dcd, false);
+      return true;
+    case Kind::kSysopKeys:
+      platform::host::PushKeys(std::vector<uint8_t>(step.text.begin(), step.text.end()));
+      return true;
+    case Kind::kWaitForLocal: {
+      for (const std::string& row : ScreenRows())
+        if (row.find(step.text) != std::string::npos) return true;
+      if (now >= stepSince_ + Nanoseconds(step.seconds))
+        Fail("the sysop waited " + std::to_string(static_cast<int>(step.seconds)) + " s for \"" +
+             Shown(step.text) + "\" on the local screen in vain");
+      return false;
+    }
+    case Kind::kDo:
+      step.action();
       return true;
   }
   return true;

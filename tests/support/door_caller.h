@@ -18,6 +18,7 @@
 // start-up, DoorMain and the exit steps are those of the real program.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,23 @@ class DoorCaller {
   DoorCaller& AnswerCursorRequest(double seconds = kWaitSeconds);
   // Drops the carrier.
   DoorCaller& HangUp();
+
+  // The sysop's side, at the local console. Types `text` on the local
+  // keyboard.
+  DoorCaller& SysopTypes(const std::string& text);
+  // Presses a local key: a character, a kKey... code (an extended key, as
+  // the BIOS gives it: 0 and its scan code), or with SysopAlt Alt and a
+  // letter ('C' for Alt-C).
+  DoorCaller& SysopKey(int key);
+  DoorCaller& SysopAlt(char letter);
+  // Waits until the local screen shows `text` on one of its rows, for at
+  // most `seconds`.
+  DoorCaller& WaitForLocal(const std::string& text, double seconds = kWaitSeconds);
+  // Runs `action` at this point of the script, while the door runs (to
+  // read the local screen or the machine's state there).
+  DoorCaller& Do(std::function<void()> action);
+  // Whether the door ended the call itself (the sysop's hang-up).
+  bool CallEnded() const;
 
   // Runs the door with these arguments while the script is carried out;
   // the exit code.

@@ -77,3 +77,18 @@ int WaitForProgram(StartedProgram& program) {
   program.pid = -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+bool WaitForProgramWithin(StartedProgram& program, int milliseconds, int* code) {
+  if (program.pid <= 0) return false;
+  const int kLookMs = 5;
+  for (int waited = 0;; waited += kLookMs) {
+    int status = 0;
+    if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+      program.pid = -1;
+      *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      return true;
+    }
+    if (waited >= milliseconds) return false;
+    usleep(kLookMs * 1000);
+  }
+}

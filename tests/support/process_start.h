@@ -36,3 +36,6 @@ StartedProgram StartProgramAt(const std::string& path, const std::vector<std::st
                               const ProgramStreams& streams);
 // Waits for the end; the exit code, or -1 when it did not exit normally.
 int WaitForProgram(StartedProgram& program);
+// Waits at most `milliseconds` for the end: false when the program still
+// runs then (it is left running), else true with the exit code in `code`.
+bool WaitForProgramWithin(StartedProgram& program, int milliseconds, int* code);

@@ -20,9 +20,9 @@ void SerialFixture::SetUp() {
   InstallUartDriver();
   SetCommResult(0);
   for (uint8_t n = 0; n < kUartPortCount; ++n) {
-    savedBase[n] = UartBaseAddress[n];
-    savedIrq[n] = UartIrq[n];
-    savedVector[n] = UartVector[n];
+    savedBase[n] = UartPorts.base[n];
+    savedIrq[n] = UartPorts.irq[n];
+    savedVector[n] = UartPorts.vector[n];
   }
   savedCom34Mode = Com34Mode;
 }
@@ -33,9 +33,9 @@ void SerialFixture::TearDown() {
   EmptyPortSlots();
   uart::PrepareInterruptEntries();
   for (uint8_t n = 0; n < kUartPortCount; ++n) {
-    UartBaseAddress[n] = savedBase[n];
-    UartIrq[n] = savedIrq[n];
-    UartVector[n] = savedVector[n];
+    UartPorts.base[n] = savedBase[n];
+    UartPorts.irq[n] = savedIrq[n];
+    UartPorts.vector[n] = savedVector[n];
   }
   Com34Mode = savedCom34Mode;
   platform::host::ResetMachine();

@@ -1,5 +1,6 @@
 // ONELINER: a one-liner wall. Shows the last ten lines callers left, asks
-// whether to add one, stores it and says goodbye. Everything callers wrote
+// whether to add one (or to page the sysop for a chat), stores it and says
+// goodbye. Everything callers wrote
 // is shown literally: a "|04" or "@CLS@" in a line is text, never a code.
 #include "gantry/door.h"
 #include "wall_file.h"
@@ -10,7 +11,7 @@ void ShowWall() {
   Wall wall;
   SendNewLine();
   SendLine("|11The One-Liner Wall|07");
-  SendLine("|03------------------|07");
+  SendLine("|03------------------|07  |08(P at the question pages the sysop)|07");
   if (ReadWall(wall) == WallResult::kBusy) {
     SendLine("|12The wall is busy just now.|07");
     return;
@@ -29,8 +30,16 @@ void ShowWall() {
 
 // The caller's line, or an empty one when the caller changed their mind.
 bool AskForLine(char* line, uint16_t capacity) {
-  SendText("|14Add a one-liner? [Y/N] |07");
-  char answer = GetHotKey("YN\r");
+  char answer;
+  for (;;) {
+    SendText("|14Add a one-liner? [Y/N] |07");
+    answer = GetHotKey("YNP\r");
+    if (answer != 'P') break;
+    // The sysop answers with a chat, or the page ends unanswered; then the
+    // question again.
+    SendLine("Page");
+    PageSysop();
+  }
   SendLine(answer == 'Y' ? "Yes" : "No");
   if (answer != 'Y') return false;
   SendLine("Your line, at most 60 characters (Enter alone adds nothing):");

@@ -9,20 +9,21 @@
 #include <string>
 
 #include "platform/host/host_serial.h"
+#include "platform/uart_registers.h"
 
 namespace platform {
 namespace host {
 
-// Modem-status bits as MSR shows the lines the far end drives.
-constexpr uint8_t kLineCts = 0x10;
-constexpr uint8_t kLineDsr = 0x20;
-constexpr uint8_t kLineRi = 0x40;
-constexpr uint8_t kLineDcd = 0x80;
+// The lines the far end drives, in the modem status register's bits.
+constexpr uint8_t kLineCts = uart::kCtsBit;
+constexpr uint8_t kLineDsr = uart::kDsrBit;
+constexpr uint8_t kLineRi = uart::kRingBit;
+constexpr uint8_t kLineDcd = uart::kDcdBit;
 
 // Receive errors a byte can come with, in LSR's bit positions.
-constexpr uint8_t kLineOverrun = 0x02;  // a byte before this one was lost
-constexpr uint8_t kLineParity = 0x04;
-constexpr uint8_t kLineFraming = 0x08;
+constexpr uint8_t kLineOverrun = uart::kOverrunBit;  // a byte before this one was lost
+constexpr uint8_t kLineParity = uart::kParityBit;
+constexpr uint8_t kLineFraming = uart::kFramingBit;
 
 // The events a line's wait asks for, numbered as poll(2) numbers them.
 constexpr short kLinePollInput = 0x001;
@@ -58,6 +59,14 @@ class LineBackEnd {
   virtual void SetModemOutputs(bool dtr, bool rts) = 0;
   virtual void SetLineFormat(const LineFormat&) {}
   virtual void SetBreak(bool) {}
+  // Whether the far end is a serial line at the port's rate (a host serial
+  // device, a test's modem), so that each character takes its time there;
+  // a socket, pipe or pty takes bytes as fast as it can.
+  virtual bool KeepsRate() { return false; }
+  // The program ends the call (a sysop's hang-up): a connection is shut for
+  // both ends, so the caller is cut off. A line whose carrier comes from a
+  // modem is hung up by DTR instead and ignores this.
+  virtual void EndCall() {}
 
   // For waits: the descriptor to poll (-1 for none) and the events wanted
   // now (POLLIN only while the back end has room to take input, so a full
@@ -71,6 +80,10 @@ class LineBackEnd {
   // blocking; `now` stamps what comes in. Input is read only when a poll
   // has said there is some (a line not polled for a while looks itself).
   virtual void Service(uint64_t) {}
+  // The caller is gone though the descriptor may stay open (the BBS said
+  // so by a hang-up signal): output not sent yet is dropped and no more is
+  // taken, so that closing the line waits for none.
+  virtual void Abandon() {}
   // A line that waits for its caller (a listening socket) waits at most
   // `milliseconds` for one; others have theirs already.
   virtual void AwaitCaller(int) {}

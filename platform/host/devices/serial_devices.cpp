@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/host/devices/fossil_driver.h"
+#include "platform/host/devices/fossil_model.h"
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/machine_events.h"
@@ -117,6 +117,11 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 }
 
 LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
+
+void SetUartPace(EmulatedUart* uart, LinePace pace) {
+  UartAdvanceTo(uart->chip, MachineNanoseconds());
+  uart->chip.paced = pace == LinePace::Rate;
+}
 
 uint32_t UartBytesOverwritten(const EmulatedUart* uart) { return uart->chip.bytesOverwritten; }
 

@@ -1,6 +1,8 @@
 // The serial hardware a program starts with, as the host settings describe
 // it: GANTRY_COM1..4 bind a UART's line, GANTRY_COM<n>_UART picks its model,
-// GANTRY_FOSSIL and GANTRY_FOSSIL_COM<n> put the FOSSIL driver on INT 14h.
+// GANTRY_FOSSIL and GANTRY_FOSSIL_COM<n> put the FOSSIL driver on INT 14h,
+// GANTRY_COM<n>_PACE sets the pace of COM<n>'s line (the UART's or FOSSIL
+// port n-1's).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,7 @@
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/serial_registry.h"
 #include "platform/host/host_serial.h"
+#include "platform/uart_registers.h"
 
 namespace platform {
 namespace host {
@@ -38,6 +41,28 @@ constexpr ModelName kModelNames[] = {
 const char* Setting(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   return value != nullptr && *value != 0 ? value : nullptr;
+}
+
+struct PaceName {
+  const char* name;
+  LinePace pace;
+};
+constexpr PaceName kPaceNames[] = {{"rate", LinePace::Rate}, {"line", LinePace::Line}};
+
+// The pace GANTRY_COM<n>_PACE asks for; false when it is not set (or not
+// one of the names, which is reported), so the line keeps its kind's pace.
+bool PaceFor(int com, LinePace* pace) {
+  std::string name = "GANTRY_COM" + std::to_string(com) + "_PACE";
+  const char* text = Setting(name);
+  if (text == nullptr) return false;
+  for (const PaceName& row : kPaceNames)
+    if (std::strcmp(row.name, text) == 0) {
+      *pace = row.pace;
+      return true;
+    }
+  std::fprintf(stderr, "%s \"%s\" is not rate or line; COM%d keeps its line's pace\n", name.c_str(), text,
+               com);
+  return false;
 }
 
 bool ModelFor(int com, UartModel* model) {
@@ -73,12 +98,12 @@ void LeavePortAsABbsDoes(int com, uint16_t base) {
       std::fprintf(stderr, "%s \"%s\" is not a rate of 2 to 115200 bit/s; COM%d runs at %u\n", name.c_str(),
                    text, com, static_cast<unsigned>(kDefaultBaud));
   }
-  uint16_t divisor = static_cast<uint16_t>(115200 / baud);
-  OutPort(static_cast<uint16_t>(base + 3), 0x80);  // divisor latch
-  OutPort(static_cast<uint16_t>(base + 0), static_cast<uint8_t>(divisor));
-  OutPort(static_cast<uint16_t>(base + 1), static_cast<uint8_t>(divisor >> 8));
-  OutPort(static_cast<uint16_t>(base + 3), 0x03);  // 8N1
-  OutPort(static_cast<uint16_t>(base + 4), 0x03);  // DTR and RTS
+  uint16_t divisor = static_cast<uint16_t>(uart::kDivisorClock / baud);
+  OutPort(static_cast<uint16_t>(base + uart::kLineControl), uart::kDivisorLatch);
+  OutPort(static_cast<uint16_t>(base + uart::kDivisorLow), static_cast<uint8_t>(divisor));
+  OutPort(static_cast<uint16_t>(base + uart::kDivisorHigh), static_cast<uint8_t>(divisor >> 8));
+  OutPort(static_cast<uint16_t>(base + uart::kLineControl), uart::kEightDataBits);  // 8N1
+  OutPort(static_cast<uint16_t>(base + uart::kModemControl), uart::kDtrBit | uart::kRtsBit);
 }
 
 void AttachComPort(int com) {
@@ -103,6 +128,8 @@ void AttachFossilPorts() {
     std::string error;
     if (AttachFossilLine(static_cast<uint16_t>(com - 1), line, &error)) {
       any = true;
+      LinePace pace;
+      if (PaceFor(com, &pace)) SetFossilPace(static_cast<uint16_t>(com - 1), pace);
       FossilLineOf(static_cast<uint16_t>(com - 1))->AwaitCaller(kCallerWaitMs);
     } else
       std::fprintf(stderr, "%s: %s; FOSSIL port %d left out\n", name.c_str(), error.c_str(), com - 1);
@@ -139,6 +166,8 @@ bool AttachComLine(int com, const std::string& setting, std::string* error) {
     if (added) RemoveUart(uart);
     return false;
   }
+  LinePace pace;
+  if (PaceFor(com, &pace)) SetUartPace(uart, pace);
   WriteFarWord(kBiosDataSegment, static_cast<uint16_t>(2 * (com - 1)), port.base);
   UartLineOf(uart)->AwaitCaller(kCallerWaitMs);
   LeavePortAsABbsDoes(com, port.base);

@@ -16,9 +16,15 @@ std::unique_ptr<LineBackEnd> ConnectOut(const std::string& host, uint16_t port, 
 std::unique_ptr<LineBackEnd> OpenPty(std::string* error);
 std::unique_ptr<LineBackEnd> OpenSerialDevice(const std::string& device, std::string* error);
 std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error);
-// The same for a descriptor that must be a socket (a telnet connection the
-// BBS hands over): any other file, a log or the dropfile itself say, is
-// refused rather than written into.
+// What an inherited descriptor that should carry a caller's connection is:
+// only a connected stream socket does.
+enum class SocketKind { Connected, NotOpen, NotASocket, NotAStream, Listening, NotConnected };
+SocketKind KindOfSocket(int fd);
+// The same as UseInheritedDescriptor for a descriptor that must be a
+// connected stream socket (a telnet connection the BBS hands over): any
+// other file, a log or the dropfile itself say, or a socket that has no
+// caller on it (a listening or a datagram socket), is refused rather than
+// written into.
 std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error);
 
 }  // namespace host

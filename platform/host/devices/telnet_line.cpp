@@ -109,6 +109,7 @@ class TelnetLine final : public LineBackEnd {
   void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
   void SetLineFormat(const LineFormat& format) override { line_->SetLineFormat(format); }
   void SetBreak(bool on) override { line_->SetBreak(on); }
+  void EndCall() override { line_->EndCall(); }
 
   int PollDescriptor(short* events) override {
     int fd = line_->PollDescriptor(events);
@@ -133,7 +134,10 @@ class TelnetLine final : public LineBackEnd {
     bool connected = (line_->ModemInputs() & kLineDcd) != 0;
     if (connected == connected_) return;
     connected_ = connected;
-    if (!connected) return;
+    if (!connected) {
+      data_.clear();  // what a caller who has gone sent goes with the carrier
+      return;
+    }
     for (OptionState& state : local_) state = OptionState::Off;
     for (OptionState& state : remote_) state = OptionState::Off;
     parse_ = Parse::Data;

@@ -33,6 +33,11 @@ void TestPeer::SetLineFormat(const LineFormat& lineFormat) {
 
 void TestPeer::SetBreak(bool on) { format.breakOn = on; }
 
+void TestPeer::EndCall() {
+  callEnded = true;
+  inputs = static_cast<uint8_t>(inputs & ~kLineDcd);
+}
+
 void PeerInject(TestPeer* peer, const std::vector<uint8_t>& bytes) {
   uint64_t now = MachineNanoseconds();
   for (uint8_t byte : bytes) peer->incoming.push_back(IncomingByte{byte, false, now});

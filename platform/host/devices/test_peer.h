@@ -15,6 +15,7 @@ struct TestPeer final : LineBackEnd {
   uint8_t inputs = 0;  // kLine... bits
   bool dtr = false;
   bool rts = false;
+  bool callEnded = false;  // the program ended the call (EndCall): carrier is down since
   LineFormat format{0, 0, 5, 'N', 1, false};
 
   bool PeekIncoming(IncomingByte* byte) override;
@@ -24,6 +25,8 @@ struct TestPeer final : LineBackEnd {
   void SetModemOutputs(bool dtrOn, bool rtsOn) override;
   void SetLineFormat(const LineFormat& lineFormat) override;
   void SetBreak(bool on) override;
+  bool KeepsRate() override { return true; }
+  void EndCall() override;
 };
 
 }  // namespace host

@@ -26,6 +26,7 @@ struct UartChip {
   void (*setIrq)(void* ctx, bool high) = nullptr;
   void* irqCtx = nullptr;
   LineBackEnd* line = nullptr;  // not owned; null: an idle line
+  bool paced = true;            // characters take their time on the line (LinePace::Rate)
 
   // Registers.
   uint8_t ier = 0;
@@ -71,11 +72,16 @@ uint64_t UartNextEventAt(UartChip& uart);
 // Works through every event up to `when`, in order.
 void UartAdvanceTo(UartChip& uart, uint64_t when);
 
-// The line format the registers give, and the time one character takes.
+// The line format the registers give, and the time one character takes
+// at that rate.
 LineFormat UartLineFormat(const UartChip& uart);
 uint64_t UartCharacterNanoseconds(const UartChip& uart);
+// The time a character takes on the line itself: the rate's, or none for
+// a line that is not paced (in loopback the chip keeps its rate).
+uint64_t UartLineCharacterNanoseconds(const UartChip& uart);
 
-// A new back end (or null) on the line; it is told the outputs and format.
+// A new back end (or null) on the line; it is told the outputs and format,
+// and the line is paced as its kind is (LineBackEnd::KeepsRate).
 void UartAttachLine(UartChip& uart, LineBackEnd* line);
 
 }  // namespace host

@@ -248,13 +248,19 @@ OpenFile* Lookup(FileHandle handle) {
 // DOS access and sharing and enters it in the handle table. A create empties
 // an existing file only after its sharing has been admitted, so a file that
 // another handle denies writing to is refused and keeps its contents.
-uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing, bool create,
+// What an opening call does with the name: open what is there, create or
+// empty it, or create it only when it is missing.
+enum class Opening { kExisting, kCreate, kCreateNew };
+
+uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing, Opening opening,
                       FileHandle* handle) {
+  bool create = opening != Opening::kExisting;
   int slot = FreeSlot();
   if (slot < 0) return kDosTooManyOpenFiles;
 
   bool mayRead = access == kAccessRead || access == kAccessReadWrite;
   bool mayWrite = access == kAccessWrite || access == kAccessReadWrite;
+  if (name.exists && opening == Opening::kCreateNew) return kDosFileExists;
   if (name.exists) {
     struct stat info;
     if (stat(name.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
@@ -271,7 +277,11 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
   // need a readable descriptor. The handle itself still refuses to read.
   int flags = (mayWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
   if (create) flags |= O_CREAT;
+  // One step, as DOS's create-new: a file another program made since the
+  // name was resolved is found here, never emptied.
+  if (opening == Opening::kCreateNew) flags |= O_EXCL;
   int fd = open(name.path.c_str(), flags, 0666);
+  if (fd < 0 && errno == EEXIST) return kDosFileExists;
   if (fd < 0) return ErrorFromErrno(errno);
 
   ShareNeeds needs{mayRead, mayWrite, false, false};
@@ -292,7 +302,7 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
     close(fd);
     return kDosAccessDenied;
   }
-  if (create) {
+  if (opening == Opening::kCreate) {
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size != 0 && ftruncate(fd, 0) != 0) {
       close(fd);
@@ -330,27 +340,44 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
 
 namespace {
 unsigned long openCalls = 0;  // DosCreate and DosOpen calls, for tests of retry counts
-}  // namespace
+host::OpeningCallHook openingHook = nullptr;
+void* openingHookContext = nullptr;
 
-uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+// Where every opening call starts: a signal may end the run, a test may act
+// as another program.
+void StartOpeningCall() {
   host::ActOnEndSignal();
   ++openCalls;
+  if (openingHook != nullptr) openingHook(openingHookContext);
+}
+
+uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* handle) {
+  StartOpeningCall();
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;
-  return OpenResolved(resolved, kAccessReadWrite, kShareCompat, true, handle);
+  return OpenResolved(resolved, kAccessReadWrite, kShareCompat, opening, handle);
+}
+
+}  // namespace
+
+uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+  return Create(name, length, Opening::kCreate, handle);
+}
+
+uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
+  return Create(name, length, Opening::kCreateNew, handle);
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
-  host::ActOnEndSignal();
-  ++openCalls;
+  StartOpeningCall();
   uint8_t access = mode & 0x07;
   uint8_t sharing = mode & 0x70;
   if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;
-  return OpenResolved(resolved, access, sharing, false, handle);
+  return OpenResolved(resolved, access, sharing, Opening::kExisting, handle);
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
@@ -435,6 +462,11 @@ uint16_t DosErase(const char* name, uint16_t length) {
 namespace host {
 
 unsigned long DosOpenCalls() { return openCalls; }
+
+void SetOpeningCallHook(OpeningCallHook hook, void* context) {
+  openingHook = hook;
+  openingHookContext = context;
+}
 
 void CloseAllHostFiles() {
   for (int i = 0; i < kHandleCount; ++i)

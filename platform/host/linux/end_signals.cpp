@@ -24,6 +24,7 @@ constexpr uint16_t kInterruptedExitCode = 255;  // as Ctrl-Break ends a program 
 
 struct EndSignalState {
   volatile sig_atomic_t pending = 0;  // the first signal not yet acted on
+  volatile sig_atomic_t hungUp = 0;   // a SIGHUP has come in this run
   int wakeRead = -1;                  // a self-pipe: a wait polls its read end
   int wakeWrite = -1;
   bool installed = false;
@@ -34,6 +35,7 @@ EndSignalState endSignals;
 void OnEndSignal(int signalNumber) {
   int savedErrno = errno;
   if (endSignals.pending == 0) endSignals.pending = signalNumber;
+  if (signalNumber == SIGHUP) endSignals.hungUp = 1;
   if (endSignals.wakeWrite >= 0) {
     char wake = 1;
     ssize_t ignored = write(endSignals.wakeWrite, &wake, 1);
@@ -52,6 +54,7 @@ void InstallEndSignalHandlers() {
     endSignals.wakeWrite = fds[1];
   }
   endSignals.pending = 0;
+  endSignals.hungUp = 0;
   struct sigaction action {};
   action.sa_handler = OnEndSignal;
   // Calls a signal interrupts carry on; a wait in poll returns and looks.
@@ -70,7 +73,12 @@ void RemoveEndSignalHandlers() {
   endSignals = EndSignalState{};
 }
 
-void ForgetEndSignal() { endSignals.pending = 0; }
+void ForgetEndSignal() {
+  endSignals.pending = 0;
+  endSignals.hungUp = 0;
+}
+
+bool HangupSignalled() { return endSignals.hungUp != 0; }
 
 int EndSignalDescriptor() { return endSignals.wakeRead; }
 

@@ -24,13 +24,15 @@ int main(int argc, char** argv) {
   // exit steps, from the start: the node files are written back and no
   // half-written dropfile stays.
   platform::host::InstallEndSignalHandlers();
+  // A caller on a terminal as standard input gets it raw before anything
+  // else happens, and before the screen takes descriptor 1.
+  platform::host::SetAsideStandardStreams(argc, argv);
   static char fullPath[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", fullPath, sizeof fullPath - 1);
   if (n > 0) {
     fullPath[n] = 0;
     argv[0] = fullPath;
   }
-  platform::host::SetAsideStandardStreams();  // before the screen takes descriptor 1
   platform::host::ScreenSessionBegin();
   platform::host::AttachConfiguredSerialDevices();
   int code = platform::host::RunProgram(ProgramMain, argc, argv);

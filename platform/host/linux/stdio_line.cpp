@@ -9,11 +9,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/host/devices/stream_lines.h"
+#include "platform/host/end_signals.h"
 
 namespace platform {
 namespace host {
@@ -24,9 +24,20 @@ constexpr int kFirstSetAsideFd = 10;
 
 struct SetAside {
   int input = -1;
-  int output = -1;  // -1: the input's file carries the output too
+  int output = -1;    // -1: the input's file carries the output too
+  int terminal = -1;  // a terminal under the input: a copy kept to give its modes back
+  termios saved{};    // its modes as the program found them
 };
 SetAside setAside;
+
+// A terminal the line never took (its port was left out) still gets its
+// modes back when the program ends.
+void GiveBackUntakenTerminal() {
+  if (setAside.terminal < 0) return;
+  tcsetattr(setAside.terminal, TCSANOW, &setAside.saved);
+  close(setAside.terminal);
+  setAside.terminal = -1;
+}
 
 bool SameFile(int a, int b) {
   struct stat first {
@@ -35,7 +46,17 @@ bool SameFile(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
-bool AnyPortOnStdio() {
+// A door's -Pstdio (/Pstdio, either case of the letter) names the same
+// line on its command line; the kit reads that only once the program runs,
+// too late to keep the screen off the caller's descriptors.
+bool StdioNamedBy(const char* argument) {
+  return (argument[0] == '-' || argument[0] == '/') && (argument[1] == 'P' || argument[1] == 'p') &&
+         std::strcmp(argument + 2, "stdio") == 0;
+}
+
+bool AnyPortOnStdio(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (StdioNamedBy(argv[i])) return true;
   for (const char* prefix : {"GANTRY_COM", "GANTRY_FOSSIL_COM"})
     for (int n = 1; n <= 4; ++n) {
       std::string name = prefix + std::to_string(n);
@@ -54,9 +75,9 @@ void ReopenOnNull(int fd) {
   }
 }
 
-// Reads from `input`, writes to `output`; carrier while both are open. A
-// terminal under the line is raw while the program runs and gets its modes
-// back at the end.
+// Reads from `input`, writes to `output`; carrier while both are open and
+// no hang-up signal has come. A terminal under the line is raw while the
+// program runs and gets its modes back at the end.
 class StdioLine final : public LineBackEnd {
  public:
   StdioLine(std::unique_ptr<LineBackEnd> input, std::unique_ptr<LineBackEnd> output, int terminal,
@@ -66,15 +87,20 @@ class StdioLine final : public LineBackEnd {
     output_.reset();
     input_.reset();
     if (terminal_ >= 0) {
-      tcsetattr(terminal_, TCSADRAIN, &saved_);
+      // After a hang-up nobody may read what is still queued: waiting for
+      // it to drain could last for ever.
+      tcsetattr(terminal_, hungUp_ ? TCSANOW : TCSADRAIN, &saved_);
       close(terminal_);
     }
   }
 
-  bool PeekIncoming(IncomingByte* byte) override { return input_->PeekIncoming(byte); }
+  bool PeekIncoming(IncomingByte* byte) override { return !HungUp() && input_->PeekIncoming(byte); }
   void DropIncoming() override { input_->DropIncoming(); }
-  void Outgoing(uint8_t byte) override { Writer().Outgoing(byte); }
+  void Outgoing(uint8_t byte) override {
+    if (!HungUp()) Writer().Outgoing(byte);
+  }
   uint8_t ModemInputs() override {
+    if (HungUp()) return 0;
     return output_ ? static_cast<uint8_t>(input_->ModemInputs() & output_->ModemInputs())
                    : input_->ModemInputs();
   }
@@ -95,6 +121,7 @@ class StdioLine final : public LineBackEnd {
     (polledOutput_ ? *output_ : *input_).Polled(revents, now);
   }
   void Service(uint64_t now) override {
+    HungUp();
     input_->Service(now);
     if (output_) output_->Service(now);
   }
@@ -102,26 +129,46 @@ class StdioLine final : public LineBackEnd {
  private:
   LineBackEnd& Writer() { return output_ ? *output_ : *input_; }
 
+  // A BBS tells a door on its standard streams that the caller hung up by
+  // a hang-up signal, and may keep its side of a pty open until the door
+  // has ended: from the signal on the caller is gone, whatever the
+  // descriptors say, and what was not sent yet never will be.
+  bool HungUp() {
+    if (!hungUp_ && HangupSignalled()) {
+      hungUp_ = true;
+      input_->Abandon();
+      if (output_) output_->Abandon();
+    }
+    return hungUp_;
+  }
+
   std::unique_ptr<LineBackEnd> input_;
   std::unique_ptr<LineBackEnd> output_;
   int terminal_;
   termios saved_;
   bool polledOutput_ = false;
+  bool hungUp_ = false;
 };
 
 }  // namespace
 
-void SetAsideStandardStreams() {
-  if (setAside.input >= 0 || !AnyPortOnStdio()) return;
+void SetAsideStandardStreams(int argc, char** argv) {
+  if (setAside.input >= 0 || !AnyPortOnStdio(argc, argv)) return;
+  // Raw at once: keys the caller types while the program starts are then
+  // neither echoed by the terminal nor held back for a whole line.
+  if (isatty(0) && tcgetattr(0, &setAside.saved) == 0) {
+    termios raw = setAside.saved;
+    cfmakeraw(&raw);
+    tcsetattr(0, TCSANOW, &raw);
+    setAside.terminal = fcntl(0, F_DUPFD_CLOEXEC, kFirstSetAsideFd);
+    std::atexit(GiveBackUntakenTerminal);
+  }
   bool errorsToCaller = SameFile(2, 0) || SameFile(2, 1);
   setAside.input = fcntl(0, F_DUPFD_CLOEXEC, kFirstSetAsideFd);
   if (!SameFile(0, 1)) setAside.output = fcntl(1, F_DUPFD_CLOEXEC, kFirstSetAsideFd);
   ReopenOnNull(0);
   ReopenOnNull(1);
   if (errorsToCaller) ReopenOnNull(2);
-  // The BBS closing the pty's other side sends a hang-up: the program sees
-  // it as end of input, a lost carrier, and ends through its exit steps.
-  if (isatty(setAside.input)) std::signal(SIGHUP, SIG_IGN);
 }
 
 std::unique_ptr<LineBackEnd> OpenStdioLine(std::string* error) {
@@ -130,23 +177,16 @@ std::unique_ptr<LineBackEnd> OpenStdioLine(std::string* error) {
     return nullptr;
   }
   SetAside taken = setAside;
-  setAside = SetAside{-2, -1};  // used: no second port gets them
-  termios saved{};
-  int terminal = -1;
-  if (isatty(taken.input) && tcgetattr(taken.input, &saved) == 0) {
-    terminal = fcntl(taken.input, F_DUPFD_CLOEXEC, kFirstSetAsideFd);
-    termios raw = saved;
-    cfmakeraw(&raw);
-    tcsetattr(taken.input, TCSANOW, &raw);
-  }
+  setAside = SetAside{-2, -1};  // used: no second port gets them, and the line gives the modes back
   std::unique_ptr<LineBackEnd> input = UseInheritedDescriptor(taken.input, error);
   std::unique_ptr<LineBackEnd> output;
   if (input && taken.output >= 0) output = UseInheritedDescriptor(taken.output, error);
   if (!input || (taken.output >= 0 && !output)) {
-    if (terminal >= 0) close(terminal);
+    setAside.terminal = taken.terminal;
+    setAside.saved = taken.saved;
     return nullptr;
   }
-  return std::make_unique<StdioLine>(std::move(input), std::move(output), terminal, saved);
+  return std::make_unique<StdioLine>(std::move(input), std::move(output), taken.terminal, taken.saved);
 }
 
 }  // namespace host

@@ -1,7 +1,12 @@
 // Descriptor-backed lines. Input is read without blocking into a queue of
 // bounded size (a full queue stops polling for more, so a wait never returns
 // at once for input nobody takes), and only once a poll has found the
-// descriptor readable, so an idle line costs no read at each look; output is
+// descriptor readable, so an idle line costs no read at each look. A far end
+// that closes or half-closes drops the carrier as soon as a poll or a read
+// shows it, whatever input is still queued, and that input is thrown away,
+// as a modem's carrier drops with bytes in flight; the queue is large, so
+// that a flood the program has not taken still lets the close through to be
+// seen (the end of a TCP stream comes only after its data). Output is
 // queued and written when the descriptor takes it, what a catch-up shifted
 // out in one send. DTR does not hang up a socket or pty line: the caller's
 // connection stays up when a program ends, as a BBS expects.
@@ -31,7 +36,7 @@ namespace platform {
 namespace host {
 namespace {
 
-constexpr size_t kInputQueueLimit = 4096;
+constexpr size_t kInputQueueLimit = 1024 * 1024;
 // Output goes to the descriptor in sends of up to this many bytes.
 constexpr size_t kSendChunk = 4096;
 // A line the machine's waits have not polled for this long (machine time)
@@ -40,7 +45,9 @@ constexpr size_t kSendChunk = 4096;
 // seen within a character's time even at 115200 bit/s (87 microseconds), at
 // one poll per look at most.
 constexpr uint64_t kSelfLookIntervalNs = 50000;
-constexpr short kReadableEvents = POLLIN | POLLHUP | POLLERR;
+constexpr short kReadableEvents = POLLIN | POLLHUP | POLLERR | POLLRDHUP;
+// The far end has closed (or half-closed, POLLRDHUP) or reset the line.
+constexpr short kHangupEvents = POLLHUP | POLLERR | POLLRDHUP;
 constexpr uint64_t kNotLooked = ~static_cast<uint64_t>(0);  // a look is due at once
 // What the port sent and the descriptor has not taken yet gets this long
 // to leave when the line is closed (at the program's exit, say).
@@ -60,18 +67,45 @@ constexpr size_t kProtocolRoom = 4 * 1024;
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
+// Input read and not yet taken: the bytes, and the moment each read stamped
+// them, once per read (a flood costs a byte each, not a record each).
+class InputQueue {
+ public:
+  size_t Size() const { return bytes_.size(); }
+  void Append(const uint8_t* data, size_t count, uint64_t at) {
+    bytes_.insert(bytes_.end(), data, data + count);
+    stamps_.push_back(Stamp{count, at});
+  }
+  bool Front(IncomingByte* byte) const {
+    if (bytes_.empty()) return false;
+    *byte = IncomingByte{bytes_.front(), false, stamps_.front().at};
+    return true;
+  }
+  void PopFront() {
+    if (bytes_.empty()) return;
+    bytes_.pop_front();
+    if (--stamps_.front().count == 0) stamps_.pop_front();
+  }
+  void Clear() {
+    bytes_.clear();
+    stamps_.clear();
+  }
+
+ private:
+  struct Stamp {
+    size_t count;  // bytes of this read still queued
+    uint64_t at;
+  };
+  std::deque<uint8_t> bytes_;
+  std::deque<Stamp> stamps_;
+};
+
 class StreamLine : public LineBackEnd {
  public:
   ~StreamLine() override { Close(); }
 
-  bool PeekIncoming(IncomingByte* byte) override {
-    if (incoming_.empty()) return false;
-    *byte = incoming_.front();
-    return true;
-  }
-  void DropIncoming() override {
-    if (!incoming_.empty()) incoming_.pop_front();
-  }
+  bool PeekIncoming(IncomingByte* byte) override { return incoming_.Front(byte); }
+  void DropIncoming() override { incoming_.PopFront(); }
   void Outgoing(uint8_t byte) override { Queue(&byte, 1, kOutputLimit); }
   size_t OutgoingRoom() override {
     return outgoing_.size() < kOutputLimit ? kOutputLimit - outgoing_.size() : 0;
@@ -81,35 +115,53 @@ class StreamLine : public LineBackEnd {
   }
   uint8_t ModemInputs() override { return fd_ >= 0 ? ConnectedInputs() : 0; }
   void SetModemOutputs(bool, bool) override {}
+  // A socket is shut for every holder of it (the BBS's copy too), then the
+  // line hangs up as when the caller leaves.
+  void EndCall() override {
+    if (fd_ < 0) return;
+    shutdown(fd_, SHUT_RDWR);
+    Hangup();
+  }
+  void Abandon() override {
+    abandoned_ = true;
+    DropOutput();
+  }
 
   int PollDescriptor(short* events) override {
     if (fd_ < 0) return -1;
-    *events = 0;
-    if (incoming_.size() < kInputQueueLimit) *events |= POLLIN;
+    *events = POLLRDHUP;  // a close is looked for even while the queue is full
+    if (incoming_.Size() < kInputQueueLimit) *events |= POLLIN;
     if (sendBlocked_) *events |= POLLOUT;  // queued output waits for room, not for a wake-up
     return fd_;
   }
 
   void Polled(short revents, uint64_t now) override {
     readable_ = (revents & kReadableEvents) != 0;
+    if (revents & kHangupEvents) farEndGone_ = true;
     lookedAt_ = now;
   }
 
   void Service(uint64_t now) override {
     if (fd_ < 0) return;
     Flush();
-    if (fd_ < 0 || incoming_.size() >= kInputQueueLimit || !Readable(fd_, now)) return;
-    while (fd_ >= 0 && incoming_.size() < kInputQueueLimit) {
-      uint8_t buffer[1024];
-      size_t room = kInputQueueLimit - incoming_.size();
+    if (fd_ < 0) return;
+    bool full = incoming_.Size() >= kInputQueueLimit;
+    if (!Readable(fd_, now, full)) return;
+    if (farEndGone_) {
+      HangupNow();
+      return;
+    }
+    while (fd_ >= 0 && incoming_.Size() < kInputQueueLimit) {
+      uint8_t buffer[16384];
+      size_t room = kInputQueueLimit - incoming_.Size();
       size_t wanted = room < sizeof buffer ? room : sizeof buffer;
       ssize_t n = read(fd_, buffer, wanted);
       if (n > 0) {
-        for (ssize_t i = 0; i < n; ++i) incoming_.push_back(IncomingByte{buffer[i], false, now});
+        incoming_.Append(buffer, static_cast<size_t>(n), now);
         if (static_cast<size_t>(n) < wanted) break;  // all there was: no read to find nothing
         continue;
       }
-      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Hangup();
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) HangupNow();
       break;
     }
     // Read to the end (or to a full queue): the next read waits for a poll.
@@ -125,16 +177,23 @@ class StreamLine : public LineBackEnd {
   // A new descriptor (or a new use of one): nothing is known about it yet.
   void ForgetReadiness() {
     readable_ = false;
+    farEndGone_ = false;
     lookedAt_ = kNotLooked;
   }
-  // Whether `fd` may be read: a poll said so, or, when none has looked for
-  // a while, a poll made now does.
-  bool Readable(int fd, uint64_t now) {
-    if (readable_) return true;
+  // Whether `fd` may be read (or has hung up): a poll said so, or, when none
+  // has looked for a while, a poll made now does. With `onlyHangup` (a full
+  // queue) only a hang-up counts.
+  bool Readable(int fd, uint64_t now, bool onlyHangup = false) {
+    if (farEndGone_ || (readable_ && !onlyHangup)) return true;
     if (now >= lookedAt_ && now - lookedAt_ < kSelfLookIntervalNs) return false;
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, static_cast<short>(onlyHangup ? POLLRDHUP : POLLIN | POLLRDHUP), 0};
     Polled(poll(&p, 1, 0) > 0 ? p.revents : 0, now);
-    return readable_;
+    return farEndGone_ || (readable_ && !onlyHangup);
+  }
+  // The far end has gone: what it sent and nobody took goes with it.
+  void HangupNow() {
+    incoming_.Clear();
+    Hangup();
   }
   virtual void Hangup() { Close(); }
   // A line is closed once, whatever fails while it closes: a send that
@@ -152,7 +211,7 @@ class StreamLine : public LineBackEnd {
   }
   // Queued whole while the queue stays within `limit`, else lost whole.
   void Queue(const uint8_t* bytes, size_t count, size_t limit) {
-    if (fd_ < 0) return;  // no connection: the bytes go nowhere, as on a dead line
+    if (fd_ < 0 || abandoned_) return;  // no connection: the bytes go nowhere, as on a dead line
     if (outgoing_.size() + count <= limit) outgoing_.insert(outgoing_.end(), bytes, bytes + count);
     if (outgoing_.size() >= kSendChunk) Flush();
   }
@@ -209,11 +268,13 @@ class StreamLine : public LineBackEnd {
 
   int fd_ = -1;
   bool closing_ = false;            // Close is under way (its final flush)
+  bool abandoned_ = false;          // the caller is gone: output goes nowhere
   bool readable_ = false;           // the last poll found input (or a hang-up) not read since
+  bool farEndGone_ = false;         // a poll found the far end closed, half-closed or reset
   bool sendBlocked_ = false;        // the descriptor took not all that was queued
   bool outputHeld_ = false;         // CTS is down: the queue reached kOutputHoldAt
   uint64_t lookedAt_ = kNotLooked;  // machine time of that poll
-  std::deque<IncomingByte> incoming_;
+  InputQueue incoming_;
   std::deque<uint8_t> outgoing_;
 };
 
@@ -305,7 +366,7 @@ class PtyLine final : public StreamLine {
     return !(p.revents & POLLHUP);
   }
   void Hangup() override {
-    incoming_.clear();  // nothing more to read until someone opens it again
+    incoming_.Clear();  // nothing more to read until someone opens it again
     DropOutput();
     fd_ = -1;
   }
@@ -349,6 +410,8 @@ class SerialDeviceLine final : public StreamLine {
     tcsetattr(fd_, TCSANOW, &t);
   }
   void SetBreak(bool on) override { ioctl(fd_, on ? TIOCSBRK : TIOCCBRK); }
+  bool KeepsRate() override { return true; }
+  void EndCall() override {}  // the device's modem hangs up on the DTR drop
 
  private:
   static speed_t SpeedFor(uint32_t baud) {
@@ -471,17 +534,45 @@ std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error) 
   return std::make_unique<DescriptorLine>(fd);
 }
 
-std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+SocketKind KindOfSocket(int fd) {
   struct stat file {};
-  if (fstat(fd, &file) != 0) {
-    *error = ErrnoText("descriptor " + std::to_string(fd));
-    return nullptr;
+  if (fstat(fd, &file) != 0) return SocketKind::NotOpen;
+  if (!S_ISSOCK(file.st_mode)) return SocketKind::NotASocket;
+  int value = 0;
+  socklen_t size = sizeof value;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &value, &size) != 0 || value != SOCK_STREAM)
+    return SocketKind::NotAStream;
+  size = sizeof value;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &value, &size) == 0 && value != 0)
+    return SocketKind::Listening;
+  sockaddr_storage peer{};
+  socklen_t peerSize = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) return SocketKind::NotConnected;
+  return SocketKind::Connected;
+}
+
+std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+  std::string descriptor = "descriptor " + std::to_string(fd);
+  switch (KindOfSocket(fd)) {
+    case SocketKind::Connected:
+      return UseInheritedDescriptor(fd, error);
+    case SocketKind::NotOpen:
+      *error = ErrnoText(descriptor);
+      break;
+    case SocketKind::NotASocket:
+      *error = descriptor + " is not a socket";
+      break;
+    case SocketKind::NotAStream:
+      *error = descriptor + " is not a stream socket";
+      break;
+    case SocketKind::Listening:
+      *error = descriptor + " is a listening socket, with no caller on it";
+      break;
+    case SocketKind::NotConnected:
+      *error = descriptor + " is a socket with no caller connected";
+      break;
   }
-  if (!S_ISSOCK(file.st_mode)) {
-    *error = "descriptor " + std::to_string(fd) + " is not a socket";
-    return nullptr;
-  }
-  return UseInheritedDescriptor(fd, error);
+  return nullptr;
 }
 
 }  // namespace host
