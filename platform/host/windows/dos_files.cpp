@@ -95,22 +95,30 @@ DWORD ShareModeOf(uint8_t sharing) {
   }
 }
 
-// Opens the file (an existing one, or one made when `create`) with DOS
-// access and sharing and enters it in the handle table. A create empties an
-// existing file only once its open was admitted, so a file that another
-// handle denies writing to is refused and keeps its contents.
-uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, bool create,
+enum class Opening { kExisting, kCreate, kCreateNew };
+
+// Opens the file (an existing one, one made or emptied, or one made only
+// when none exists) with DOS access and sharing and enters it in the handle
+// table. A create empties an existing file only once its open was admitted,
+// so a file that another handle denies writing to is refused and keeps its
+// contents.
+uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, Opening opening,
                    FileHandle* handle) {
+  bool create = opening != Opening::kExisting;
   int slot = FreeSlot();
   if (slot < 0) return kDosTooManyOpenFiles;
   bool mayRead = access == kAccessRead || access == kAccessReadWrite;
   bool mayWrite = access == kAccessWrite || access == kAccessReadWrite;
   DWORD rights = (mayRead ? GENERIC_READ : 0) | (mayWrite ? GENERIC_WRITE : 0);
   HANDLE file = CreateFileA(name.c_str(), rights, ShareModeOf(sharing), nullptr,
-                            create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                            opening == Opening::kCreateNew ? CREATE_NEW
+                            : create                       ? OPEN_ALWAYS
+                                                           : OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     // A directory opens for no one (access denied), as on DOS.
-    return DosErrorOf(GetLastError());
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_EXISTS ? static_cast<uint16_t>(kDosFileExists) : DosErrorOf(error);
   }
   // A device (NUL, CON, a port) or a pipe is no file a DOS program finds.
   if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -126,7 +134,23 @@ uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, boo
   return kDosOk;
 }
 
-unsigned long openCalls = 0;  // DosCreate and DosOpen calls, for tests of retry counts
+unsigned long openCalls = 0;  // DosCreate, DosCreateNew and DosOpen calls, for tests of retry counts
+host::OpeningCallHook openingHook = nullptr;
+void* openingHookContext = nullptr;
+
+void StartOpeningCall() {
+  host::ActOnEndSignal();
+  ++openCalls;
+  if (openingHook != nullptr) openingHook(openingHookContext);
+}
+
+uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* handle) {
+  StartOpeningCall();
+  std::string path;
+  uint16_t error = WindowsName(name, length, &path);
+  if (error != kDosOk) return error;
+  return OpenNamed(path, kAccessReadWrite, kShareCompat, opening, handle);
+}
 
 }  // namespace
 
@@ -148,24 +172,22 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
 }
 
 uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
-  host::ActOnEndSignal();
-  ++openCalls;
-  std::string path;
-  uint16_t error = WindowsName(name, length, &path);
-  if (error != kDosOk) return error;
-  return OpenNamed(path, kAccessReadWrite, kShareCompat, true, handle);
+  return Create(name, length, Opening::kCreate, handle);
+}
+
+uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
+  return Create(name, length, Opening::kCreateNew, handle);
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
-  host::ActOnEndSignal();
-  ++openCalls;
+  StartOpeningCall();
   uint8_t access = mode & 0x07;
   uint8_t sharing = mode & 0x70;
   if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
   std::string path;
   uint16_t error = WindowsName(name, length, &path);
   if (error != kDosOk) return error;
-  return OpenNamed(path, access, sharing, false, handle);
+  return OpenNamed(path, access, sharing, Opening::kExisting, handle);
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
@@ -238,6 +260,11 @@ uint16_t DosErase(const char* name, uint16_t length) {
 namespace host {
 
 unsigned long DosOpenCalls() { return openCalls; }
+
+void SetOpeningCallHook(OpeningCallHook hook, void* context) {
+  openingHook = hook;
+  openingHookContext = context;
+}
 
 void CloseAllHostFiles() {
   for (int i = 0; i < kHandleCount; ++i)

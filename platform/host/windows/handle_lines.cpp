@@ -203,6 +203,15 @@ class HandleLine final : public LineBackEnd {
     return static_cast<uint8_t>(kLineDcd | kLineDsr | (outputHeld_ ? 0 : kLineCts));
   }
   void SetModemOutputs(bool, bool) override {}
+  // The program ends the call: a socket is shut for both ends, which cuts
+  // the caller off for the BBS too (what is queued goes first, as far as
+  // the final flush lets it).
+  void EndCall() override {
+    if (shared_->kind != HandleKind::kSocket || closed_) return;
+    SOCKET socket = reinterpret_cast<SOCKET>(shared_->input);
+    Close();
+    shutdown(socket, SD_BOTH);
+  }
 
   void Service(uint64_t now) override {
     if (closed_) return;

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   static char fullPath[MAX_PATH + 1];
   DWORD n = GetModuleFileNameA(nullptr, fullPath, MAX_PATH);
   if (n > 0 && n < MAX_PATH) argv[0] = fullPath;
-  platform::host::SetAsideStandardStreams();
+  platform::host::SetAsideStandardStreams(argc, argv);
   platform::host::ScreenSessionBegin();
   platform::host::AttachConfiguredSerialDevices();
   int code = platform::host::RunProgram(ProgramMain, argc, argv);

@@ -4,8 +4,6 @@
 #include "platform/host/devices/stdio_line.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/host/windows/handle_lines.h"
 
@@ -19,16 +17,6 @@ struct SetAside {
   bool taken = false;
 };
 SetAside setAside;
-
-bool AnyPortOnStdio() {
-  for (const char* prefix : {"GANTRY_COM", "GANTRY_FOSSIL_COM"})
-    for (int n = 1; n <= 4; ++n) {
-      std::string name = prefix + std::to_string(n);
-      const char* value = std::getenv(name.c_str());
-      if (value != nullptr && std::strcmp(value, "stdio") == 0) return true;
-    }
-  return false;
-}
 
 // A copy of a standard handle that survives the C library's reopening of
 // the stream on it, inherited by no program this one starts.
@@ -51,8 +39,8 @@ void ReopenOnNull(DWORD which, FILE* stream, const char* mode) {
 
 }  // namespace
 
-void SetAsideStandardStreams() {
-  if (setAside.input != nullptr || setAside.taken || !AnyPortOnStdio()) return;
+void SetAsideStandardStreams(int argc, char** argv) {
+  if (setAside.input != nullptr || setAside.taken || !StdioLineWanted(argc, argv)) return;
   setAside.input = CopyOf(STD_INPUT_HANDLE);
   setAside.output = CopyOf(STD_OUTPUT_HANDLE);
   // The local screen and keyboard never reach the caller.

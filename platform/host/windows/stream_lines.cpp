@@ -78,6 +78,9 @@ class ListeningLine final : public LineBackEnd {
   }
   uint8_t ModemInputs() override { return caller_ ? caller_->ModemInputs() : 0; }
   void SetModemOutputs(bool, bool) override {}
+  void EndCall() override {
+    if (caller_) caller_->EndCall();
+  }
   void Service(uint64_t now) override {
     if (caller_) {
       caller_->Service(now);
@@ -175,16 +178,56 @@ std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error) 
   return MakeHandleLine(handle, handle, HandleKind::kSocket, HandleOwner::kHandedOver);
 }
 
-std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+SocketKind KindOfSocket(int fd) {
   HANDLE handle;
-  if (!HeldHandle(fd, &handle, error)) return nullptr;
+  std::string ignored;
+  if (!HeldHandle(fd, &handle, &ignored)) return SocketKind::NotOpen;
   // A socket shows as a pipe; a file or a console (the dropfile itself, a
-  // log) is refused rather than written into.
-  if (GetFileType(handle) != FILE_TYPE_PIPE) {
-    *error = "handle " + std::to_string(fd) + " is not a socket";
-    return nullptr;
+  // log) is none.
+  if (GetFileType(handle) != FILE_TYPE_PIPE) return SocketKind::NotASocket;
+  SOCKET socket = reinterpret_cast<SOCKET>(handle);
+  int value = 0;
+  int size = sizeof value;
+  // Wine answers nothing about a socket the process inherited (it refuses
+  // it as no socket, and reads and writes it all the same): that one is
+  // taken as the BBS hands it over.
+  if (getsockopt(socket, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&value), &size) != 0)
+    return WSAGetLastError() == WSAENOTSOCK ? SocketKind::Connected : SocketKind::NotASocket;
+  if (value != SOCK_STREAM) return SocketKind::NotAStream;
+  BOOL listening = FALSE;
+  size = sizeof listening;
+  if (getsockopt(socket, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char*>(&listening), &size) == 0 &&
+      listening)
+    return SocketKind::Listening;
+  sockaddr_storage peer{};
+  int peerSize = sizeof peer;
+  if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0)
+    return SocketKind::NotConnected;
+  return SocketKind::Connected;
+}
+
+std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
+  std::string named = "handle " + std::to_string(fd);
+  switch (KindOfSocket(fd)) {
+    case SocketKind::Connected:
+      return UseInheritedDescriptor(fd, error);
+    case SocketKind::NotOpen:
+      *error = named + " is not open in this process";
+      break;
+    case SocketKind::NotASocket:
+      *error = named + " is not a socket";
+      break;
+    case SocketKind::NotAStream:
+      *error = named + " is not a stream socket";
+      break;
+    case SocketKind::Listening:
+      *error = named + " is a listening socket, with no caller on it";
+      break;
+    case SocketKind::NotConnected:
+      *error = named + " is a socket with no caller connected";
+      break;
   }
-  return MakeHandleLine(handle, handle, HandleKind::kSocket, HandleOwner::kHandedOver);
+  return nullptr;
 }
 
 }  // namespace host
