@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "support/fixtures.h"
 #include "support/loopback_caller.h"
 #include "support/process_start.h"
+#include "support/zip_entries.h"
 
 namespace {
 
@@ -232,6 +235,30 @@ TEST(WindowsConverterTest, OnTheExampleBbsTheyWriteWhatTheLinuxProgramsWrite) {
     // The node files are written back on Windows as on Linux.
     EXPECT_EQ(work.ReadFile("windows/PCEDOOR.DA1"), work.ReadFile("linux/PCEDOOR.DA1"));
   }
+}
+
+// The sysop's archive: both programs as built, and README.TXT with Windows
+// line ends.
+TEST(WindowsRelease, ArchiveHoldsBothProgramsAndTheSysopsReadme) {
+  auto bytesOf = [](const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (FILE* file = std::fopen(path.c_str(), "rb")) {
+      for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+      std::fclose(file);
+    }
+    return bytes;
+  };
+  std::map<std::string, uint32_t> entries = ZipEntries(bytesOf(kWindowsDir + "/DROPW262.ZIP"));
+  ASSERT_EQ(entries.size(), 3u);
+  for (const char* program : {"DROPSHIM.EXE", "DROPINFO.EXE"}) {
+    ASSERT_EQ(entries.count(program), 1u) << program;
+    EXPECT_EQ(entries[program], bytesOf(kWindowsDir + "/" + program).size()) << program;
+  }
+  std::vector<uint8_t> readme = bytesOf(GANTRY_SOURCE_DIR "/platform/host/windows/release/README.TXT");
+  size_t lines = 0;
+  for (uint8_t b : readme) lines += b == '\n';
+  ASSERT_GT(lines, 0u);
+  EXPECT_EQ(entries["README.TXT"], readme.size() + lines) << "each line ended by CR LF";
 }
 
 }  // namespace
