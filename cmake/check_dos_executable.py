@@ -9,7 +9,10 @@ file on disk (the image as linked, or packed), the image, code, data, bss,
 stack.
 
 usage: check_dos_executable.py ELF IMAGE COM REPORT
-       check_dos_executable.py --instructions ELF
+       check_dos_executable.py --instructions ELF [SECTION MODE]
+
+MODE is the code's mode as objdump names it: i8086 for real-mode code (the
+default, with section .text), i386 for 32-bit protected-mode code.
 """
 import re
 import subprocess
@@ -23,7 +26,7 @@ call callw calld lcall cbw cwde cwd cdq clc cld cli clts cmc cmp
 cmps cmpsb cmpsw cmpsd daa das dec div enter enterw hlt idiv imul in inc
 ins insb insw insd int int3 into iret iretw iretd jmpd
 ja jae jb jbe je jg jge jl jle jne jno jnp jns jo jp js jcxz jecxz jmp jmpw ljmp
-lahf lar lds lea leave leavew leaved les lfs lgdt lgs lidt lldt lmsw lods lodsb lodsw lodsd
+lahf lar lds lea leave leavew leaved les lfs lgdt lgdtw lgdtd lgs lidt lidtw lidtd lldt lmsw lods lodsb lodsw lodsd
 loop loopw loopd loope loopne lsl lss ltr
 mov movs movsb movsw movsd movsx movzx mul neg nop not or out
 outs outsb outsw outsd pop popa popaw popad popf popfw popfd
@@ -39,8 +42,8 @@ PREFIXES = {"addr32", "addr16", "data16", "data32", "rep", "repz", "repe", "repn
             "lock", "cs", "ds", "es", "fs", "gs", "ss", "bnd", "notrack"}
 
 
-def disassemble(elf):
-    out = subprocess.run(["objdump", "-d", "-j", ".text", "-m", "i8086", "-M", "intel",
+def disassemble(elf, section, mode):
+    out = subprocess.run(["objdump", "-d", "-j", section, "-m", mode, "-M", "intel",
                           "--no-show-raw-insn", elf], check=True, capture_output=True, text=True).stdout
     for line in out.splitlines():
         m = re.match(r"\s*([0-9a-f]+):\s+(.*)$", line)
@@ -63,8 +66,8 @@ def symbols(elf):
     return table
 
 
-def check_instructions(elf):
-    bad = [(a, mnemonic, text) for a, mnemonic, text in disassemble(elf) if mnemonic not in I386]
+def check_instructions(elf, section=".text", mode="i8086"):
+    bad = [(a, mnemonic, text) for a, mnemonic, text in disassemble(elf, section, mode) if mnemonic not in I386]
     for address, _, text in bad[:40]:
         print(f"{elf}: {address}: not an 80386 instruction: {text}", file=sys.stderr)
     if bad:
@@ -74,7 +77,7 @@ def check_instructions(elf):
 
 def main():
     if sys.argv[1] == "--instructions":
-        return 0 if check_instructions(sys.argv[2]) else 1
+        return 0 if check_instructions(*sys.argv[2:5]) else 1
     elf, image, com, report = sys.argv[1:5]
     if not check_instructions(elf):
         return 1

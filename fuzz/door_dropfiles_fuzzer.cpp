@@ -1,4 +1,4 @@
-// A door's session from the BBS's DOOR32.SYS or DOOR.SYS, as TakeDropfile
+// A door's session from the BBS's DOOR32.SYS, DOOR.SYS or DORINFO.DEF, as TakeDropfile
 // reads the file's bytes. The input's first byte chooses: a dropfile built
 // from the input with known fields (numbers of any size, sign, leading
 // zeros and blanks, names of any length, CR LF or LF, a last line with or
@@ -9,11 +9,13 @@
 // - a built dropfile is taken, and the session holds its fields: names and
 //   texts without their blanks, cut at 30 characters; numbers inside the
 //   range of the field they go to (security level 0 to 65535, minutes left
-//   -32768 to 32767, node 0 to 255); ANSI for DOOR32.SYS emulation 1 and up
-//   or DOOR.SYS GR; local for comm type 0 or COM0:;
-// - any bytes: a file taken has at least 11 lines before its Ctrl-Z (52
-//   when it starts with COM<n>:); a file refused leaves every byte of the
-//   session as it was and gives a reason naming the format.
+//   -32768 to 32767, node 0 to 255); ANSI for DOOR32.SYS emulation 1 and up,
+//   DOOR.SYS GR or DORINFO.DEF graphics 1 and up; local for comm type 0,
+//   COM0: or COM0; DORINFO.DEF's first and last name as one, no alias;
+// - any bytes: a file taken has at least 11 lines before its Ctrl-Z (12
+//   when its fourth line is COM<n> and its fifth has BAUD, else 52 when it
+//   starts with COM<n>:); a file refused leaves every byte of the session as
+//   it was and gives a reason naming the format.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -96,12 +98,12 @@ struct Expected {
   bool ansi, local;
 };
 
-void CheckSession(const Expected& expected, bool doorSys) {
+void CheckSession(const Expected& expected, bool withLocation) {
   FUZZ_CHECK(Str(NodeRecord.UserName()) == expected.name.substr(0, kNameCapacity), "user name \"%s\"",
              Str(NodeRecord.UserName()).c_str());
   FUZZ_CHECK(Str(DropfileAlias) == expected.alias.substr(0, kNameCapacity), "alias \"%s\"",
              Str(DropfileAlias).c_str());
-  if (doorSys)
+  if (withLocation)
     FUZZ_CHECK(Str(NodeRecord.UserLocation()) == expected.location.substr(0, kNameCapacity), "location");
   FUZZ_CHECK(NodeRecord.SecurityLevel() == Clamp(expected.security, 0, 65535), "security level %d for %lld",
              NodeRecord.SecurityLevel(), static_cast<long long>(expected.security));
@@ -120,8 +122,28 @@ void BuiltRun(FuzzInput& in) {
   Expected expected{};
   std::string unused;
   int64_t number = 0;
-  bool doorSys = in.Bit();
-  if (doorSys) {
+  uint32_t kind = in.Range(0, 2);
+  bool doorSys = kind == 0;
+  if (kind == 2) {
+    // DORINFO.DEF: known by its lines 4 and 5 alone (no name is given).
+    build.lines.resize(12);
+    for (int line : {1, 2, 3, 6}) build.lines[line - 1] = build.Filler(80);
+    uint32_t port = in.Range(0, 9);
+    build.lines[3] = std::string(in.Range(0, 1), ' ') + (in.Bit() ? "COM" : "com") + std::to_string(port);
+    expected.local = port == 0;
+    build.lines[4] = build.Number(&number) + (in.Bit() ? " BAUD,N,8,1" : " baud-R,N,8,1");
+    std::string first, last;
+    build.lines[6] = build.Name(&first);
+    build.lines[7] = in.Range(0, 3) == 0 ? std::string(in.Range(0, 2), ' ') : build.Name(&last);
+    expected.name = last.empty() ? first : first + " " + last;
+    build.lines[8] = build.Name(&expected.location);
+    int64_t graphics = 0;
+    build.lines[9] = build.Number(&graphics);
+    expected.ansi = graphics >= 1;
+    build.lines[10] = build.Number(&expected.security);
+    build.lines[11] = build.Number(&expected.minutes);
+    if (in.Bit()) build.lines.push_back(in.Bit() ? "-1" : "0");
+  } else if (doorSys) {
     build.lines.resize(52);
     for (std::string& line : build.lines) line = build.Filler(80);
     uint32_t port = in.Range(0, 9);
@@ -162,7 +184,31 @@ void BuiltRun(FuzzInput& in) {
   Text reason;
   FUZZ_CHECK(TakeDropfile(file.data(), static_cast<uint16_t>(file.size()), reason), "refused: %s",
              Str(reason).c_str());
-  CheckSession(expected, doorSys);
+  CheckSession(expected, kind != 1);
+}
+
+// Line `index` (from 0) before the file's Ctrl-Z, without its CR.
+std::string LineOf(const uint8_t* data, size_t end, size_t index) {
+  size_t at = 0;
+  for (size_t n = 0; n < index && at < end; ++at)
+    if (data[at] == '\n') ++n;
+  std::string line;
+  for (; at < end && data[at] != '\n'; ++at) line.push_back(static_cast<char>(data[at]));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line.substr(0, 255);
+}
+
+// Whether lines 4 and 5 may be DORINFO.DEF's port and rate (a line that
+// starts with COM, one with BAUD in its first 255 characters).
+bool DorinfoLike(const uint8_t* data, size_t size) {
+  size_t end = 0;
+  while (end < size && data[end] != kCtrlZ) ++end;
+  std::string port = LineOf(data, end, 3), rate = LineOf(data, end, 4);
+  for (std::string* text : {&port, &rate})
+    for (char& ch : *text) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  size_t com = port.find_first_not_of(' ');
+  return com != std::string::npos && port.compare(com, 3, "COM") == 0 &&
+         rate.find("BAUD") != std::string::npos;
 }
 
 // The lines before the file's Ctrl-Z, counted as a text file's; whether
@@ -193,14 +239,17 @@ void RawRun(const uint8_t* data, size_t size) {
   bool taken = TakeDropfile(reinterpret_cast<const char*>(data), static_cast<uint16_t>(size), reason);
   bool comPort = false;
   size_t lines = LinesOf(data, size, &comPort);
+  bool dorinfo = lines >= 12 && DorinfoLike(data, size);
   if (taken) {
-    FUZZ_CHECK(lines >= (comPort ? 52u : 11u), "taken with %zu lines", lines);
+    FUZZ_CHECK(lines >= (dorinfo ? 12u : comPort ? 52u : 11u), "taken with %zu lines", lines);
     FUZZ_CHECK(SessionFromDropfile && NodeRecordRead, "taken, but the session is not the dropfile's");
     return;
   }
   std::string why = Str(reason);
-  FUZZ_CHECK(why.rfind("DOOR32.SYS ", 0) == 0 || why.rfind("DOOR.SYS ", 0) == 0, "reason \"%s\"",
-             why.c_str());
+  // A file that may be DORINFO.DEF by its content may also be refused as
+  // the format its first line gives, when it is not one.
+  bool named = why.rfind("DOOR32.SYS ", 0) == 0 || why.rfind("DOOR.SYS ", 0) == 0;
+  FUZZ_CHECK(named || (dorinfo && why.rfind("DORINFO.DEF ", 0) == 0), "reason \"%s\"", why.c_str());
   FUZZ_CHECK(std::memcmp(before.data(), NodeRecord.Bytes, before.size()) == 0,
              "a refused file changed the record");
   FUZZ_CHECK(Node == 77 && MinutesLeft == 1234 && !SessionFromDropfile && !NodeRecordRead,

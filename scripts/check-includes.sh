@@ -9,7 +9,8 @@
 #   include/:  the door API: platform/*.h and itself, never the kit (a door
 #              sees only the door API);
 #   platform/: never the kit, programs, tools or tests; host/ and dos/ never
-#              each other, common/ neither of them;
+#              each other, common/ neither of them; dos32/ (protected-mode
+#              DOS) also what it shares with dos/, dos/ never dos32/;
 #   programs/: the kit, the platform interface and programs/, nothing else;
 #   examples/doors/: a door uses the door API (gantry/) and its own files only,
 #              its tests also the door test support (support/).
@@ -88,7 +89,8 @@ violation() {
             echo "only platform/host/$os includes platform/host/$os: the emulated PC reaches the operating system through the headers of platform/host"
           ;;
         platform/host/*) [[ "$sub" == host ]] || echo "only platform/host includes platform/host" ;;
-        platform/dos/*) [[ "$sub" == dos ]] || echo "only platform/dos includes platform/dos" ;;
+        platform/dos/*) [[ "$sub" == dos || "$sub" == dos32 ]] || echo "only platform/dos and platform/dos32 include platform/dos" ;;
+        platform/dos32/*) [[ "$sub" == dos32 ]] || echo "only platform/dos32 includes platform/dos32" ;;
         platform/common/*) [[ -n "$sub" ]] || echo "the platform interface includes only platform/*.h" ;;
         platform/*) ;;
         kit/* | programs/* | tools/* | tests/* | support/*) echo "the platform includes no kit, program, tool or test" ;;

@@ -38,6 +38,7 @@ expect pass kit/session/a.cpp kit/base/b.h
 expect pass kit/output/a.cpp platform/screen.h
 expect pass platform/host/a.cpp platform/host/devices/b.h
 expect pass platform/dos/a.cpp platform/common/b.h
+expect pass platform/dos32/a.cpp platform/dos/b.h
 expect pass programs/x/a.cpp kit/session/b.h
 expect pass programs/x/a.cpp platform/runtime.h
 expect pass kit/base/a.h gantry/text.h
@@ -58,6 +59,8 @@ expect fail kit/output/a.cpp tests/support/fixtures.h "only kit/ and platform/*.
 expect fail platform/host/a.cpp kit/base/b.h "no kit, program, tool or test"
 expect fail platform/host/a.cpp platform/dos/b.h "only platform/dos"
 expect fail platform/dos/a.cpp platform/host/b.h "only platform/host"
+expect fail platform/dos/a.cpp platform/dos32/b.h "only platform/dos32"
+expect fail platform/common/a.cpp platform/dos/b.h "only platform/dos"
 expect fail platform/common/a.cpp platform/host/b.h "only platform/host"
 expect fail platform/screen.h platform/common/b.h "includes only platform/*.h"
 expect fail programs/x/a.cpp platform/host/b.h "only through platform/*.h"

@@ -11,10 +11,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "kit/base/session_state.h"
+#include "kit/output/macros.h"
 #include "kit/session/command_line.h"
 #include "kit/session/node_files.h"
 #include "kit/session/startup.h"
@@ -123,6 +125,132 @@ TEST_F(DropfileSessionTest, DoorSysFromTheConverterGivesTheCallerBack) {
   EXPECT_EQ(Node, 2);
   EXPECT_TRUE(LocalMode);  // COM0:
   EXPECT_TRUE(SessionFromDropfile);
+}
+
+// DORINFO<n>.DEF, 12 or 13 lines: as a BBS of today writes it, as the kit's
+// own DROPINFO writes it (its fixed "Sysop" and "User" as the last names),
+// and under a name that does not tell (the content does). The node comes
+// from the name; a file that is no DORINFO by name and content stays
+// DOOR32.SYS.
+TEST_F(DropfileSessionTest, DorinfoDefFillsTheSession) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* name;
+    std::string user, sysop, board, location;
+    int security, minutes, node;
+    long speed;
+    bool ansi, local;
+  };
+  const Row rows[] = {
+      {"a BBS of today's, 13 lines",
+       {"Example BBS", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0", "Grace", "Hopper", "Arlington, VA",
+        "2", "50", "30", "0"},
+       "DORINFO1.DEF",
+       "Grace Hopper",
+       "Sam Sysop",
+       "Example BBS",
+       "Arlington, VA",
+       50,
+       30,
+       1,
+       38400,
+       true,
+       false},
+      {"as DROPINFO writes it",
+       {"Gantry Test Board", "Sam Sysop", "Sysop", "COM0", "0 BAUD-R,N,8,1", "0", "Ann Example", "User",
+        "Springfield, IL", "0", "110", "-5"},
+       "/var/bbs/node4/dorinfo4.def",
+       "Ann Example User",
+       "Sam Sysop Sysop",
+       "Gantry Test Board",
+       "Springfield, IL",
+       110,
+       -5,
+       4,
+       0,
+       false,
+       true},
+      {"by its content alone, no last name",
+       {"Board", "Sam", "", "COM2", "2400 BAUD,N,8,1", "0", "Alan", "", "Wilmslow", "1", "10", "60"},
+       "door32.sys",
+       "Alan",
+       "Sam",
+       "Board",
+       "Wilmslow",
+       10,
+       60,
+       0,
+       2400,
+       true,
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    session_reset::ResetSessionState();
+    std::string text = Dropfile(row.lines);
+    Text why;
+    why.Clear();
+    TextView name{row.name, static_cast<uint8_t>(std::strlen(row.name))};
+    ASSERT_TRUE(TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why, name)) << Str(why);
+    EXPECT_EQ(Str(NodeRecord.UserName()), row.user);
+    EXPECT_EQ(Str(NodeConfig.SysopName()), row.sysop);
+    EXPECT_EQ(Str(NodeConfig.BoardName()), row.board);
+    EXPECT_EQ(Str(NodeRecord.UserLocation()), row.location);
+    EXPECT_EQ(Str(DropfileAlias), "");  // DORINFO has none: UserAlias gives the name
+    EXPECT_EQ(NodeRecord.SecurityLevel(), row.security);
+    EXPECT_EQ(MinutesLeft, row.minutes);
+    EXPECT_EQ(Node, row.node);
+    EXPECT_EQ(NodeRecord.NodeNumber(), row.node);
+    EXPECT_EQ(NodeRecord.BaudRate(), row.speed);
+    EXPECT_EQ(AnsiOn, row.ansi);
+    EXPECT_EQ(LocalMode, row.local);
+    EXPECT_TRUE(SessionFromDropfile);
+    // The README's macro column for DORINFO.DEF.
+    Text macros;
+    macros.Assign("@USERNAME@/@SECLEVELS@/@TIMELEFT@/@NODENR@/@BAUD@/@LOCATION@/@SYSOP@/@BOARDNAME@");
+    ExpandMacros(macros);
+    EXPECT_EQ(Str(macros), row.user + "/" + std::to_string(row.security) + "/" + std::to_string(row.minutes) +
+                               "/" + std::to_string(row.node) + "/" +
+                               (row.local ? "Local" : std::to_string(row.speed)) + "/" + row.location + "/" +
+                               row.sysop + "/" + row.board);
+  }
+}
+
+// A damaged DORINFO.DEF is reported as one, never as DOOR32.SYS.
+TEST_F(DropfileSessionTest, ADamagedDorinfoDefIsReportedAsOne) {
+  std::vector<std::string> good = {
+      "Board", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0", "Grace", "Hopper", "Here", "1", "50", "30"};
+  auto with = [&](size_t line, const char* text) {
+    std::vector<std::string> lines = good;
+    lines[line - 1] = text;
+    return lines;
+  };
+  struct Row {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* name;
+    const char* reason;
+  };
+  const Row rows[] = {
+      {"eleven lines", std::vector<std::string>(good.begin(), good.begin() + 11), "DORINFO1.DEF",
+       "DORINFO.DEF is short: it has 11 of its 12 lines."},
+      {"security in words", with(11, "fifty"), "DORINFO1.DEF", "DORINFO.DEF line 11 is not a number."},
+      {"minutes in words, by content", with(12, "lots"), "door.def", "DORINFO.DEF line 12 is not a number."},
+      {"no rate", with(5, "fast BAUD"), "DORINFO1.DEF", "DORINFO.DEF line 5 is not a number."},
+      {"no port", with(4, "LOCAL"), "dorinfo1.def", "DORINFO.DEF line 4 is not a number."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    session_reset::ResetSessionState();
+    std::string text = Dropfile(row.lines);
+    Text why;
+    why.Clear();
+    TextView name{row.name, static_cast<uint8_t>(std::strlen(row.name))};
+    EXPECT_FALSE(TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why, name));
+    EXPECT_EQ(Str(why), row.reason);
+    EXPECT_FALSE(SessionFromDropfile);
+  }
 }
 
 // Numbers as BBSes write them, kept inside the fields they go to: a sign,
@@ -284,9 +412,9 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
 
 // The port the door opens: DOOR32.SYS comm type 1 counts ports from 0 and
 // takes COM1 for a handle outside the ports (a BBS's handle of its own
-// system); DOOR.SYS names COM<n>: with COM0: a local session. Always the
-// UART driver. Nothing answers on these ports here, so the door ends at
-// the port's start-up, after the session was read.
+// system); DOOR.SYS names COM<n>: with COM0: a local session, DORINFO.DEF
+// COM<n>. The UART driver, but for DORINFO.DEF's 13th line of -1. Nothing answers on these ports here, so the
+// door ends at the port's start-up, after the session was read.
 TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
   fixtures::TempBbs bbs;
   std::vector<std::string> doorSys(52, "0");
@@ -294,18 +422,27 @@ TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
   struct Row {
     std::string file;
     int port;
+    int driver = 1;  // the UART driver; 3 the FOSSIL
   };
   auto door32 = [](const char* type, const char* handle) {
     return Dropfile(Door32(type, handle, "Ada", "a", "1"));
+  };
+  // DORINFO.DEF names COM<n> on line 4; a 13th line of -1 asks for the FOSSIL.
+  auto dorinfoOn = [](const char* com, const char* fossil) {
+    std::vector<std::string> lines = {"B", "S", "S", com, "9600 BAUD,N,8,1", "0", "A", "B",
+                                      "L", "1", "1", "1"};
+    if (*fossil != 0) lines.push_back(fossil);
+    return Dropfile(lines);
   };
   auto doorSysOn = [&](const char* com) {
     doorSys[0] = com;
     return Dropfile(doorSys);
   };
   const Row rows[] = {
-      {door32("1", "0"), 0},   {door32("1", "3"), 3},   {door32("1", "7"), 7},
-      {door32("1", "8"), 0},   {door32("1", "-1"), 0},  {door32("1", "1234"), 0},
-      {doorSysOn("COM1:"), 0}, {doorSysOn("COM4:"), 3}, {doorSysOn("com2:"), 1},
+      {door32("1", "0"), 0},      {door32("1", "3"), 3},           {door32("1", "7"), 7},
+      {door32("1", "8"), 0},      {door32("1", "-1"), 0},          {door32("1", "1234"), 0},
+      {doorSysOn("COM1:"), 0},    {doorSysOn("COM4:"), 3},         {doorSysOn("com2:"), 1},
+      {dorinfoOn("COM2", ""), 1}, {dorinfoOn("COM1", "-1"), 0, 3}, {dorinfoOn("COM3", "0"), 2},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file.substr(0, row.file.find('\r', 3)));
@@ -315,7 +452,7 @@ TEST_F(DropfileSessionTest, TheDropfilesLineNamesThePortTheDoorOpens) {
     EXPECT_TRUE(SessionFromDropfile);
     EXPECT_FALSE(LocalMode);
     EXPECT_EQ(NodeConfig.PortNumber(), row.port);
-    EXPECT_EQ(NodeConfig.CommDriver(), 1);
+    EXPECT_EQ(NodeConfig.CommDriver(), row.driver);
   }
 }
 

@@ -243,6 +243,30 @@ TEST_F(ScreenTest, GotoOutsideTheWindowIsIgnored) {
   EXPECT_EQ(platform::WhereY(), 4);
 }
 
+// A cell written at an absolute position, outside the window too, and the
+// screen's last cell among them: nothing wraps or scrolls, and the cursor
+// and attribute stay; off the screen nothing is written.
+TEST_F(ScreenTest, CellWrittenAnywhereMovesNothing) {
+  platform::SetWindow(1, 1, 80, 24);
+  platform::SetTextAttr(0x1E);
+  platform::GotoXY(5, 24);
+  platform::PutChar('a');
+  platform::WriteCellAt(80, 25, 'Z', 0x70);
+  platform::WriteCellAt(1, 25, 'A', 0x4F);
+  platform::WriteCellAt(81, 25, 'X', 0x70);
+  platform::WriteCellAt(1, 26, 'X', 0x70);
+  platform::WriteCellAt(0, 1, 'X', 0x70);
+  EXPECT_EQ(platform::host::ScreenCell(80, 25).ch, 'Z');
+  EXPECT_EQ(platform::host::ScreenCell(80, 25).attr, 0x70);
+  EXPECT_EQ(platform::host::ScreenCell(1, 25).ch, 'A');
+  EXPECT_EQ(platform::host::ScreenCell(1, 25).attr, 0x4F);
+  EXPECT_EQ(platform::host::ScreenCell(5, 24).ch, 'a') << "no scroll";
+  EXPECT_EQ(platform::host::ScreenRowText(1), "");
+  EXPECT_EQ(platform::WhereX(), 6);
+  EXPECT_EQ(platform::WhereY(), 24);
+  EXPECT_EQ(platform::TextAttr(), 0x1E);
+}
+
 TEST_F(ScreenTest, InvalidWindowsAreIgnored) {
   platform::SetWindow(2, 2, 79, 24);
   struct Window {

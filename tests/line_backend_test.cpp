@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/caller_line.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
@@ -180,6 +181,38 @@ TEST_F(LineBackendTest, InheritedDescriptorIsALineAndTheFossilUsesItToo) {
   platform::host::RunMachineFor(1000);
   EXPECT_EQ(ReceiveExactly(pair[1], 1), "w");
   close(pair[1]);
+}
+
+// The program ends the call (the sysop's hang-up) on a socket the BBS
+// handed over and keeps a copy of: the caller is cut off all the same, and
+// the port's carrier drops.
+TEST_F(LineBackendTest, EndingTheCallShutsAHandedOverSocketForEveryHolder) {
+  for (const char* kind : {"fd:", "telnet-fd:"}) {
+    SCOPED_TRACE(kind);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    int bbsCopy = dup(pair[0]);
+    timeval limit{5, 0};
+    setsockopt(pair[1], SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
+    std::string error;
+    ASSERT_TRUE(platform::host::AttachLine(uart, kind + std::to_string(pair[0]), &error)) << error;
+    Set115200();
+    platform::host::RunMachineFor(kChar115200);
+    EXPECT_EQ(In(6) & 0x80, 0x80);
+    platform::EndCall(0);
+    platform::host::RunMachineFor(kChar115200);
+    EXPECT_EQ(In(6) & 0x80, 0x00);
+    // The caller reads the end of the connection (after any negotiation).
+    char buffer[64];
+    ssize_t n;
+    while ((n = recv(pair[1], buffer, sizeof buffer, 0)) > 0) {
+    }
+    EXPECT_EQ(n, 0);
+    close(bbsCopy);
+    close(pair[1]);
+    platform::host::ResetMachine();
+  }
 }
 
 TEST_F(LineBackendTest, PtyHasCarrierWhileAProgramHoldsTheOtherSide) {

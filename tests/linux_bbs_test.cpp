@@ -216,6 +216,42 @@ std::string CallersBanner(const std::string& title, const std::string& credits) 
          "\xD9\r\n";
 }
 
+// Each dropfile such a BBS writes, the caller on standard input and output:
+// DOOR.SYS (COM1:), DOOR32.SYS (comm type 2, handle -1) and DORINFO1.DEF
+// (its default), which is never taken for DOOR32.SYS.
+TEST_F(LinuxBbsTest, EachDropfileTheBbsWrites) {
+  std::vector<std::string> doorSys(52, "0");
+  doorSys[0] = "COM1:";
+  doorSys[9] = "Grace Hopper";
+  doorSys[18] = "30";
+  std::string doorSysText;
+  for (const std::string& line : doorSys) doorSysText += line + "\r\n";
+  struct Row {
+    const char* name;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"DOOR.SYS", doorSysText},
+      {"door32.sys", kDoor32Sys},
+      {"DORINFO1.DEF",
+       "Example BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nGrace\r\nHopper\r\nArlington, "
+       "VA\r\n1\r\n50\r\n30\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_TRUE(node.WriteFile(row.name, Bytes(row.text)));
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    StartedProgram door =
+        StartBuiltProgram("mydoor", {"-F" + node.Path(row.name)}, {"GANTRY_COM1=stdio", "GANTRY_SCREEN=none"},
+                          node.dir, ProgramStreams{pair[0], pair[0], -1, {}});
+    close(pair[0]);
+    ExpectASession(pair[1]);
+    EXPECT_EQ(WaitForProgram(door), 0);
+    close(pair[1]);
+  }
+}
+
 // A door that cannot start on a line it knows tells the caller why, in code
 // page 437, before it ends with 0: a damaged dropfile, a socket handle that
 // cannot serve (the caller here on standard input and output).

@@ -185,6 +185,18 @@ TEST_F(OnelinerDoorTest, ACallerAddsALineAndTheNextOneSeesIt) {
   EXPECT_EQ(WallFile(), Record({1, name, "Hello, wall"}));
 }
 
+// From a BBS's DOOR32.SYS the wall shows the caller's alias, the name the
+// board knows him by (line 7), never his real name (line 6).
+TEST_F(OnelinerDoorTest, TheWallShowsTheCallersAlias) {
+  const std::string door32 =
+      "1\r\n0\r\n38400\r\nExample BBS 1.0\r\n12\r\nGrace Hopper\r\nAmazing\r\n50\r\n30\r\n1\r\n1\r\n";
+  ASSERT_TRUE(folder.WriteFile("door32.sys", std::vector<uint8_t>(door32.begin(), door32.end())));
+  caller->WaitFor("[Y/N] ").Type("y").WaitFor("> ").Type("hi\r").WaitFor("Goodbye!");
+  EXPECT_EQ(caller->Run({"-F" + folder.Path("door32.sys")}), 0);
+  EXPECT_EQ(WallFile(), Record({1, "Amazing", "hi"}));
+  EXPECT_FALSE(Contains(caller->Received(), "Grace Hopper")) << caller->Received();
+}
+
 TEST_F(OnelinerDoorTest, TheWallKeepsTheLastTenLines) {
   // Serials out of file order, as a wall that went round a few times has them.
   std::vector<Line> lines;

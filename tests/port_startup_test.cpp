@@ -11,6 +11,7 @@
 #include "kit/comm/driver_table.h"
 #include "kit/comm/modem_record.h"
 #include "kit/comm/port_record.h"
+#include "kit/output/output_path.h"
 #include "kit/session/startup.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
@@ -151,6 +152,27 @@ TEST_F(PortStartupTest, NoCarrierWithTheCheckOffStartsTheSession) {
   CallerOnCom1(UartModel::Uart16550A, false);
   EXPECT_EQ(Run({"-C"}), 0);
   EXPECT_TRUE(seen.started);
+}
+
+// With carrier checking off the line may have no carrier line at all (a
+// null modem): the last output still reaches the caller at the close.
+void ProgramThatSays() {
+  KitInit();
+  KitStartup();
+  SendLine(std::string(200, 'x').c_str());
+  SendLine("Goodbye.");
+}
+
+TEST_F(PortStartupTest, WithTheCheckOffTheLastOutputLeavesWithoutCarrier) {
+  WriteRemoteNode(1);
+  platform::host::TestPeer* peer = CallerOnCom1(UartModel::Uart16550A, false);
+  // The port as the BBS leaves it: 38400 bit/s (divisor 3), 8N1.
+  platform::OutPort(0x3FB, 0x80);
+  platform::OutPort(0x3F8, 3);
+  platform::OutPort(0x3F9, 0);
+  platform::OutPort(0x3FB, 0x03);
+  EXPECT_EQ(RunKit(ProgramThatSays, {"-C"}, {"PCEXPRESS=C:\\BBS"}), 0);
+  EXPECT_EQ(platform::host::PeerTakeSentText(peer), std::string(200, 'x') + "\r\nGoodbye.\r\n");
 }
 
 TEST_F(PortStartupTest, AFossilNodeWithTheFossil) {

@@ -9,9 +9,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "kit/base/node_images.h"
+#include "kit/session/door_sys_lines.h"
 #include "support/file_size_limit.h"
 #include "support/fixtures.h"
 #include "support/program_run.h"
@@ -625,6 +630,102 @@ TEST_F(ProgramsTest, ClosedOutputPipeLeavesTheExitCode) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.program << " " << c.args[0];
     if (c.dropfile != nullptr) EXPECT_EQ(Lines(AsText(door.ReadFile(c.dropfile))).size(), c.lines);
   }
+}
+
+// ---- The table of DOOR.SYS's lines and the README's ------------------------
+
+// A field's name by where it lies, from the layout's own table.
+template <size_t N>
+std::string FieldNameAt(const ImageField (&fields)[N], const FieldPlace& place) {
+  for (const ImageField& field : fields)
+    if (field.Offset == place.Offset && field.Type == place.Type) return field.Name;
+  return "?";
+}
+
+// What the README's cell must say of a line holding `line`.
+std::string ReadmeWordsFor(const DoorSysLine& line) {
+  switch (line.value) {
+    case DoorSysValue::Fixed:
+      return *line.text == 0 ? "empty" : "`" + std::string(line.text) + "`";
+    case DoorSysValue::Record:
+      return "`" + FieldNameAt(NodeRecordLayout::kFields, line.field) + "`";
+    case DoorSysValue::RecordDate:
+      return "`" + FieldNameAt(NodeRecordLayout::kFields, line.field) + "` as MM-DD-YY";
+    case DoorSysValue::Config:
+      return "`" + FieldNameAt(NodeConfigLayout::kFields, line.field) + "`";
+    case DoorSysValue::ComPort:
+      return "`ComPortNumber`";
+    case DoorSysValue::BitRate:
+      return "`PortSpeed`";
+    case DoorSysValue::Node:
+      return "`NodeNumber`";
+    case DoorSysValue::DteRate:
+      return "`DteRateTens` times 10";
+    case DoorSysValue::SecondsLeft:
+      return "minutes left times 60";
+    case DoorSysValue::MinutesLeft:
+      return "minutes left";
+    case DoorSysValue::Graphics:
+      return "`GR`";
+    case DoorSysValue::HomeDirectory:
+      return "the home directory";
+    case DoorSysValue::MessageBase:
+      return "the message-base path";
+    case DoorSysValue::TimeOfCall:
+      return "the time of this call";
+  }
+  return "?";
+}
+
+// "5", "10, 11" or "6 to 9": the lines a README row speaks of.
+std::vector<int> ReadmeLineNumbers(const std::string& cell) {
+  int first = 0, last = 0;
+  char word[4] = {};
+  if (std::sscanf(cell.c_str(), "%d to %d", &first, &last) == 2) {
+    std::vector<int> numbers;
+    for (int n = first; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+  }
+  if (std::sscanf(cell.c_str(), "%d, %d%3s", &first, &last, word) == 2) return {first, last};
+  return {std::atoi(cell.c_str())};
+}
+
+// The README tells, line by line, what the table the converter writes from
+// and doors read from holds: every line once, in order, each row's words in
+// its cell in the order of its lines.
+TEST(DoorSysLines, TheReadmeTableSaysWhatEachLineHolds) {
+  std::ifstream readme(std::string(GANTRY_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme) << "README.md";
+  std::string text;
+  while (std::getline(readme, text) && text.rfind("`DOOR.SYS`, 52 lines", 0) != 0) {
+  }
+  ASSERT_FALSE(readme.eof()) << "the README has no table of DOOR.SYS's lines";
+  std::vector<int> covered;
+  while (std::getline(readme, text) && (text.empty() || text[0] == '|' || covered.empty())) {
+    if (text.rfind("| ", 0) != 0 || text.rfind("| line", 0) == 0 || text.rfind("|---", 0) == 0) {
+      if (!covered.empty() && text.empty()) break;
+      continue;
+    }
+    size_t middle = text.find(" | ");
+    ASSERT_NE(middle, std::string::npos) << text;
+    std::string holds = text.substr(middle + 3);
+    size_t at = 0;
+    for (int number : ReadmeLineNumbers(text.substr(2, middle - 2))) {
+      SCOPED_TRACE(text);
+      ASSERT_GE(number, 1);
+      ASSERT_LE(number, kDoorSysLineCount);
+      const DoorSysLine& line = ::kDoorSysLines[number - 1];
+      EXPECT_EQ(line.number, number);
+      std::string words = ReadmeWordsFor(line);
+      size_t found = holds.find(words, at);
+      EXPECT_NE(found, std::string::npos) << "line " << number << " holds " << words;
+      if (found != std::string::npos) at = found;
+      covered.push_back(number);
+    }
+  }
+  std::vector<int> every;
+  for (int n = 1; n <= kDoorSysLineCount; ++n) every.push_back(n);
+  EXPECT_EQ(covered, every);
 }
 
 }  // namespace

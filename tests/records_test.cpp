@@ -140,6 +140,30 @@ TEST(RecordsRoundTrip, ConferencesAreSectionsCountedFromOne) {
   EXPECT_EQ(std::count(built.begin(), built.end(), 0), static_cast<long>(built.size()) - 1);
 }
 
+// A board may have more than a thousand conferences: every CONFER.CFG up to
+// the largest file (16 MiB) that show describes, build makes again, and a
+// section past that file is refused.
+TEST(RecordsRoundTrip, ConferencesUpToTheLargestFileBuildBack) {
+  std::vector<uint8_t> thousandAndOne(1001u * ConferenceLayout::kSize, 0);
+  thousandAndOne[1000u * ConferenceLayout::kSize + ConferenceLayout::HasMessageBase.Offset] = 1;
+  EXPECT_EQ(RoundTrip(FileKind::Conferences, thousandAndOne), thousandAndOne);
+
+  const size_t kLargest = 16u * 1024 * 1024;
+  std::vector<uint8_t> largest;
+  std::string error;
+  ASSERT_TRUE(
+      records::Parse(FileKind::Conferences, "size " + std::to_string(kLargest) + "\n", &largest, &error))
+      << error;
+  ASSERT_EQ(largest.size(), kLargest);
+  EXPECT_EQ(RoundTrip(FileKind::Conferences, largest), largest);
+
+  // 16 MiB over records of 718 bytes: the last record begun is number 23367.
+  std::vector<uint8_t> built;
+  EXPECT_TRUE(records::Parse(FileKind::Conferences, "[conference 23367]\n", &built, &error)) << error;
+  EXPECT_FALSE(records::Parse(FileKind::Conferences, "[conference 23368]\n", &built, &error));
+  EXPECT_NE(error.find("conference numbers run from 1 to 23367"), std::string::npos) << error;
+}
+
 // ---- Field offsets ------------------------------------------------------
 
 struct OffsetCase {
@@ -606,6 +630,19 @@ TEST(NodefileTool, FailuresGoToStandardErrorWithExitCodeOne) {
     EXPECT_TRUE(r.out.empty()) << c.arguments;
   }
   EXPECT_FALSE(work.Exists("out"));
+
+  // A file larger than build makes is not shown either (a sparse one here).
+  {
+    std::ofstream big(work.Path("CONFER.CFG"), std::ios::binary);
+    big.seekp(16 * 1024 * 1024);
+    big.put('\0');
+  }
+  RunResult tooBig = RunTool(work, "show '" + work.Path("CONFER.CFG") + "'");
+  EXPECT_EQ(tooBig.exitCode, 1);
+  EXPECT_NE(tooBig.err.find("has 16777217 bytes; show and build take files of at most 16777216"),
+            std::string::npos)
+      << tooBig.err;
+  EXPECT_TRUE(tooBig.out.empty());
 
   // A file-size limit (one 512-byte block) that the built file runs into is
   // a failed write like any other, not the end of the tool by SIGXFSZ.

@@ -11,6 +11,7 @@
 
 #include "gantry/door.h"
 #include "platform/host/host_screen.h"
+#include "platform/host/host_serial.h"
 #include "support/door_caller.h"
 #include "support/fixtures.h"
 
@@ -81,19 +82,39 @@ bool Contains(const std::string& text, const std::string& part) {
 // The status line
 
 TEST_F(SysopSideTest, StatusLineShowsTheCallerOnTheLocalScreensLastRow) {
-  std::string status;
-  caller->WaitFor("ready");
-  KeepLocalRow(kStatusRow, status).Type("q");
-  EXPECT_EQ(Run([] {
-              SendLine("ready");
-              WaitForQ();
-            }),
-            0);
-  for (const char* part : {kName, "Node 1", "30 min left", "14400", "ANSI"})
-    EXPECT_TRUE(Contains(status, part)) << part << " not in: " << status;
-  // Drawn apart from the door's colours, over the whole row.
-  EXPECT_EQ(platform::host::ScreenCell(80, kStatusRow).attr, 0x70);
-  EXPECT_EQ(caller->LocalScreen()[0], "ready");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<const char*> shown;
+    const char* notShown;
+  };
+  const Case cases[] = {
+      {"a caller on line", {"-N1"}, {kName, "Node 1", "30 min left", "14400", "ANSI", "F1 keys"}, "Local"},
+      // No sysop keys without a caller, so no hint of them.
+      {"a local session without ANSI",
+       {"-N1", "-L", "-A"},
+       {kName, "Node 1", "30 min left", "Local", "No ANSI"},
+       "F1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewCaller(30);
+    std::string status;
+    caller->WaitForLocal("ready");
+    KeepLocalRow(kStatusRow, status).SysopTypes("q");
+    EXPECT_EQ(Run(
+                  [] {
+                    SetSysopKeys(false);  // the local "q" is the caller's then too
+                    ReadyThenWaitForQ();
+                  },
+                  c.args),
+              0);
+    for (const char* part : c.shown) EXPECT_TRUE(Contains(status, part)) << part << " not in: " << status;
+    EXPECT_FALSE(Contains(status, c.notShown)) << status;
+    // Drawn apart from the door's colours, over the whole row.
+    EXPECT_EQ(platform::host::ScreenCell(80, kStatusRow).attr, 0x70);
+    EXPECT_EQ(caller->LocalScreen()[0], "ready");
+  }
 }
 
 TEST_F(SysopSideTest, DoorOutputScrollsAboveTheStatusLineWhileTheCallersScreenKeepsEveryRow) {
@@ -169,8 +190,13 @@ TEST_F(SysopSideTest, F1ShowsTheSysopKeysAndF1AgainTheCaller) {
 // The sysop keys
 
 TEST_F(SysopSideTest, AltHHangsUpOnTheCallerAsALostCaller) {
-  caller->WaitFor("ready").SysopAlt('H');
+  // While the door ends, DTR is down (a modem hangs up on it); the line the
+  // machine holds is cut off as well.
+  bool dtrWhileEnding = true;
+  caller->WaitFor("ready").SysopAlt('H').Pause(0.5).Do(
+      [&] { dtrWhileEnding = platform::host::PeerOutputs(caller->peer).dtr; });
   EXPECT_EQ(Run(ReadyThenWaitForQ), kExitLostCaller);
+  EXPECT_FALSE(dtrWhileEnding);
   EXPECT_TRUE(caller->CallEnded());
   EXPECT_EQ(caller->NodeRecordFile(), nodeRecord);
 }
@@ -345,6 +371,26 @@ TEST_F(SysopSideTest, TimeInChatCountsNeitherAgainstTheCallersTimeNorTheInactivi
   EXPECT_GE(after, before - 1);
   // The door's hook drew its screen again when the chat had ended.
   EXPECT_TRUE(Contains(caller->Received(), "The chat has ended.\r\nredrawn\r\n")) << caller->Received();
+}
+
+// A line half typed when the chat began is shown again below it, and the
+// caller goes on typing it.
+TEST_F(SysopSideTest, AnInputLineGoesOnAfterTheChat) {
+  caller->WaitFor("Name: ").Type("Ad").Pause(0.1).SysopAlt('C').WaitFor("chat with you.");
+  caller->SysopTypes("one moment\r").Pause(0.1).SysopAlt('C').WaitFor("The chat has ended.");
+  caller->WaitFor("Ad").Type("a\r").WaitFor("Thanks, Ada");
+  std::string typed;
+  EXPECT_EQ(Run([&typed] {
+              char line[40];
+              SendText("Name: ");
+              InputLine(line, sizeof line);
+              typed = line;
+              SendText("Thanks, ");
+              SendLine(line);
+            }),
+            0);
+  EXPECT_EQ(typed, "Ada");
+  EXPECT_TRUE(Contains(caller->Received(), "The chat has ended.\r\nAda\r\n")) << caller->Received();
 }
 
 TEST_F(SysopSideTest, ACallerWhoHangsUpInAChatEndsAsALostCaller) {

@@ -352,10 +352,18 @@ TEST_F(UartServiceTest, ModemLineChangesAreKeptUntilRead) {
 struct CloseWithOutput {
   const char* name;
   bool carrier;
+  uint16_t options;  // set on the port before the close
   bool allArrive;
 };
 void PrintTo(const CloseWithOutput& c, std::ostream* out) { *out << c.name; }
-const CloseWithOutput kClosesWithOutput[] = {{"caller there", true, true}, {"caller gone", false, false}};
+// A port that drains without carrier (carrier checking off: a null modem
+// has no carrier line) lets its output go whatever DCD says.
+const CloseWithOutput kClosesWithOutput[] = {
+    {"caller there", true, 0, true},
+    {"caller gone", false, 0, false},
+    {"no carrier line, drained anyway", false, kDrainWithoutCarrier, true},
+    {"caller there, drained without carrier too", true, kDrainWithoutCarrier, true},
+};
 class CloseWithQueuedOutput : public UartServiceTest,
                               public ::testing::WithParamInterface<CloseWithOutput> {};
 
@@ -367,6 +375,7 @@ TEST_P(CloseWithQueuedOutput, LetsItGoOutWhileTheCallerIsThere) {
   RunFor(1000);
   const std::string text = Filler(100);
   Send(text);
+  SetPortOptions(port, c.options);
   ActiveDriver.ClosePort(port);
   // Nothing more moves the line after the close has returned.
   std::string sent = platform::host::PeerTakeSentText(peer);

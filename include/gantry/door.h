@@ -128,6 +128,9 @@ enum : uint8_t {
 // ---------------------------------------------------------------------------
 // The session's values
 
+// UserName is the caller's real name where the board keeps one (DOOR32.SYS
+// line 6, DOOR.SYS line 10); UserAlias the name the board shows him by, for
+// what other callers see (DOOR32.SYS line 7, DOOR.SYS line 36).
 TextView UserName();      // the caller's name, as the BBS has it
 TextView UserAlias();     // the caller's alias from the dropfile (-F), else UserName
 TextView UserLocation();  // the caller's city or location

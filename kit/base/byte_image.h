@@ -147,6 +147,34 @@ auto ImageValue(const uint8_t* image) {
     return ImageS32(image, F.Offset);
 }
 
+// Where a single field lies and what it holds, without its name: what a
+// table of fields needs at run time, so a program carries no field names.
+struct FieldPlace {
+  uint16_t Offset;
+  FieldType Type;
+  uint8_t Capacity;  // strings and dates only
+};
+
+constexpr FieldPlace PlaceOf(const ImageField& field) {
+  return FieldPlace{field.Offset, field.Type, field.Capacity};
+}
+
+constexpr bool IsTextField(FieldType type) { return type == FieldType::String || type == FieldType::Date; }
+
+// A number field of any width as a 32-bit value (a flag as 0 or its byte).
+inline int32_t ImageNumber(const uint8_t* image, const FieldPlace& field) {
+  switch (field.Type) {
+    case FieldType::U16:
+      return ImageU16(image, field.Offset);
+    case FieldType::S16:
+      return ImageS16(image, field.Offset);
+    case FieldType::S32:
+      return ImageS32(image, field.Offset);
+    default:
+      return ImageU8(image, field.Offset);
+  }
+}
+
 // Entry `index` (from 0) of the string array `F`; an index past the array
 // gives an empty text instead of a read outside it.
 template <const ImageField& F>

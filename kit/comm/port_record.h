@@ -26,6 +26,7 @@ enum : uint16_t {
   kRestoreStateOnClose = 0x0010,  // put SavedState back at close (UART)
   kDropLinesOnClose = 0x0020,     // clear the modem-control register at close (UART)
   kRaiseLinesOnOpen = 0x0040,     // OpenPortWith raises DTR and RTS, else drops them (UART)
+  kDrainWithoutCarrier = 0x0100,  // the close drains the transmit ring without carrier too (UART)
   kLayerKeptOption = 0x1000,      // the bit the layer keeps; each driver gives it its own meaning:
   kSecondControllerOption = kLayerKeptOption,  // UART: the IRQ is on the second controller
   kReadAheadOption = kLayerKeptOption,         // FOSSIL: the port has a read-ahead buffer

@@ -112,7 +112,8 @@ void GiveBackFailedOpen(PortRecord* port) {
 // Lets the characters still queued go out before the port closes: the last
 // lines a door sends would otherwise be thrown away with the ring. The wait
 // is bounded by the time the line needs for them plus a second; it ends
-// early when the caller has gone (no DCD), when no character has left for
+// early when the caller has gone (no DCD, unless the port drains without
+// carrier: a line that has no carrier line at all), when no character has left for
 // a second (output held by the modem lines or an XOFF), or when interrupts
 // are off (the service cannot run, and the BIOS tick stands still).
 void DrainTransmitRing(PortRecord* port) {
@@ -129,8 +130,9 @@ void DrainTransmitRing(PortRecord* port) {
   uint16_t lastCount = port->OutCount;
   // The last characters must also leave the UART itself before its divisor
   // and format are put back.
+  bool carrierMatters = (port->Options & kDrainWithoutCarrier) == 0;
   while ((port->OutCount > 0 || (In(port, kLineStatus) & kTransmitterEmpty) == 0) &&
-         (port->ModemStatus & kCarrierStatus) != 0) {
+         (!carrierMatters || (port->ModemStatus & kCarrierStatus) != 0)) {
     uint32_t now = platform::TickCount();
     if (port->OutCount != lastCount) {
       lastCount = port->OutCount;

@@ -156,6 +156,9 @@ void ChangeSessionTime(int32_t seconds) {
 void LeaveOutOfSession(uint32_t ticks) {
   Clock.StartTick += ticks;
   NoteKey();
+  // The chat's lines went out below the door's: an input call waiting
+  // draws its line again, as after a warning.
+  ++Clock.Notices;
 }
 
 void SetInactivityTimeout(uint16_t seconds) {

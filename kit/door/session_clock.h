@@ -19,11 +19,12 @@ void NoteKey();
 // keeps it). The time warnings follow the new time.
 void ChangeSessionTime(int32_t seconds);
 // `ticks` that count neither against the caller's time nor towards the
-// inactivity time-out (the time of a chat that has just ended).
+// inactivity time-out (the time of a chat that has just ended); counts as
+// a notice, so an input call shows its line again below the chat.
 void LeaveOutOfSession(uint32_t ticks);
 // Whole seconds as ticks at 18.2 a second, rounded up; in 32 bits for every
 // time a 16-bit count of seconds holds.
 uint32_t TicksForSeconds(uint32_t seconds);
-// How many warnings the session has shown so far: an input call that sees
-// it change draws its prompt again below the warning.
+// How many warnings (and chats) the session has shown so far: an input
+// call that sees it change draws its prompt again below them.
 uint16_t SessionNoticeCount();

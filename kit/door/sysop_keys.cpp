@@ -139,8 +139,8 @@ void RunChat() {
   SendNewLine();
   SendLine("The sysop is here to chat with you.");
   for (;;) {
+    // The status line's minutes stand still meanwhile, as the caller's do.
     CheckCallerStillThere();
-    UpdateStatusLine();
     int key = NextLocalKey();
     if (key == kKeyAltC) break;
     if (key == kKeyAltH) HangUpCaller();

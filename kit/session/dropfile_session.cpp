@@ -1,4 +1,4 @@
-// Reading DOOR32.SYS or DOOR.SYS into the session. The file is the BBS's and
+// Reading DOOR32.SYS, DOOR.SYS or DORINFO<n>.DEF into the session. The file is the BBS's and
 // comes from anywhere, so nothing in it is trusted: it is read whole into a
 // bounded buffer, split into lines that are counted and measured, every
 // number is checked and kept inside its field's range, every text cut at
@@ -11,6 +11,7 @@
 #include "kit/base/utilities.h"
 #include "kit/output/output_path.h"
 #include "kit/session/command_line.h"
+#include "kit/session/door_sys_lines.h"
 #include "kit/session/line_argument.h"
 #include "kit/session/node_files.h"
 #include "kit/session/startup_failure.h"
@@ -28,7 +29,8 @@ namespace {
 const uint16_t kMaxDropfileBytes = 8192;
 const uint8_t kMaxLines = 52;
 const uint8_t kDoor32Lines = 11;
-const uint8_t kDoorSysLines = 52;
+const uint8_t kDorinfoLines = 12;  // a 13th, -1, asks for the FOSSIL
+const uint8_t kFossilLine = 13;
 const char kCtrlZ = 26;
 
 // What a field of the dropfile is written into.
@@ -44,51 +46,42 @@ enum class Target : uint8_t {
   CommType,     // DOOR32.SYS: 0 local, 1 serial, 2 telnet socket
   CommHandle,   // DOOR32.SYS: port number or socket descriptor
   ComPort,      // DOOR.SYS: COM<n>:, COM0: local
+  DorinfoPort,  // DORINFO.DEF: COM<n>, COM0 local
+  RateLine,     // DORINFO.DEF: "<rate> BAUD,N,8,1", the speed as Speed
+  RecordName,   // DORINFO.DEF: a first name and, on the next line, a last name, into the record's field
+  ConfigName,   // the same into the configuration's field
 };
 
 struct FieldRow {
   uint8_t line;  // 1-based
   Target target;
-  const ImageField* field;  // Record and Config rows: where the value goes
+  FieldPlace field;  // Record and Config rows: where the value goes
 };
 
 const FieldRow kDoor32Fields[] = {
-    {1, Target::CommType, nullptr},
-    {2, Target::CommHandle, nullptr},
-    {3, Target::Speed, nullptr},
-    {5, Target::Record, &NodeRecordLayout::UserRecordNumber},
-    {6, Target::Record, &NodeRecordLayout::UserName},
-    {7, Target::Alias, nullptr},
-    {8, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {9, Target::MinutesLeft, nullptr},
-    {10, Target::Emulation, nullptr},
-    {11, Target::Node, nullptr},
+    {1, Target::CommType, {}},
+    {2, Target::CommHandle, {}},
+    {3, Target::Speed, {}},
+    {5, Target::Record, PlaceOf(NodeRecordLayout::UserRecordNumber)},
+    {6, Target::Record, PlaceOf(NodeRecordLayout::UserName)},
+    {7, Target::Alias, {}},
+    {8, Target::Record, PlaceOf(NodeRecordLayout::SecurityLevel)},
+    {9, Target::MinutesLeft, {}},
+    {10, Target::Emulation, {}},
+    {11, Target::Node, {}},
 };
 
-const FieldRow kDoorSysFields[] = {
-    {1, Target::ComPort, nullptr},
-    {2, Target::Speed, nullptr},
-    {4, Target::Node, nullptr},
-    {10, Target::Record, &NodeRecordLayout::UserName},
-    {11, Target::Record, &NodeRecordLayout::UserLocation},
-    {12, Target::Record, &NodeRecordLayout::PhoneNumber},
-    {15, Target::Record, &NodeRecordLayout::SecurityLevel},
-    {16, Target::Record, &NodeRecordLayout::TimesCalled},
-    {17, Target::Record, &NodeRecordLayout::LastCallDate},
-    {19, Target::MinutesLeft, nullptr},
-    {20, Target::Graphics, nullptr},
-    {21, Target::Record, &NodeRecordLayout::ScreenLines},
-    {26, Target::Record, &NodeRecordLayout::UserRecordNumber},
-    {28, Target::Record, &NodeRecordLayout::UploadCount},
-    {29, Target::Record, &NodeRecordLayout::DownloadCount},
-    {30, Target::Record, &NodeRecordLayout::DownloadedTodayK},
-    {31, Target::Record, &NodeRecordLayout::DailyDownloadLimit},
-    {35, Target::Config, &NodeConfigLayout::SysopName},
-    {36, Target::Alias, nullptr},
-    {45, Target::Record, &NodeRecordLayout::LastCallTime},
-    {48, Target::Record, &NodeRecordLayout::UploadKilobytes},
-    {49, Target::Record, &NodeRecordLayout::DownloadKilobytes},
-    {52, Target::Record, &NodeRecordLayout::MessagesPosted},
+// DORINFO.DEF names no node: a DORINFO<n>.DEF's name does.
+const FieldRow kDorinfoFields[] = {
+    {1, Target::Config, PlaceOf(NodeConfigLayout::BoardName)},
+    {2, Target::ConfigName, PlaceOf(NodeConfigLayout::SysopName)},
+    {4, Target::DorinfoPort, {}},
+    {5, Target::RateLine, {}},
+    {7, Target::RecordName, PlaceOf(NodeRecordLayout::UserName)},
+    {9, Target::Record, PlaceOf(NodeRecordLayout::UserLocation)},
+    {10, Target::Emulation, {}},  // 0 ASCII, 1 ANSI, 2 ANSI with colour, 3 Avatar
+    {11, Target::Record, PlaceOf(NodeRecordLayout::SecurityLevel)},
+    {12, Target::MinutesLeft, {}},
 };
 
 struct Format {
@@ -99,14 +92,15 @@ struct Format {
 };
 const Format kDoor32Sys = {"DOOR32.SYS", kDoor32Lines, kDoor32Fields,
                            sizeof kDoor32Fields / sizeof kDoor32Fields[0]};
-const Format kDoorSys = {"DOOR.SYS", kDoorSysLines, kDoorSysFields,
-                         sizeof kDoorSysFields / sizeof kDoorSysFields[0]};
+const Format kDorinfoDef = {"DORINFO.DEF", kDorinfoLines, kDorinfoFields,
+                            sizeof kDorinfoFields / sizeof kDorinfoFields[0]};
 
 // DOOR32.SYS comm types.
 enum : int32_t { kCommLocal = 0, kCommSerial = 1, kCommTelnet = 2 };
 // Port numbers count from 0 (COM1), as the node configuration's do.
 const int32_t kHighestPort = 7;
 const uint8_t kUartDriver = 1;
+const uint8_t kFossilDriver = 3;
 
 struct Lines {
   TextView line[kMaxLines];
@@ -118,8 +112,9 @@ struct Lines {
 struct CallerLine {
   int32_t commType;
   int32_t handle;
+  bool fossil;  // DORINFO.DEF's 13th line: the port through the FOSSIL driver
 };
-CallerLine DropfileLine = {kCommLocal, 0};
+CallerLine DropfileLine = {kCommLocal, 0, false};
 
 const uint16_t kMaxPathLength = 255;
 bool DropfilePathTooLong = false;
@@ -178,26 +173,75 @@ int32_t Clamp(int32_t value, int32_t low, int32_t high) {
 
 bool UpperEquals(TextView text, const char* literal) { return TextEquals(UpperText(text), View(literal)); }
 
-// "COM<n>:" (DOOR.SYS line 1): n, or false when the line is not of that form.
-bool ParseComPort(TextView text, int32_t& number) {
+// "COM<n>:" (DOOR.SYS line 1), or "COM<n>" without the colon (DORINFO.DEF
+// line 4): n, or false when the line is not of that form.
+bool ParseComPort(TextView text, int32_t& number, bool colon = true) {
   text = Trimmed(text);
-  if (text.length < 5 || !UpperEquals(SubView(text, 0, 3), "COM") || text.chars[text.length - 1] != ':')
+  uint8_t end = colon ? 1 : 0;
+  if (text.length < 4 + end || !UpperEquals(SubView(text, 0, 3), "COM") ||
+      (colon && text.chars[text.length - 1] != ':'))
     return false;
-  return ParseNumber(SubView(text, 3, static_cast<uint8_t>(text.length - 4)), number) && number >= 0;
+  return ParseNumber(SubView(text, 3, static_cast<uint8_t>(text.length - 3 - end)), number) && number >= 0;
 }
 
-bool IsText(const ImageField& field) {
-  return field.Type == FieldType::String || field.Type == FieldType::Date;
+// The number a field's line holds: the whole line, but for DORINFO.DEF's
+// rate line only what comes before its first blank.
+TextView NumberOf(const FieldRow& row, TextView text) {
+  if (row.target != Target::RateLine) return text;
+  text = Trimmed(text);
+  uint8_t length = 0;
+  while (length < text.length && text.chars[length] != ' ') ++length;
+  return SubView(text, 0, length);
+}
+
+// A file named DORINFO.DEF, or DORINFO<n>.DEF (n, the node, in `node`).
+bool NamedDorinfo(TextView path, int32_t& node) {
+  uint8_t start = path.length;
+  while (start > 0 && path.chars[start - 1] != '/' && path.chars[start - 1] != '\\' &&
+         path.chars[start - 1] != ':')
+    --start;
+  TextView name = SubView(path, start);
+  if (name.length < 11 || !UpperEquals(SubView(name, 0, 7), "DORINFO") ||
+      !UpperEquals(SubView(name, static_cast<uint8_t>(name.length - 4)), ".DEF"))
+    return false;
+  node = 0;
+  TextView digits = SubView(name, 7, static_cast<uint8_t>(name.length - 11));
+  return digits.length == 0 || ParseNumber(digits, node);
+}
+
+// DORINFO.DEF by its content: "COM<n>" on line 4, the rate and "BAUD" on
+// line 5 (DOOR32.SYS has the BBS's name on line 4, DOOR.SYS "COM<n>:" on
+// line 1).
+bool LooksLikeDorinfo(const Lines& lines) {
+  int32_t unused = 0;
+  if (lines.count < kDorinfoLines || !ParseComPort(lines.line[3], unused, false)) return false;
+  TextView rate = lines.line[4];
+  for (uint8_t i = 0; i + 4 <= rate.length; ++i)
+    if (UpperEquals(SubView(rate, i, 4), "BAUD")) return true;
+  return false;
 }
 
 bool IsNumeric(const FieldRow& row) {
-  if (row.target == Target::Record || row.target == Target::Config) return !IsText(*row.field);
-  return row.target != Target::Alias && row.target != Target::Graphics && row.target != Target::ComPort;
+  if (row.target == Target::Record || row.target == Target::Config) return !IsTextField(row.field.Type);
+  return row.target != Target::Alias && row.target != Target::Graphics && row.target != Target::ComPort &&
+         row.target != Target::RecordName && row.target != Target::ConfigName;
+}
+
+// A first and a last name as one: "First Last", or the first alone.
+Text FullName(TextView first, TextView last) {
+  Text name;
+  name.Assign(Trimmed(first));
+  last = Trimmed(last);
+  if (last.length != 0) {
+    name.Append(' ');
+    name.Append(last);
+  }
+  return name;
 }
 
 // A field of an image from the dropfile's text, a number kept inside the
 // field's range.
-void SetImageField(uint8_t* image, const ImageField& field, TextView text, int32_t number) {
+void SetImageField(uint8_t* image, const FieldPlace& field, TextView text, int32_t number) {
   switch (field.Type) {
     case FieldType::String:
     case FieldType::Date:
@@ -220,16 +264,17 @@ void SetImageField(uint8_t* image, const ImageField& field, TextView text, int32
 }
 
 // Writes one field into the session. Numbers have been checked already.
-void Apply(const FieldRow& row, TextView text) {
+void Apply(const FieldRow& row, const Lines& lines) {
+  TextView text = lines.line[row.line - 1];
   int32_t number = 0;
-  if (IsNumeric(row)) ParseNumber(text, number);
+  if (IsNumeric(row)) ParseNumber(NumberOf(row, text), number);
   uint8_t* record = NodeRecord.Bytes;
   switch (row.target) {
     case Target::Record:
-      SetImageField(record, *row.field, text, number);
+      SetImageField(record, row.field, text, number);
       break;
     case Target::Config:
-      SetImageField(NodeConfig.Bytes, *row.field, text, number);
+      SetImageField(NodeConfig.Bytes, row.field, text, number);
       break;
     case Target::Alias:
       DropfileAlias.Assign(Trimmed(text));
@@ -242,7 +287,13 @@ void Apply(const FieldRow& row, TextView text) {
       Node = static_cast<uint8_t>(Clamp(number, 0, 255));
       record[NodeRecordLayout::NodeNumber.Offset] = Node;
       break;
+    case Target::RecordName:
+    case Target::ConfigName:
+      SetImageString(row.target == Target::RecordName ? record : NodeConfig.Bytes, row.field.Offset,
+                     row.field.Capacity, FullName(text, lines.line[row.line]));
+      break;
     case Target::Speed:
+    case Target::RateLine:
       SetImageS32(record, NodeRecordLayout::BaudRate.Offset, Clamp(number, 0, kLargestNumber));
       SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortSpeed.Offset,
                   static_cast<uint16_t>(Clamp(number / 100, 0, 65535)));
@@ -260,14 +311,45 @@ void Apply(const FieldRow& row, TextView text) {
     case Target::CommHandle:
       DropfileLine.handle = number;
       break;
-    case Target::ComPort: {
-      ParseComPort(text, number);
+    case Target::ComPort:
+    case Target::DorinfoPort: {
+      ParseComPort(text, number, row.target == Target::ComPort);
       DropfileLine.commType = number == 0 ? kCommLocal : kCommSerial;
       DropfileLine.handle = number - 1;
       record[NodeRecordLayout::LocalSession.Offset] = number == 0 ? 1 : 0;
       break;
     }
   }
+}
+
+// The target of a DOOR.SYS line a door takes: a Record or RecordDate row's
+// field, or what the line's value says.
+Target TargetOf(const DoorSysLine& line) {
+  if (line.read == DoorSysRead::Alias) return Target::Alias;
+  switch (line.value) {
+    case DoorSysValue::Config:
+      return Target::Config;
+    case DoorSysValue::ComPort:
+      return Target::ComPort;
+    case DoorSysValue::BitRate:
+      return Target::Speed;
+    case DoorSysValue::Node:
+      return Target::Node;
+    case DoorSysValue::MinutesLeft:
+      return Target::MinutesLeft;
+    case DoorSysValue::Graphics:
+      return Target::Graphics;
+    default:
+      return Target::Record;
+  }
+}
+
+// The rows of the DOOR.SYS lines a door takes, from the table of its lines.
+uint8_t DoorSysFields(FieldRow (&rows)[kDoorSysLineCount]) {
+  uint8_t count = 0;
+  for (const DoorSysLine& line : kDoorSysLines)
+    if (line.read != DoorSysRead::Skipped) rows[count++] = FieldRow{line.number, TargetOf(line), line.field};
+  return count;
 }
 
 void Reason(Text& reason, const Format& format, uint8_t line, const char* what) {
@@ -320,7 +402,7 @@ bool PrepareLine(Text& reason, Text& advice) {
   }
   ReportPort = static_cast<uint8_t>(port);
   SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber.Offset, static_cast<uint16_t>(port));
-  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = kUartDriver;
+  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileLine.fossil ? kFossilDriver : kUartDriver;
   return true;
 }
 
@@ -330,11 +412,17 @@ bool PrepareLine(Text& reason, Text& advice) {
 
 }  // namespace
 
-bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
+bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView path) {
   Lines lines;
   SplitLines(bytes, length, lines);
   int32_t unused = 0;
-  const Format& format = lines.count > 0 && ParseComPort(lines.line[0], unused) ? kDoorSys : kDoor32Sys;
+  FieldRow doorSysRows[kDoorSysLineCount];
+  const Format doorSys = {"DOOR.SYS", kDoorSysLineCount, doorSysRows, DoorSysFields(doorSysRows)};
+  int32_t dorinfoNode = 0;
+  bool dorinfo = NamedDorinfo(path, dorinfoNode) || LooksLikeDorinfo(lines);
+  const Format& format = dorinfo                                                  ? kDorinfoDef
+                         : lines.count > 0 && ParseComPort(lines.line[0], unused) ? doorSys
+                                                                                  : kDoor32Sys;
   if (lines.count < format.lines) {
     reason.Assign(format.name);
     reason.Append(" is short: it has ");
@@ -351,7 +439,11 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
   for (uint8_t i = 0; i < format.fieldCount; ++i) {
     const FieldRow& row = format.fields[i];
     int32_t number = 0;
-    if (IsNumeric(row) && !ParseNumber(lines.line[row.line - 1], number)) {
+    TextView text = lines.line[row.line - 1];
+    bool valid = row.target == Target::DorinfoPort
+                     ? ParseComPort(text, number, false)
+                     : !IsNumeric(row) || ParseNumber(NumberOf(row, text), number);
+    if (!valid) {
       Reason(reason, format, row.line, " is not a number.");
       return false;
     }
@@ -360,9 +452,14 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason) {
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
-  DropfileLine = CallerLine{kCommLocal, 0};
-  for (uint8_t i = 0; i < format.fieldCount; ++i)
-    Apply(format.fields[i], lines.line[format.fields[i].line - 1]);
+  DropfileLine = CallerLine{kCommLocal, 0, false};
+  for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
+  if (dorinfo) {
+    Node = static_cast<uint8_t>(Clamp(dorinfoNode, 0, 255));
+    NodeRecord.Bytes[NodeRecordLayout::NodeNumber.Offset] = Node;
+    DropfileLine.fossil =
+        lines.count >= kFossilLine && TextEquals(Trimmed(lines.line[kFossilLine - 1]), View("-1"));
+  }
   AnsiOn = NodeRecord.AnsiEnabled();
   LocalMode = NodeRecord.LocalSession();
   TimeLimitOn = true;
@@ -412,7 +509,7 @@ void ReadDropfileSession() {
   else if (length > kMaxDropfileBytes)
     reason.Assign("The dropfile is too long to be DOOR32.SYS or DOOR.SYS.");
   else
-    taken = TakeDropfile(bytes, length, reason);
+    taken = TakeDropfile(bytes, length, reason, DropfilePath);
   FreeBlock(block, kMaxDropfileBytes + 1);
   Text advice;
   advice.Clear();
@@ -428,7 +525,7 @@ void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfilePathTooLong = false;
-  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileLine = CallerLine{kCommLocal, 0, false};
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }

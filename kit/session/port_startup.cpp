@@ -96,6 +96,9 @@ void KeepCallerOnClose() {
   // modem-control lines, so the caller stays on line after the door.
   SetPortOptions(KitPort, kRestoreStateOnClose);
   ClearPortOptions(KitPort, kDropLinesOnClose);
+  // Without carrier checking the line may have no carrier line at all (a
+  // null modem): the last output still goes out at the close.
+  if (!CarrierCheck) SetPortOptions(KitPort, kDrainWithoutCarrier);
 
   CreateModemRecord(KitModem, KitPort);
 

@@ -5,6 +5,7 @@
 #include "kit/base/utilities.h"
 #include "kit/output/conference.h"
 #include "kit/output/output_path.h"
+#include "kit/session/door_sys_lines.h"
 #include "kit/session/node_files.h"
 #include "platform/clock.h"
 #include "programs/common/dropfile_writer.h"
@@ -51,62 +52,61 @@ Text TimeOfCallLine() {
   return text;
 }
 
+void WriteLine(const DoorSysLine& line) {
+  const uint8_t* record = NodeRecord.Bytes;
+  switch (line.value) {
+    case DoorSysValue::Fixed:
+      WriteDropfileLine(line.text);
+      break;
+    case DoorSysValue::Record:
+    case DoorSysValue::Config: {
+      const uint8_t* image = line.value == DoorSysValue::Record ? record : NodeConfig.Bytes;
+      if (IsTextField(line.field.Type))
+        WriteDropfileLine(ImageString(image, line.field.Offset, line.field.Capacity));
+      else
+        WriteDropfileNumber(ImageNumber(image, line.field));
+      break;
+    }
+    case DoorSysValue::RecordDate:
+      WriteDropfileLine(DashedDate(ImageString(record, line.field.Offset, line.field.Capacity)));
+      break;
+    case DoorSysValue::ComPort:
+      WriteDropfileLine(ComPortLine());
+      break;
+    case DoorSysValue::BitRate:
+      WriteDropfileNumber(Times(NodeConfig.PortSpeed(), 100));
+      break;
+    case DoorSysValue::Node:
+      WriteDropfileNumber(NodeRecord.NodeNumber());
+      break;
+    case DoorSysValue::DteRate:
+      WriteDropfileNumber(Times(NodeRecord.DteRateTens(), 10));
+      break;
+    case DoorSysValue::SecondsLeft:
+      WriteDropfileNumber(Times(MinutesLeft, 60));
+      break;
+    case DoorSysValue::MinutesLeft:
+      WriteDropfileNumber(MinutesLeft);
+      break;
+    case DoorSysValue::Graphics:
+      WriteDropfileLine(DetectAnsi() ? "GR" : "NG");
+      break;
+    case DoorSysValue::HomeDirectory:
+      WriteDropfileLine(HomeDir);
+      break;
+    case DoorSysValue::MessageBase:
+      WriteDropfileLine(MessageBasePath);
+      break;
+    case DoorSysValue::TimeOfCall:
+      WriteDropfileLine(TimeOfCallLine());
+      break;
+  }
+}
+
 }  // namespace
 
 void WriteDoorSys() {
-  const NodeRecordImage& user = NodeRecord;
   CreateDropfile("DOOR.SYS");
-  WriteDropfileLine(ComPortLine());                         // 1 communications port
-  WriteDropfileNumber(Times(NodeConfig.PortSpeed(), 100));  // 2 connection speed
-  WriteDropfileLine("8");                                   // 3 data bits
-  WriteDropfileNumber(user.NodeNumber());                   // 4 node number
-  WriteDropfileNumber(Times(user.DteRateTens(), 10));       // 5 DTE rate
-  WriteDropfileLine("Y");                                   // 6 screen display
-  WriteDropfileLine("N");                                   // 7 printer toggle
-  WriteDropfileLine("N");                                   // 8 page bell
-  WriteDropfileLine("Y");                                   // 9 caller alarm
-  WriteDropfileLine(user.UserName());                       // 10 full name
-  WriteDropfileLine(user.UserLocation());                   // 11 calling from
-  WriteDropfileLine(user.PhoneNumber());                    // 12 home phone
-  WriteDropfileLine(user.PhoneNumber());                    // 13 work/data phone
-  WriteDropfileLine(user.UserPassword());                   // 14 password
-  WriteDropfileNumber(user.SecurityLevel());                // 15 security level
-  WriteDropfileNumber(user.TimesCalled());                  // 16 total times on
-  WriteDropfileLine(DashedDate(user.LastCallDate()));       // 17 last date called
-  WriteDropfileNumber(Times(MinutesLeft, 60));              // 18 seconds left
-  WriteDropfileNumber(MinutesLeft);                         // 19 minutes left
-  WriteDropfileLine(DetectAnsi() ? "GR" : "NG");            // 20 graphics mode
-  WriteDropfileNumber(user.ScreenLines());                  // 21 page length
-  WriteDropfileLine("N");                                   // 22 expert mode
-  WriteDropfileLine("");                                    // 23 conferences registered
-  WriteDropfileLine("");                                    // 24 conference exited from
-  WriteDropfileLine(DashedDate(user.ExpirationDate()));     // 25 expiry date
-  WriteDropfileNumber(user.UserRecordNumber());             // 26 user record number
-  WriteDropfileLine("Z");                                   // 27 default protocol
-  WriteDropfileNumber(user.UploadCount());                  // 28 total uploads
-  WriteDropfileNumber(user.DownloadCount());                // 29 total downloads
-  WriteDropfileNumber(user.DownloadedTodayK());             // 30 KB downloaded today
-  WriteDropfileNumber(user.DailyDownloadLimit());           // 31 daily download limit
-  WriteDropfileLine(DashedDate(user.BirthDate()));          // 32 birth date
-  WriteDropfileLine(HomeDir);                               // 33 main directory
-  WriteDropfileLine(MessageBasePath);                       // 34 second directory
-  WriteDropfileLine(NodeConfig.SysopName());                // 35 sysop's name
-  WriteDropfileLine(user.UserName());                       // 36 alias
-  WriteDropfileLine("03:00");                               // 37 event time
-  WriteDropfileLine("Y");                                   // 38 error-correcting
-  WriteDropfileLine("N");                                   // 39 ANSI non-graphics
-  WriteDropfileLine("Y");                                   // 40 record locking
-  WriteDropfileLine("7");                                   // 41 default colour
-  WriteDropfileLine("0");                                   // 42 time credits
-  WriteDropfileLine(DashedDate(user.LastCallDate()));       // 43 last new-files scan
-  WriteDropfileLine(TimeOfCallLine());                      // 44 time of this call
-  WriteDropfileLine(user.LastCallTime());                   // 45 time of previous call
-  WriteDropfileLine("32768");                               // 46 files per day
-  WriteDropfileNumber(user.DownloadedTodayK());             // 47 files downloaded today
-  WriteDropfileNumber(user.UploadKilobytes());              // 48 KB uploaded
-  WriteDropfileNumber(user.DownloadKilobytes());            // 49 KB downloaded
-  WriteDropfileLine("User");                                // 50 user comment
-  WriteDropfileLine("0");                                   // 51 doors opened
-  WriteDropfileNumber(user.MessagesPosted());               // 52 messages left
+  for (const DoorSysLine& line : kDoorSysLines) WriteLine(line);
   CloseDropfile();
 }

@@ -45,6 +45,10 @@ void DosBoxSession::SetSerial1(const std::string& setting) { serial1_ = setting;
 
 void DosBoxSession::SetMachine(const std::string& machine) { machine_ = machine; }
 
+void DosBoxSession::SetEms(bool on) { ems_ = on; }
+
+void DosBoxSession::SetXms(bool on) { xms_ = on; }
+
 std::string DosBoxSession::HostPath(const std::string& dosRelative) const {
   std::string path = dosRelative;
   if (path.size() >= 2 && path[1] == ':') path = path.substr(2);
@@ -80,7 +84,8 @@ bool DosBoxSession::Run(std::string* error) {
   std::string conf = "[sdl]\noutput=surface\n[dosbox]\nmachine=" + machine_ +
                      "\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
                      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=" +
-                     serial1_ + "\nserial2=disabled\n";
+                     serial1_ + "\nserial2=disabled\n[dos]\nems=" + (ems_ ? "true" : "false") +
+                     "\nxms=" + (xms_ ? "true" : "false") + "\n";
   std::string confPath = HostPath("DOSBOX.CNF");
   if (!WriteText(HostPath("RUN.BAT"), batch.str()) || !WriteText(HostPath("EXITCODE.BAT"), ExitCodeBatch()) ||
       !WriteText(confPath, conf)) {

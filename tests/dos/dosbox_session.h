@@ -31,6 +31,10 @@ class DosBoxSession {
   // DOSBox's machine, e.g. "hercules" for a monochrome adapter; default:
   // "svga_s3" (colour).
   void SetMachine(const std::string& machine);
+  // DOSBox's expanded memory (EMS, with VCPI) and extended memory (XMS):
+  // both on by default, as in DOSBox's own defaults.
+  void SetEms(bool on);
+  void SetXms(bool on);
 
   // Runs DOSBox headless over every case; false (and `error` set) when
   // DOSBox could not run or ended before the batch did.
@@ -47,6 +51,8 @@ class DosBoxSession {
   std::vector<DosCase> cases_;
   std::string serial1_ = "disabled";
   std::string machine_ = "svga_s3";
+  bool ems_ = true;
+  bool xms_ = true;
 };
 
 // The host path of a built DOS program ("DROPSHIM.COM").

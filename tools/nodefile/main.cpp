@@ -74,6 +74,10 @@ int Show(int argc, char** argv) {
   }
   std::vector<uint8_t> bytes;
   if (!records::ReadFile(path, &bytes)) return Fail("cannot read " + path);
+  // A larger file would be described but not built back.
+  if (bytes.size() > records::kMaxFileSize)
+    return Fail(path + " has " + std::to_string(bytes.size()) +
+                " bytes; show and build take files of at most " + std::to_string(records::kMaxFileSize));
   std::cout << records::Describe(kind, bytes);
   std::cout.flush();
   return std::cout ? 0 : 1;

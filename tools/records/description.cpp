@@ -19,10 +19,6 @@ constexpr size_t kRawBytesPerLine = 16;
 // Two bytes that differ with at most this many equal bytes between them go
 // on one raw line, which keeps scattered bytes readable.
 constexpr size_t kRawGap = 2;
-// CONFER.CFG sections beyond this are taken for a typing error rather than
-// a request for a file of tens of megabytes.
-constexpr int64_t kMaxConference = 1000;
-constexpr int64_t kMaxFileSize = 16 * 1024 * 1024;
 
 bool IsText(FieldType type) { return type == FieldType::String || type == FieldType::Date; }
 
@@ -154,8 +150,13 @@ bool ParseSection(Builder& b, const std::string& line, std::string* reason) {
     *reason = "expected [conference <number>]";
     return false;
   }
-  if (number < 1 || number > kMaxConference) {
-    *reason = "conference numbers run from 1 to " + std::to_string(kMaxConference);
+  // Sections past the largest file are taken for a typing error rather than a
+  // request for a file of many megabytes; every section of a file up to that
+  // size is one Describe writes.
+  const int64_t highest =
+      static_cast<int64_t>((kMaxFileSize + b.table->recordSize - 1) / b.table->recordSize);
+  if (number < 1 || number > highest) {
+    *reason = "conference numbers run from 1 to " + std::to_string(highest);
     return false;
   }
   b.current = number - 1;
@@ -165,7 +166,8 @@ bool ParseSection(Builder& b, const std::string& line, std::string* reason) {
 
 bool ParseSize(Builder& b, const std::vector<std::string>& words, std::string* reason) {
   int64_t size = 0;
-  if (words.size() != 2 || !ParseInteger(words[1], &size) || size < 0 || size > kMaxFileSize) {
+  if (words.size() != 2 || !ParseInteger(words[1], &size) || size < 0 ||
+      size > static_cast<int64_t>(kMaxFileSize)) {
     *reason = "expected size <bytes>, at most " + std::to_string(kMaxFileSize);
     return false;
   }
@@ -206,7 +208,7 @@ bool ParseRaw(Builder& b, const std::vector<std::string>& words, size_t lineNumb
       return false;
     }
     recordStart = static_cast<size_t>(std::max<int64_t>(b.current, 0)) * b.table->recordSize;
-  } else if (end > static_cast<size_t>(kMaxFileSize)) {
+  } else if (end > kMaxFileSize) {
     *reason = "raw bytes past " + std::to_string(kMaxFileSize);
     return false;
   }

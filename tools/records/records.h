@@ -101,6 +101,11 @@ std::string GetText(const RecordBytes& record, const FieldTable& table, const st
 std::string QuoteText(const std::string& text);
 bool UnquoteText(const std::string& quoted, std::string* text, std::string* error);
 
+// The largest file Parse makes (a `size` line, or CONFER.CFG's sections up to
+// the one whose record begins below this), and so the largest that show
+// describes: whatever it describes, build makes again.
+constexpr size_t kMaxFileSize = 16 * 1024 * 1024;
+
 // The whole file `bytes` as a description (see the top of this header).
 std::string Describe(FileKind kind, const std::vector<uint8_t>& bytes);
 // A description back into the file's bytes. On failure *error names the line

@@ -49,7 +49,9 @@ bool AskForLine(char* line, uint16_t capacity) {
 
 void Store(const char* line, uint16_t length) {
   TextView text = TextView{line, static_cast<uint8_t>(length)};
-  switch (AddToWall(UserName(), text)) {
+  // The wall shows the name the board knows the caller by: the alias where
+  // the dropfile gives one (UserName is the real name there).
+  switch (AddToWall(UserAlias(), text)) {
     case WallResult::kDone:
       SendText("|10On the wall: |07");
       SendLiteral(text);
