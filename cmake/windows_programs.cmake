@@ -79,7 +79,14 @@ gantry_windows_library(host GANTRY_WINDOWS_HOST_FLAGS ${WINDOWS_HOST_SOURCES} ${
 function(gantry_windows_program name)
   cmake_parse_arguments(PARSE_ARGV 1 WIN "" "" "SOURCES;LIBRARIES")
   string(TOUPPER ${name} upper)
-  gantry_windows_objects(objects program_${name} GANTRY_WINDOWS_KIT_FLAGS ${WIN_SOURCES})
+  # The include folders the program's native target has (a door's own, set
+  # on it after this call) hold for its Windows objects too.
+  set(program_flags ${GANTRY_WINDOWS_KIT_FLAGS})
+  if(TARGET ${name})
+    set(folders "$<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>")
+    list(APPEND program_flags "$<$<BOOL:${folders}>:-I$<JOIN:${folders},$<SEMICOLON>-I>>")
+  endif()
+  gantry_windows_objects(objects program_${name} program_flags ${WIN_SOURCES})
   set(libraries)
   set(library_targets)
   foreach(library ${WIN_LIBRARIES} kit host)

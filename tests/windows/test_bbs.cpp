@@ -1,11 +1,11 @@
 // TESTBBS.EXE: the part of a Windows BBS that starts a door for a telnet
 // caller, for the Windows tests under Wine.
 //
-//   TESTBBS PORT NODEDIR USERNAME DOOR [ARGUMENT...]
+//   TESTBBS PORT NODEDIR USERNAME ALIAS DOOR [ARGUMENT...]
 //
 // It listens on 127.0.0.1:PORT, takes one caller, makes the caller's socket
 // inheritable, writes NODEDIR\DOOR32.SYS (comm type 2, that socket's handle,
-// USERNAME as the user's name), starts DOOR -F<that file> [ARGUMENT...] in
+// USERNAME as the user's name, ALIAS as the alias), starts DOOR -F<that file> [ARGUMENT...] in
 // NODEDIR with the handles inherited, and waits for it. Then it has its
 // caller back: it sends "Back at the BBS: the door ended with N." on its own
 // socket and hangs up. Its exit code is the door's (250 when the BBS itself
@@ -42,8 +42,8 @@ std::string Quoted(const std::string& argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
-    std::fprintf(stderr, "usage: TESTBBS PORT NODEDIR USERNAME DOOR [ARGUMENT...]\n");
+  if (argc < 6) {
+    std::fprintf(stderr, "usage: TESTBBS PORT NODEDIR USERNAME ALIAS DOOR [ARGUMENT...]\n");
     return kBbsFailed;
   }
   WSADATA winsock{};
@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
   std::string dropfile = nodeDir + "\\DOOR32.SYS";
   FILE* file = std::fopen(dropfile.c_str(), "wb");
   if (file == nullptr) return Fail("cannot write DOOR32.SYS");
-  std::fprintf(file, "2\r\n%llu\r\n38400\r\nGANTRY test BBS\r\n12\r\n%s\r\nAmazing\r\n50\r\n30\r\n1\r\n4\r\n",
-               static_cast<unsigned long long>(caller), argv[3]);
+  std::fprintf(file, "2\r\n%llu\r\n38400\r\nGANTRY test BBS\r\n12\r\n%s\r\n%s\r\n50\r\n30\r\n1\r\n4\r\n",
+               static_cast<unsigned long long>(caller), argv[3], argv[4]);
   std::fclose(file);
 
-  std::string command = Quoted(argv[4]) + " " + Quoted("-F" + dropfile);
-  for (int i = 5; i < argc; ++i) command += " " + Quoted(argv[i]);
+  std::string command = Quoted(argv[5]) + " " + Quoted("-F" + dropfile);
+  for (int i = 6; i < argc; ++i) command += " " + Quoted(argv[i]);
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION door{};

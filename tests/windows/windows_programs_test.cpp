@@ -106,13 +106,14 @@ class Caller {
 };
 
 constexpr char kUser[] = "Grace Hopper";
+constexpr char kAlias[] = "Amazing";
 
 class WindowsDoorTest : public ::testing::Test {
  protected:
   // TESTBBS on a free port, for `door` with `arguments`, from the node folder.
   StartedProgram StartBbs(const std::string& door, const std::vector<std::string>& arguments = {}) {
     port = FreeLoopbackPort();
-    std::vector<std::string> args = {std::to_string(port), WinePath(node.dir), kUser,
+    std::vector<std::string> args = {std::to_string(port), WinePath(node.dir), kUser, kAlias,
                                      WinePath(kWindowsDir + "/" + door)};
     args.insert(args.end(), arguments.begin(), arguments.end());
     return StartUnderWine("TESTBBS.EXE", args, node.dir);
@@ -150,16 +151,15 @@ TEST_F(WindowsDoorTest, TheOneLinerTakesAHotKeyAndALineAndStoresTheLineInItsFile
   caller.Type("y");
   ASSERT_TRUE(caller.WaitFor("> ")) << caller.received;
   caller.Type("Hello from Wine\r");
-  EXPECT_TRUE(caller.WaitFor("On the wall: \x1b[0;37mHello from Wine") ||
-              caller.received.find("Hello from Wine") != std::string::npos)
-      << caller.received;
+  EXPECT_TRUE(caller.WaitFor("On the wall: ")) << caller.received;
+  EXPECT_TRUE(caller.WaitFor("Hello from Wine")) << caller.received;
   EXPECT_TRUE(caller.WaitFor("Goodbye!")) << caller.received;
   EXPECT_TRUE(caller.WaitFor(BackAtTheBbs(0))) << caller.received;
   EXPECT_EQ(WaitForProgram(bbs), 0);
   std::vector<uint8_t> wall = node.ReadFile("ONELINER.DAT");
   std::string text(wall.begin(), wall.end());
   EXPECT_NE(text.find("Hello from Wine"), std::string::npos);
-  EXPECT_NE(text.find(kUser), std::string::npos) << "the author is the dropfile's user";
+  EXPECT_NE(text.find(kAlias), std::string::npos) << "the author is the dropfile's alias";
 }
 
 // The exit codes a batch file tests, as the BBS gets them.
