@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "tests/support/temp_dir.h"
 #include "tools/records/records.h"
 
 namespace fuzz_files {
@@ -23,19 +24,15 @@ inline std::vector<std::string>& MadeDirs() {
 // A new directory gantry-fuzz-WHAT-XXXXXX under $TMPDIR (or /tmp), without a
 // closing separator; it goes, with all in it, when the process exits.
 inline std::string FuzzTempDir(const char* what) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(tmp != nullptr && tmp[0] != 0 ? tmp : "/tmp") + "/gantry-fuzz-" + what + "-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back(0);
-  FUZZ_CHECK(mkdtemp(name.data()) != nullptr, "no temporary directory");
+  std::string name = MakeTempDir(std::string("fuzz-") + what);
+  FUZZ_CHECK(!name.empty(), "no temporary directory");
   if (fuzz_files::MadeDirs().empty()) {
     std::atexit([] {
       for (const std::string& dir : fuzz_files::MadeDirs()) std::filesystem::remove_all(dir);
     });
   }
-  fuzz_files::MadeDirs().push_back(name.data());
-  return name.data();
+  fuzz_files::MadeDirs().push_back(name);
+  return name;
 }
 
 // A fixture file the run under test reads: a write that fails stops the run.

@@ -64,6 +64,8 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done);
 // Moves to `position` bytes from the start of the file.
 uint16_t DosSeek(FileHandle handle, uint32_t position);
+// Moves to the end of the file; `position` gets its size.
+uint16_t DosSeekEnd(FileHandle handle, uint32_t* position);
 uint16_t DosClose(FileHandle handle);
 // Refused with 5 for a read-only file and for one that any handle holds open.
 uint16_t DosErase(const char* name, uint16_t length);

@@ -7,6 +7,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +143,94 @@ TEST(DoorCallerTest, AHangUpEndsTheCallAtItsMoment) {
             kExitLostCaller);
   EXPECT_NEAR(caller.SecondsSinceStart(), 3.0, 0.2);
   EXPECT_EQ(caller.NodeRecordFile(), caller.NodeRecord().bytes);
+}
+
+TEST(DoorCallerTest, TheCallerIsWhoTheTestSaysWithTheTimeAndTerminalItSays) {
+  struct Case {
+    CallerSettings settings;
+    std::string name, alias;
+    bool ansi;
+  } cases[] = {
+      {CallerSettings{1, 45, "", "", true}, fixtures::defaults::kUserName, fixtures::defaults::kUserName,
+       true},
+      {CallerSettings{3, 20, "Grace Hopper", "", false}, "Grace Hopper", "Grace Hopper", false},
+      {CallerSettings{2, 12, "Grace Hopper", "Amazing Grace", true}, "Grace Hopper", "Amazing Grace", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings.node);
+    DoorCaller caller(c.settings);
+    std::string name, alias;
+    bool ansi = !c.ansi;
+    int node = 0, minutes = 0;
+    EXPECT_EQ(RunDoor(caller,
+                      [&] {
+                        name.assign(UserName().chars, UserName().length);
+                        alias.assign(UserAlias().chars, UserAlias().length);
+                        ansi = AnsiEnabled();
+                        node = NodeNumber();
+                        minutes = SessionMinutesLeft();
+                        SetColour(kYellow, kBlack);
+                      }),
+              0);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(alias, c.alias);
+    EXPECT_EQ(ansi, c.ansi);
+    EXPECT_EQ(node, c.settings.node);
+    EXPECT_EQ(minutes, c.settings.minutesLeft);
+    EXPECT_EQ(caller.Received().empty(), !c.ansi);
+  }
+}
+
+TEST(DoorCallerTest, TheScreenIsReadableAtAnyStepOfTheScript) {
+  DoorCaller caller;
+  std::vector<std::string> seen;
+  caller.WaitFor("first")
+      .Do([&] { seen.push_back(caller.Screen().Row(1)); })
+      .Type("x")
+      .WaitFor("second")
+      .Do([&] { seen.push_back(caller.Screen().Row(2)); });
+  EXPECT_EQ(RunDoor(caller,
+                    [] {
+                      SendLine("first");
+                      GetKey();
+                      SendLine("second");
+                      GetKeyWithin(1);
+                      SendLine("third");
+                    }),
+            0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(caller.Screen().Row(3), "third");
+}
+
+TEST(DoorCallerTest, EachCallerHasAFolderOfItsOwnAndASecondNodeSharesIt) {
+  auto addLine = [](const char* line) {
+    return [line] {
+      platform::RecordFile file;
+      ASSERT_TRUE(OpenSharedFile(file, View("SHARED.DAT"), 1));
+      uint32_t end = 0;
+      uint16_t done = 0;
+      platform::DosSeekEnd(file.handle, &end);
+      platform::DosWrite(file.handle, line, 4, &done);
+      platform::FileClose(file);
+    };
+  };
+  std::string start = std::filesystem::current_path().string();
+  DoorCaller first;
+  EXPECT_EQ(RunDoor(first, addLine("one ")), 0);
+  EXPECT_EQ(std::filesystem::current_path().string(), start);
+  EXPECT_FALSE(std::filesystem::exists(start + "/SHARED.DAT"));
+  {
+    DoorCaller other;
+    EXPECT_NE(other.Folder(), first.Folder());
+  }
+  CallerSettings settings;
+  settings.node = 2;
+  DoorCaller second(settings, first);
+  EXPECT_EQ(second.Folder(), first.Folder());
+  EXPECT_EQ(RunDoor(second, addLine("two ")), 0);
+  std::ifstream in(first.Folder() + "/SHARED.DAT", std::ios::binary);
+  std::string shared((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(shared, "one two ");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/dos_files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -30,9 +31,8 @@ constexpr uint8_t kReadDenyNone = kAccessRead | kShareDenyNone;
 class HostFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/gantry-files-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = MakeTempDir("files");
+    ASSERT_FALSE(root.empty());
     setenv("GANTRY_DRIVE_C", root.c_str(), 1);
     unsetenv("GANTRY_DRIVE_Q");
   }

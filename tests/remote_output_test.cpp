@@ -16,38 +16,20 @@
 #include "platform/host/host_machine.h"
 #include "platform/host/host_screen.h"
 #include "platform/host/host_serial.h"
+#include "support/fake_port.h"
 #include "support/kit_run.h"
 #include "support/machine_fixture.h"
 #include "support/session_reset.h"
 
 namespace {
 
-// A caller's line of the test's own: it takes every byte, and hangs up once
-// `hangUpAfter` bytes have reached it; `stalled` takes no byte at all.
-struct Line {
-  std::string sent;
-  size_t hangUpAfter = SIZE_MAX;
-  bool stalled = false;
-  bool replied = false;  // a received byte waits (a reply, or the modem's text after a hang-up)
-};
-Line line;
-PortRecord record;
-
-bool TakesByte(PortRecord*) { return !line.stalled; }
-void TakeByte(PortRecord*, uint8_t ch) { line.sent.push_back(static_cast<char>(ch)); }
-uint8_t Status(PortRecord*) { return line.sent.size() < line.hangUpAfter ? 0xB0 : 0x30; }
-bool ReplyWaiting(PortRecord*) { return line.replied; }
-void Flush(PortRecord*, bool, bool) {}
+// The caller's line: the fake port takes every byte and hangs up once
+// `carrierFor` bytes have reached it; `stalled` takes no byte at all; a byte
+// waiting (a reply, or the modem's text after a hang-up) stays there.
+fake_port::Line& line = fake_port::Current();
 
 void RemoteSession(bool carrierCheck) {
-  record = PortRecord{};
-  KitPort = &record;
-  InstallUnsupportedDriver();
-  ActiveDriver.TransmitReady = TakesByte;
-  ActiveDriver.PutChar = TakeByte;
-  ActiveDriver.GetModemStatus = Status;
-  ActiveDriver.CharReady = ReplyWaiting;
-  ActiveDriver.FlushBuffers = Flush;
+  fake_port::InstallDriver();
   LocalMode = false;
   AnsiOn = true;
   CarrierCheck = carrierCheck;
@@ -78,11 +60,11 @@ class RemoteOutputTest : public ::testing::Test {
     platform::host::ScreenReset();
     session_reset::ResetSessionState();
     AnsiReset();
-    line = Line{};
+    line = fake_port::Line{};
+    line.inputStays = true;
   }
   void TearDown() override {
-    KitPort = nullptr;
-    InstallUnsupportedDriver();
+    fake_port::Remove();
     platform::host::ResetMachine();
   }
   static bool ScreenShows(const std::string& text) {
@@ -121,8 +103,8 @@ class ACarrierLost : public RemoteOutputTest, public ::testing::WithParamInterfa
 
 TEST_P(ACarrierLost, AtAnyByteOfTheProbeEndsTheSessionInTheProbe) {
   probeReturned = false;
-  line.hangUpAfter = GetParam().hangUpAfter;
-  line.replied = GetParam().replied;
+  line.carrierFor = GetParam().hangUpAfter;
+  line.charsWaiting = GetParam().replied ? 1 : 0;
   EXPECT_EQ(RunKit(ProbeThenALine, {}), 99);
   EXPECT_FALSE(probeReturned);
   EXPECT_EQ(line.sent, kWholeProbe.substr(0, GetParam().bytesSent));

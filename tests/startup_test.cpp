@@ -22,6 +22,7 @@
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
 #include "platform/screen.h"
+#include "support/fake_port.h"
 #include "support/fixtures.h"
 #include "support/kit_run.h"
 #include "support/session_reset.h"
@@ -30,50 +31,16 @@ namespace {
 
 const size_t kRecordSize = 1704;
 
-// --- a fake serial driver ------------------------------------------------------
+// --- the port: the fake port's, opened by the start-up ------------------------
 
-struct FakeComm {
-  uint16_t openResult = 0;  // CommResult the open leaves
-  bool carrier = true;
-  std::vector<std::string> calls;
-  uint8_t openedPort = 0xFF;
-  uint16_t inSize = 0, outSize = 0;
-  uint16_t optionsAtModemControl = 0;
-  int closes = 0;                // CloseAllPorts closed the port this often
-  size_t recordSizeAtClose = 0;  // of PCEDOOR.DA0 when it did
-  bool laterStepRanAtClose = false;
-  PortRecord record{};
+fake_port::Line& fake = fake_port::Current();
+
+// What the exit steps had done when the port was closed.
+struct AtClose {
+  size_t recordSize = 0;  // of PCEDOOR.DA0
+  bool laterStepRan = false;
 };
-FakeComm fake;
-
-void FakeClosePort(PortHandle& handle);
-
-void FakeOpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
-  fake.calls.push_back("open");
-  fake.openedPort = portNumber;
-  fake.inSize = inSize;
-  fake.outSize = outSize;
-  SetCommResult(fake.openResult);
-  if (fake.openResult != 0) return;
-  fake.record = PortRecord{};
-  fake.record.Options = kDefaultPortOptions;
-  fake.record.ErrorHandler = NoErrorHandler;
-  // Registered like a real port, so the communications layer's exit step
-  // closes it.
-  fake.record.CloseProc = FakeClosePort;
-  TakePortSlot(&fake.record, kFirstUartSlot);
-  handle = &fake.record;
-}
-
-uint8_t FakeModemStatus(PortRecord*) {
-  fake.calls.push_back("status");
-  return fake.carrier ? 0xB0 : 0x30;
-}
-
-void FakeModemControl(PortRecord* port, bool dtr, bool rts) {
-  fake.calls.push_back(std::string("lines ") + (dtr ? "DTR" : "-") + (rts ? " RTS" : " -"));
-  fake.optionsAtModemControl = port->Options;
-}
+AtClose atClose;
 
 // --- the program under test ------------------------------------------------------
 
@@ -98,12 +65,9 @@ void LaterExitStep() {
   later.attr = platform::TextAttr();
 }
 
-void FakeClosePort(PortHandle& handle) {
-  ++fake.closes;
-  fake.recordSizeAtClose = std::filesystem::exists(recordPath) ? std::filesystem::file_size(recordPath) : 0;
-  fake.laterStepRanAtClose = later.ran;
-  ReleasePortSlot(handle);
-  handle = nullptr;
+void NoteClose() {
+  atClose.recordSize = std::filesystem::exists(recordPath) ? std::filesystem::file_size(recordPath) : 0;
+  atClose.laterStepRan = later.ran;
 }
 
 void Program() {
@@ -112,11 +76,7 @@ void Program() {
   // another module's exit step would be.
   stepAfterLater = platform::GetExitStep();
   platform::SetExitStep(LaterExitStep);
-  if (patchDriver) {
-    ActiveDriver.OpenPort = FakeOpenPort;
-    ActiveDriver.GetModemStatus = FakeModemStatus;
-    ActiveDriver.SetModemControl = FakeModemControl;
-  }
+  if (patchDriver) fake_port::TakeOverOpening();
   if (beforeStartup != nullptr) beforeStartup();
   KitStartup();
   if (afterStartup != nullptr) afterStartup();
@@ -143,7 +103,9 @@ class StartupTest : public ::testing::Test {
   void Fresh() {
     session_reset::ResetSessionState();
     platform::host::ScreenReset();
-    fake = FakeComm{};
+    fake = fake_port::Line{};
+    fake.onClose = NoteClose;
+    atClose = AtClose{};
     KitPort = nullptr;  // as at program start
     later = LaterStep{};
     beforeStartup = nullptr;
@@ -178,15 +140,15 @@ TEST_F(StartupTest, RemoteSessionOpensThePortAndKeepsTheLineUpAfterTheEnd) {
   EXPECT_EQ(fake.openedPort, 0);
   EXPECT_EQ(fake.inSize, 5000);
   EXPECT_EQ(fake.outSize, 5000);
-  EXPECT_EQ(KitPort, &fake.record);
+  EXPECT_EQ(KitPort, fake_port::Record());
   // Restore the saved UART state at close (bit 10h), and do not drop the
   // lines (bit 20h off): the default options 0077h become 0057h.
   EXPECT_EQ(fake.optionsAtModemControl, 0x0057);
   // The node files go back while the port is open; the port is closed last,
   // after the exit procedure and the steps it handed the chain on to.
   EXPECT_EQ(fake.closes, 1);
-  EXPECT_EQ(fake.recordSizeAtClose, kRecordSize);
-  EXPECT_TRUE(fake.laterStepRanAtClose);
+  EXPECT_EQ(atClose.recordSize, kRecordSize);
+  EXPECT_TRUE(atClose.laterStepRan);
 }
 
 TEST_F(StartupTest, ConfiguredPortNumberIsUsedOnlyWhenItIs0To7) {

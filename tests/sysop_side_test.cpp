@@ -85,26 +85,35 @@ TEST_F(SysopSideTest, StatusLineShowsTheCallerOnTheLocalScreensLastRow) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
+    bool keysOff;  // the door calls SetSysopKeys(false)
     std::vector<const char*> shown;
     const char* notShown;
   };
   const Case cases[] = {
-      {"a caller on line", {"-N1"}, {kName, "Node 1", "30 min left", "14400", "ANSI", "F1 keys"}, "Local"},
-      // No sysop keys without a caller, so no hint of them.
+      {"a caller on line",
+       {"-N1"},
+       false,
+       {kName, "Node 1", "30 min left", "14400", "ANSI", "F1 keys"},
+       "Local"},
+      // No sysop keys without a caller, or with them off: no hint of them.
       {"a local session without ANSI",
        {"-N1", "-L", "-A"},
+       false,
        {kName, "Node 1", "30 min left", "Local", "No ANSI"},
        "F1"},
+      {"the sysop keys off", {"-N1"}, true, {kName, "Node 1", "30 min left", "14400", "ANSI"}, "F1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NewCaller(30);
     std::string status;
+    bool keysOff = c.keysOff;
+    // A local "q" types for the caller: it is no sysop key.
     caller->WaitForLocal("ready");
     KeepLocalRow(kStatusRow, status).SysopTypes("q");
     EXPECT_EQ(Run(
-                  [] {
-                    SetSysopKeys(false);  // the local "q" is the caller's then too
+                  [keysOff] {
+                    if (keysOff) SetSysopKeys(false);
                     ReadyThenWaitForQ();
                   },
                   c.args),

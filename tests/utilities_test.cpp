@@ -15,6 +15,7 @@
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
 #include "platform/runtime.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -113,9 +114,8 @@ TEST(Pause, WaitsThroughTheCalibratedDelay) {
 class FileExistsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/console_exists_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    dir_ = MakeTempDir("exists");
+    ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
     for (const std::string& path : created_) std::remove(path.c_str());

@@ -69,6 +69,26 @@ enum : uint16_t {
   kExitLostCaller = 99,
 };
 
+// The door's own arguments: every word of the command line that is no
+// switch (does not start with "-" or "/"), and every word after "--", in
+// order ("booth -N1 BOOTH.CFG -- -x" gives "BOOTH.CFG" and "-x"). Index 0 is
+// the first; past the last, DoorArgument gives "". 256 characters in all are
+// kept, each argument's end counted (a DOS command line holds 127).
+uint8_t DoorArgumentCount();
+const char* DoorArgument(uint8_t index);
+
+// The door's log: WriteLog appends one line, "2026-03-01 12:00:05 Node 1: "
+// and `text` (control characters as "?"), to NAME.LOG in the door's working
+// folder (NAME the program's name, BOOTH.LOG for BOOTH.COM); SetLogFile
+// names another file ("" back to NAME.LOG). The kit writes an entry at the start ("Start: " and
+// the caller's name) and at the end ("End: exit code 99, lost caller"; also
+// returned, time up, inactivity, error). The nodes share the file as
+// OpenSharedFile shares one: each entry goes in whole, never torn or mixed
+// with another node's. A log that cannot be written is skipped; it never
+// ends the door.
+void WriteLog(const char* text);
+void SetLogFile(const char* path);
+
 // ---------------------------------------------------------------------------
 // Output: SendLine, SendText, SendNewLine, SetColour, ClearScreen and the
 // CodeMode setting are in gantry/output.h, which this header includes.

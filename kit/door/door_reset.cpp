@@ -2,6 +2,7 @@
 // line and the sysop keys; each resets its own.
 #include "kit/door/door_reset.h"
 
+#include "kit/door/door_log.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
 #include "kit/door/status_line.h"
@@ -9,6 +10,7 @@
 
 void ResetDoor() {
   ResetKeyInput();
+  ResetDoorLog();
   ResetSessionClock();
   ResetStatusLine();
   ResetSysopKeys();

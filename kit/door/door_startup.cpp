@@ -1,9 +1,11 @@
 // A door's program: the kit's start-up, the door's main logic, and the end
 // through the exit steps.
 #include "gantry/door.h"
+#include "kit/door/door_log.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
 #include "kit/door/status_line.h"
+#include "kit/session/command_line.h"
 #include "kit/session/dropfile_session.h"
 #include "kit/session/line_argument.h"
 #include "kit/session/startup.h"
@@ -11,6 +13,8 @@
 
 void DoorStartup() {
   KitInit();
+  // Words that are no switch, and all after "--", are the door's own.
+  ProgramArgumentsTaken = true;
   // -F<path>: the session comes from the BBS's DOOR32.SYS or DOOR.SYS in
   // place of the node files.
   TakeDropfileArgument();
@@ -22,6 +26,7 @@ void DoorStartup() {
   StartSessionClock();
   ResetKeyInput();
   StartStatusLine();
+  StartDoorLog();
 }
 
 void ProgramMain() {

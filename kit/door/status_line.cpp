@@ -8,6 +8,7 @@
 #include "kit/base/session_state.h"
 #include "kit/base/utilities.h"
 #include "kit/console/local_console.h"
+#include "kit/door/sysop_keys.h"
 #include "platform/screen.h"
 
 namespace {
@@ -63,7 +64,7 @@ Text SessionPage() {
     row.Append(IntToText(NodeRecord.BaudRate(), 0));
   PadTo(row, kAnsiColumn);
   row.Append(AnsiOn ? "ANSI" : "No ANSI");
-  if (!LocalMode) {
+  if (SysopKeysActive()) {
     PadTo(row, kHintColumn);
     row.Append("F1 keys");
   }

@@ -124,7 +124,12 @@ void ResetSysopKeys() {
   Sysop.ChatEndHook = nullptr;
 }
 
-void SetSysopKeys(bool on) { Sysop.On = on; }
+bool SysopKeysActive() { return Sysop.On && !LocalMode; }
+
+void SetSysopKeys(bool on) {
+  Sysop.On = on;
+  DrawStatusLine();  // its hint of the keys comes or goes
+}
 
 void SetChatEndHook(void (*redraw)()) { Sysop.ChatEndHook = redraw; }
 
@@ -166,7 +171,7 @@ void RunChat() {
 }
 
 bool TakeSysopKey(int key) {
-  if (!Sysop.On || LocalMode || Sysop.InChat) return false;
+  if (!SysopKeysActive() || Sysop.InChat) return false;
   switch (key) {
     case kKeyAltC:
       RunChat();

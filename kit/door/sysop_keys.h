@@ -12,6 +12,9 @@ enum : int {
 
 // Sysop keys on, no chat running, no chat-end hook: as a program starts.
 void ResetSysopKeys();
+// Whether the sysop keys act now: a caller on line, and the door has not
+// turned them off.
+bool SysopKeysActive();
 // A key from the local keyboard: true when it was a sysop key, done here
 // (it then types nothing for the caller).
 bool TakeSysopKey(int key);

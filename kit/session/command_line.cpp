@@ -14,6 +14,9 @@
 Text ArgumentBuffer = {0, {}};
 void (*SessionFilesReader)() = ReadNodeFiles;
 const char* DoorSwitchHelpLine = nullptr;
+bool ProgramArgumentsTaken = false;
+char ProgramArguments[kProgramArgumentSpace] = {};
+uint8_t ProgramArgumentCount = 0;
 const char* DoorLineSwitchHelpLine = nullptr;
 
 namespace {
@@ -90,14 +93,41 @@ void LoadArgument(int index) {
   ArgumentBuffer.length = static_cast<uint8_t>(length);
 }
 
+bool IsSwitch(TextView argument) {
+  return argument.length != 0 && (argument.chars[0] == '/' || argument.chars[0] == '-');
+}
+
+// The argument buffer as the program's next argument, when it fits whole.
+void TakeProgramArgument() {
+  uint16_t used = 0;
+  for (uint8_t taken = 0; taken < ProgramArgumentCount; ++used)
+    if (ProgramArguments[used] == 0) ++taken;
+  if (ProgramArgumentCount == 255 || used + ArgumentBuffer.length + 1 > kProgramArgumentSpace) return;
+  for (uint8_t i = 0; i < ArgumentBuffer.length; ++i) ProgramArguments[used++] = ArgumentBuffer.chars[i];
+  ProgramArguments[used++] = 0;
+  ++ProgramArgumentCount;
+}
+
 // Runs the pass's action for every argument's switch letter; letters the
 // pass does not know are ignored. Both passes check the form of every
-// argument, so a malformed one ends the program in pass 1 already.
+// argument, so a malformed one ends the program in pass 1 already. Where
+// the program takes arguments of its own, pass 1 collects them.
 template <size_t N>
-void RunPass(const SwitchAction (&actions)[N]) {
+void RunPass(const SwitchAction (&actions)[N], bool collect) {
   int count = platform::ArgCount();
+  bool afterDashes = false;
   for (int index = 1; index <= count; ++index) {
     LoadArgument(index);
+    if (ProgramArgumentsTaken) {
+      if (!afterDashes && TextEquals(ArgumentBuffer, View("--"))) {
+        afterDashes = true;
+        continue;
+      }
+      if (afterDashes || !IsSwitch(ArgumentBuffer)) {
+        if (collect) TakeProgramArgument();
+        continue;
+      }
+    }
     if (ArgumentBuffer.length < 2 || (ArgumentBuffer.chars[0] != '/' && ArgumentBuffer.chars[0] != '-'))
       CommandLineError(TextView{"", 0}, kBadArgument);
     char letter = UpperChar(ArgumentBuffer.chars[1]);
@@ -125,14 +155,17 @@ void ResetCommandLine() {
   ArgumentBuffer = {};
   SessionFilesReader = ReadNodeFiles;
   DoorSwitchHelpLine = nullptr;
+  ProgramArgumentsTaken = false;
+  for (char& ch : ProgramArguments) ch = 0;
+  ProgramArgumentCount = 0;
   DoorLineSwitchHelpLine = nullptr;
 }
 
 void ParseCommandLine() {
-  RunPass(kFirstPass);
+  RunPass(kFirstPass, true);
   TakeHomeDirectory();
   SessionFilesReader();
-  RunPass(kSecondPass);
+  RunPass(kSecondPass, false);
 }
 
 void SetNodeFromArgument() {
@@ -183,6 +216,8 @@ bool FindSwitchValue(char letter, char* value, uint16_t capacity, uint16_t* leng
   for (int index = 1; index <= platform::ArgCount(); ++index) {
     uint16_t size = 0;
     if (!platform::GetArg(index, argument, sizeof argument, &size)) continue;
+    // What follows "--" is the program's own, never a switch.
+    if (ProgramArgumentsTaken && size == 2 && argument[0] == '-' && argument[1] == '-') break;
     if (size < 2 || (argument[0] != '-' && argument[0] != '/') || UpperChar(argument[1]) != letter) continue;
     found = true;
     *length = static_cast<uint16_t>(size - 2);

@@ -17,6 +17,15 @@ extern void (*SessionFilesReader)();
 extern const char* DoorSwitchHelpLine;
 // The same for a door's line switch, listed after -N.
 extern const char* DoorLineSwitchHelpLine;
+// Whether words that are no switch, and everything after "--", are the
+// program's own (a door's arguments) instead of malformed switches; off
+// for the converters, whose command line has switches only.
+extern bool ProgramArgumentsTaken;
+// The program's own arguments in command-line order, each NUL-terminated,
+// as ParseCommandLine found them; what does not fit is left out.
+const uint16_t kProgramArgumentSpace = 256;
+extern char ProgramArguments[kProgramArgumentSpace];
+extern uint8_t ProgramArgumentCount;
 // The argument buffer empty, as at program start.
 void ResetCommandLine();
 void SetNodeFromArgument();

@@ -112,6 +112,17 @@ uint16_t DosSeek(FileHandle handle, uint32_t position) {
   return Call(r);
 }
 
+uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
+  // Function 42h from the end (AL 2), no distance: DX:AX is the size.
+  Registers r = dos::DosRegisters(0x4202);
+  r.bx = handle;
+  r.cx = 0;
+  r.dx = 0;
+  uint16_t result = Call(r);
+  if (result == 0) *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  return result;
+}
+
 uint16_t DosClose(FileHandle handle) {
   Registers r = dos::DosRegisters(0x3E00);
   r.bx = handle;

@@ -69,6 +69,15 @@ uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
   return result;
 }
 
+uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
+  if (!PutName(name, length)) return kDosPathNotFound;
+  Registers r = TransferRegisters(0x5B00);
+  r.cx = 0;  // normal attributes
+  uint16_t result = Call(r);
+  if (result == 0) *handle = r.ax;
+  return result;
+}
+
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
   Registers r;
   uint16_t result = CallWithName(static_cast<uint16_t>(0x3D00 | mode), name, length, r);
@@ -129,6 +138,17 @@ uint16_t DosSeek(FileHandle handle, uint32_t position) {
   r.cx = static_cast<uint16_t>(position >> 16);
   r.dx = static_cast<uint16_t>(position);
   return Call(r);
+}
+
+uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
+  // Function 42h from the end (AL 2), no distance: DX:AX is the size.
+  Registers r = TransferRegisters(0x4202);
+  r.bx = handle;
+  r.cx = 0;
+  r.dx = 0;
+  uint16_t result = Call(r);
+  if (result == 0) *position = static_cast<uint32_t>(r.dx) << 16 | r.ax;
+  return result;
 }
 
 uint16_t DosClose(FileHandle handle) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos/dosbox_session.h"
+#include "support/temp_dir.h"
 #include "support/zip_entries.h"
 
 namespace {
@@ -72,9 +73,8 @@ int CheckInstructions(const std::string& dir, const std::string& name, const std
 
 TEST(DosBuildCheck, RefusesInstructionsTheProcessorLacks) {
   // A folder of this run's own: runs of other builds go on at the same time.
-  std::string pattern = testing::TempDir() + "/dos_instruction_check-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr) << pattern;
-  const std::string dir = pattern;
+  const std::string dir = MakeTempDir("instruction-check");
+  ASSERT_FALSE(dir.empty());
   struct Case {
     const char* name;
     const char* code;

@@ -110,12 +110,25 @@ struct DoorCaller::Step {
   }
 };
 
-DoorCaller::DoorCaller(int minutesLeft) {
+DoorCaller::DoorCaller(int minutesLeft) : DoorCaller(CallerSettings{1, minutesLeft, "", "", true}) {}
+
+DoorCaller::DoorCaller(const CallerSettings& settings)
+    : bbs_(std::make_shared<fixtures::TempBbs>()), folder_(std::make_shared<fixtures::TempBbs>()) {
+  SetUp(settings);
+}
+
+DoorCaller::DoorCaller(const CallerSettings& settings, DoorCaller& first)
+    : bbs_(first.bbs_), folder_(first.folder_) {
+  SetUp(settings);
+}
+
+void DoorCaller::SetUp(const CallerSettings& settings) {
   using platform::host::ModemLine;
+  settings_ = settings;
   platform::host::ResetMachine();
   platform::host::SetFixedClock(1997, 1, 5, 12, 0, 0, 0);
-  std::filesystem::create_directory(bbs_.Path("BBS"));
-  setenv("GANTRY_DRIVE_C", bbs_.dir.c_str(), 1);
+  std::filesystem::create_directories(bbs_->Path("BBS"));
+  setenv("GANTRY_DRIVE_C", bbs_->dir.c_str(), 1);
   session_reset::ResetSessionState();
   platform::host::ScreenReset();
   platform::host::ClearKeys();
@@ -134,10 +147,32 @@ DoorCaller::DoorCaller(int minutesLeft) {
   // script looks at it.
   platform::host::AddClockedDevice({this, NextEventAt, AdvanceTo, NoLine});
   start_ = platform::host::MachineNanoseconds();
-  node_ = fixtures::DefaultRemoteNodeRecord(1);
-  fixtures::SetNumber(node_, records::kNodeRecordFields, "TimeLeft", minutesLeft);
-  bbs_.WriteFile("BBS/PCEDOOR.DA1", node_.bytes);
-  bbs_.WriteFile("BBS/EXPRESS.CF1", fixtures::DefaultNodeConfig().bytes);
+  const records::FieldTable& fields = records::kNodeRecordFields;
+  node_ = fixtures::DefaultRemoteNodeRecord(settings.node);
+  fixtures::SetNumber(node_, fields, "TimeLeft", settings.minutesLeft);
+  fixtures::SetNumber(node_, fields, "AnsiEnabled", settings.ansi ? 1 : 0);
+  std::string name = settings.name.empty() ? fixtures::defaults::kUserName : settings.name;
+  fixtures::SetText(node_, fields, "UserName", name);
+  std::string node = std::to_string(settings.node);
+  bbs_->WriteFile("BBS/PCEDOOR.DA" + node, node_.bytes);
+  bbs_->WriteFile("BBS/EXPRESS.CF" + node, fixtures::DefaultNodeConfig().bytes);
+  if (!settings.alias.empty()) {
+    // What a BBS writes for the call: the caller on COM1.
+    std::vector<std::string> lines(52, "0");
+    lines[0] = "COM1:";
+    lines[1] = "38400";
+    lines[3] = node;
+    lines[9] = name;
+    lines[10] = fixtures::defaults::kUserLocation;
+    lines[14] = std::to_string(fixtures::defaults::kSecurityLevel);
+    lines[17] = std::to_string(settings.minutesLeft * 60);
+    lines[18] = std::to_string(settings.minutesLeft);
+    lines[19] = settings.ansi ? "GR" : "NG";
+    lines[35] = settings.alias;
+    std::string dropfile;
+    for (const std::string& line : lines) dropfile += line + "\r\n";
+    bbs_->WriteFile("BBS/DOOR.SYS", std::vector<uint8_t>(dropfile.begin(), dropfile.end()));
+  }
 }
 
 DoorCaller::~DoorCaller() {
@@ -223,7 +258,40 @@ DoorCaller& DoorCaller::Do(std::function<void()> action) {
 
 bool DoorCaller::CallEnded() const { return peer != nullptr && peer->callEnded; }
 
+int DoorCaller::Run() {
+  std::vector<std::string> args = {"-N" + std::to_string(settings_.node)};
+  if (!settings_.alias.empty()) args.push_back("-FC:\\BBS\\DOOR.SYS");
+  return Run(args);
+}
+
+namespace {
+
+// The test process's current directory as it started, before any test
+// moved it.
+const std::filesystem::path& ProcessFolder() {
+  static const std::filesystem::path folder = std::filesystem::current_path();
+  return folder;
+}
+
+// The door's folder as the current directory for one run, unless the test
+// has made a folder of its own the current directory.
+struct DoorFolder {
+  explicit DoorFolder(const std::string& folder) : moved(std::filesystem::current_path() == ProcessFolder()) {
+    if (moved) std::filesystem::current_path(folder);
+  }
+  ~DoorFolder() {
+    if (moved) std::filesystem::current_path(ProcessFolder());
+  }
+  bool moved;
+};
+
+// Taken while the test process is still where it started.
+const std::filesystem::path& kProcessFolder = ProcessFolder();
+
+}  // namespace
+
 int DoorCaller::Run(const std::vector<std::string>& args) {
+  DoorFolder folder(folder_->dir);
   next_ = 0;
   doorEnded_ = false;
   stepSince_ = platform::host::MachineNanoseconds();
@@ -370,4 +438,6 @@ double DoorCaller::SecondsSinceStart() const {
   return static_cast<double>(platform::host::MachineNanoseconds() - start_) / kNanosecondsPerSecond;
 }
 
-std::vector<uint8_t> DoorCaller::NodeRecordFile() const { return bbs_.ReadFile("BBS/PCEDOOR.DA1"); }
+std::vector<uint8_t> DoorCaller::NodeRecordFile() const {
+  return bbs_->ReadFile("BBS/PCEDOOR.DA" + std::to_string(settings_.node));
+}

@@ -13,8 +13,10 @@
 // the caller's terminal shows and hangs up, so the door ends (99); steps the
 // door's end left undone fail the test too.
 //
-// The node's files are in a temporary board (drive C:); the door runs
-// through its own program entry (ProgramMain of the door layer), so
+// The node's files are in a temporary board (drive C:); the door runs in a
+// temporary folder of its own (its current directory for the run), where
+// its shared files and its log land, unless the test has made a folder of
+// its own the current directory. It runs through its own program entry (ProgramMain of the door layer), so
 // start-up, DoorMain and the exit steps are those of the real program.
 #pragma once
 #include <cstdint>
@@ -32,6 +34,16 @@ struct TestPeer;
 }  // namespace host
 }  // namespace platform
 
+// Who calls, set per test.
+struct CallerSettings {
+  int node = 1;  // 1 to 9
+  int minutesLeft = 45;
+  std::string name;   // the caller's name; empty: fixtures::defaults::kUserName
+  std::string alias;  // empty: none (UserAlias gives the name); else the
+                      // BBS starts the door with a DOOR.SYS that has it (-F)
+  bool ansi = true;   // the caller's terminal shows ANSI
+};
+
 class DoorCaller {
  public:
   // How long a WaitFor waits unless it says otherwise, in machine seconds.
@@ -40,6 +52,12 @@ class DoorCaller {
   // A fresh machine and session state, node 1 with `minutesLeft` in the
   // node record, COM1 at 38400 bit/s 8N1 with the caller on line.
   explicit DoorCaller(int minutesLeft = 45);
+  // The same for the caller `settings` describe.
+  explicit DoorCaller(const CallerSettings& settings);
+  // A caller on another node of the board `first` calls on, after `first`'s
+  // run: the same board and the same door folder (files the door shares
+  // with its other nodes), a fresh machine. Destroy it before `first`.
+  DoorCaller(const CallerSettings& settings, DoorCaller& first);
   ~DoorCaller();
   DoorCaller(const DoorCaller&) = delete;
   DoorCaller& operator=(const DoorCaller&) = delete;
@@ -80,8 +98,10 @@ class DoorCaller {
   bool CallEnded() const;
 
   // Runs the door with these arguments while the script is carried out;
-  // the exit code.
-  int Run(const std::vector<std::string>& args = {"-N1"});
+  // the exit code. Without arguments: -N and the caller's node (and -F
+  // with the DOOR.SYS when the caller has an alias).
+  int Run(const std::vector<std::string>& args);
+  int Run();
 
   // After the run (or during it, from a door's code):
   const CallerTerminal& Screen() const { return terminal_; }
@@ -95,7 +115,9 @@ class DoorCaller {
   const records::RecordBytes& NodeRecord() const { return node_; }
   std::vector<uint8_t> NodeRecordFile() const;
   // The board's folder, for files a test wants to look at.
-  fixtures::TempBbs& Board() { return bbs_; }
+  fixtures::TempBbs& Board() { return *bbs_; }
+  // The door's folder (host path), its current directory while it runs.
+  const std::string& Folder() const { return folder_->dir; }
 
   platform::host::TestPeer* peer = nullptr;
 
@@ -107,8 +129,11 @@ class DoorCaller {
   void CarryOut(uint64_t now);
   bool Perform(Step& step, uint64_t now);
   void Fail(const std::string& what);
+  void SetUp(const CallerSettings& settings);
 
-  fixtures::TempBbs bbs_;
+  std::shared_ptr<fixtures::TempBbs> bbs_;
+  std::shared_ptr<fixtures::TempBbs> folder_;
+  CallerSettings settings_;
   records::RecordBytes node_;
   CallerTerminal terminal_;
   std::string received_;

@@ -15,6 +15,7 @@ PortRecord record;
 
 bool TransmitReady(PortRecord*) {
   ++line.transmitPolls;
+  if (line.stalled) return false;
   if (line.busyPolls > 0) {
     --line.busyPolls;
     return false;
@@ -28,6 +29,7 @@ bool CharReady(PortRecord*) { return line.charsWaiting > 0; }
 
 uint8_t GetModemStatus(PortRecord*) {
   ++line.carrierQueries;
+  line.calls.push_back("status");
   bool carrier = line.carrier && line.sent.size() < line.carrierFor;
   return static_cast<uint8_t>((carrier ? 0x80 : 0x00) | (line.otherStatus & 0x7F));
 }
@@ -35,30 +37,47 @@ uint8_t GetModemStatus(PortRecord*) {
 void FlushBuffers(PortRecord*, bool input, bool) {
   if (!input) return;
   ++line.inputFlushes;
-  line.charsWaiting = 0;
+  if (!line.inputStays) line.charsWaiting = 0;
 }
 
 void ClosePort(PortHandle& handle) {
+  ++line.closes;
+  if (line.onClose) line.onClose();
   ReleasePortSlot(handle);
   handle = nullptr;
 }
 
-void OpenPort(PortHandle& handle, uint8_t, uint16_t, uint16_t) {
+void OpenPort(PortHandle& handle, uint8_t portNumber, uint16_t inSize, uint16_t outSize) {
+  line.calls.push_back("open");
+  line.openedPort = portNumber;
+  line.inSize = inSize;
+  line.outSize = outSize;
+  SetCommResult(line.openResult);
+  if (line.openResult != 0) return;
   record = PortRecord{};
   record.Options = kDefaultPortOptions;
   record.ErrorHandler = NoErrorHandler;
   record.CloseProc = ClosePort;
+  // Registered like a real port, so the communications layer's exit step
+  // closes it.
   TakePortSlot(&record, kFirstUartSlot);
   handle = &record;
-  SetCommResult(0);
 }
 
-void SetModemControl(PortRecord*, bool, bool) {}
+void SetModemControl(PortRecord* port, bool dtr, bool rts) {
+  line.calls.push_back(std::string("lines ") + (dtr ? "DTR" : "-") + (rts ? " RTS" : " -"));
+  line.optionsAtModemControl = port->Options;
+}
 
 }  // namespace
 
 Line& Install() {
   line = Line{};
+  InstallDriver();
+  return line;
+}
+
+void InstallDriver() {
   record = PortRecord{};
   record.CloseProc = nullptr;
   record.ErrorHandler = NoErrorHandler;
@@ -69,7 +88,6 @@ Line& Install() {
   ActiveDriver.GetModemStatus = GetModemStatus;
   ActiveDriver.FlushBuffers = FlushBuffers;
   KitPort = &record;
-  return line;
 }
 
 Line& InstallToOpen() {
@@ -80,7 +98,15 @@ Line& InstallToOpen() {
   return installed;
 }
 
+void TakeOverOpening() {
+  ActiveDriver.OpenPort = OpenPort;
+  ActiveDriver.GetModemStatus = GetModemStatus;
+  ActiveDriver.SetModemControl = SetModemControl;
+}
+
 Line& Current() { return line; }
+
+PortRecord* Record() { return &record; }
 
 void Remove() {
   KitPort = nullptr;

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "support/temp_dir.h"
+
 namespace fixtures {
 
 namespace defaults {
@@ -64,15 +66,8 @@ std::vector<std::string> DropfileLines(const std::vector<uint8_t>& bytes) {
 }
 
 TempBbs::TempBbs() {
-  const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/gantry-bbs-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary BBS directory from " << pattern;
-    return;
-  }
-  dir = buffer.data();
+  dir = MakeTempDir("bbs");
+  if (dir.empty()) ADD_FAILURE() << "cannot create a temporary BBS directory";
 }
 
 TempBbs::~TempBbs() {

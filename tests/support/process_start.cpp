@@ -13,6 +13,8 @@
 
 namespace {
 
+// A program that hangs is ended by this alarm, so the test fails instead of
+// waiting for ever; no passing run comes near it.
 const unsigned kHangAlarmSeconds = 60;
 
 void Place(int from, int to) {

@@ -430,6 +430,16 @@ uint16_t DosSeek(FileHandle handle, uint32_t position) {
   return kDosOk;
 }
 
+uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
+  host::ActOnEndSignal();
+  OpenFile* file = Lookup(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  off_t end = lseek(file->fd, 0, SEEK_END);
+  if (end < 0) return kDosAccessDenied;
+  *position = static_cast<uint32_t>(end);
+  return kDosOk;
+}
+
 uint16_t DosClose(FileHandle handle) {
   host::ActOnEndSignal();
   OpenFile* file = Lookup(handle);
