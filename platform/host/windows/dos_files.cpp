@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/dos_errors.h"
+#include "platform/host/dos_handles.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 #include "platform/host/windows/windows_api.h"
@@ -57,30 +58,7 @@ uint16_t DosErrorOf(DWORD error) {
   }
 }
 
-// Handles 0 to 4 are the standard devices DOS opens for every program; files
-// get the numbers after them.
-constexpr FileHandle kFirstHandle = 5;
-constexpr int kHandleCount = 32;
-
-struct OpenFile {
-  bool inUse;
-  HANDLE file;
-  bool mayRead;
-  bool mayWrite;
-};
-OpenFile handles[kHandleCount];
-
-int FreeSlot() {
-  for (int i = 0; i < kHandleCount; ++i)
-    if (!handles[i].inUse) return i;
-  return -1;
-}
-
-OpenFile* Lookup(FileHandle handle) {
-  if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
-  OpenFile* file = &handles[handle - kFirstHandle];
-  return file->inUse ? file : nullptr;
-}
+HANDLE FileOf(const host::OpenFile* file) { return reinterpret_cast<HANDLE>(file->native); }
 
 DWORD ShareModeOf(uint8_t sharing) {
   switch (sharing) {
@@ -105,7 +83,7 @@ enum class Opening { kExisting, kCreate, kCreateNew };
 uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, Opening opening,
                    FileHandle* handle) {
   bool create = opening != Opening::kExisting;
-  int slot = FreeSlot();
+  int slot = host::FreeHandleSlot();
   if (slot < 0) return kDosTooManyOpenFiles;
   bool mayRead = access == kAccessRead || access == kAccessReadWrite;
   bool mayWrite = access == kAccessWrite || access == kAccessReadWrite;
@@ -129,23 +107,13 @@ uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, Ope
     CloseHandle(file);
     return kDosAccessDenied;
   }
-  handles[slot] = OpenFile{true, file, mayRead, mayWrite};
-  *handle = static_cast<FileHandle>(kFirstHandle + slot);
+  *handle =
+      host::EnterHandle(slot, host::OpenFile{true, reinterpret_cast<intptr_t>(file), mayRead, mayWrite});
   return kDosOk;
 }
 
-unsigned long openCalls = 0;  // DosCreate, DosCreateNew and DosOpen calls, for tests of retry counts
-host::OpeningCallHook openingHook = nullptr;
-void* openingHookContext = nullptr;
-
-void StartOpeningCall() {
-  host::ActOnEndSignal();
-  ++openCalls;
-  if (openingHook != nullptr) openingHook(openingHookContext);
-}
-
 uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* handle) {
-  StartOpeningCall();
+  host::StartOpeningCall();
   std::string path;
   uint16_t error = WindowsName(name, length, &path);
   if (error != kDosOk) return error;
@@ -156,13 +124,23 @@ uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* 
 
 bool EndsInSeparator(char ch) { return IsSeparator(ch); }
 
-uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
+namespace {
+
+// The Windows name of a DOS name and the attributes of what it names.
+uint16_t Look(const char* name, uint16_t length, std::string* path, DWORD* found) {
   host::ActOnEndSignal();
-  std::string path;
-  uint16_t error = WindowsName(name, length, &path);
+  uint16_t error = WindowsName(name, length, path);
   if (error != kDosOk) return error;
-  DWORD found = GetFileAttributesA(path.c_str());
-  if (found == INVALID_FILE_ATTRIBUTES) return DosErrorOf(GetLastError());
+  *found = GetFileAttributesA(path->c_str());
+  return *found == INVALID_FILE_ATTRIBUTES ? DosErrorOf(GetLastError()) : static_cast<uint16_t>(kDosOk);
+}
+
+}  // namespace
+
+uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
+  std::string path;
+  DWORD found = 0;
+  if (uint16_t error = Look(name, length, &path, &found); error != kDosOk) return error;
   if (found & FILE_ATTRIBUTE_DIRECTORY)
     *attributes = kAttrDirectory;
   else
@@ -180,7 +158,7 @@ uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
-  StartOpeningCall();
+  host::StartOpeningCall();
   uint8_t access = mode & 0x07;
   uint8_t sharing = mode & 0x70;
   if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
@@ -193,7 +171,7 @@ uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* ha
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
   host::ActOnEndSignal();
   *done = 0;
-  OpenFile* file = Lookup(handle);
+  host::OpenFile* file = host::LookupHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (!file->mayRead) return kDosAccessDenied;
   // A failing medium shows as a short read, which the caller sees as the end
@@ -201,7 +179,7 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
   char* bytes = static_cast<char*>(buffer);
   while (*done < count) {
     DWORD n = 0;
-    if (!ReadFile(file->file, bytes + *done, count - *done, &n, nullptr) || n == 0) break;
+    if (!ReadFile(FileOf(file), bytes + *done, count - *done, &n, nullptr) || n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
   }
   return kDosOk;
@@ -210,17 +188,17 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
   host::ActOnEndSignal();
   *done = 0;
-  OpenFile* file = Lookup(handle);
+  host::OpenFile* file = host::LookupHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   if (!file->mayWrite) return kDosAccessDenied;
   // DOS function 40h with no bytes sets the file's size to the position.
-  if (count == 0) return SetEndOfFile(file->file) ? kDosOk : kDosAccessDenied;
+  if (count == 0) return SetEndOfFile(FileOf(file)) ? kDosOk : kDosAccessDenied;
   // A full disk or another failure of the medium shows as fewer bytes
   // written; the caller decides what that means.
   const char* bytes = static_cast<const char*>(buffer);
   while (*done < count) {
     DWORD n = 0;
-    if (!WriteFile(file->file, bytes + *done, count - *done, &n, nullptr) || n == 0) break;
+    if (!WriteFile(FileOf(file), bytes + *done, count - *done, &n, nullptr) || n == 0) break;
     *done = static_cast<uint16_t>(*done + n);
   }
   return kDosOk;
@@ -228,54 +206,43 @@ uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_
 
 uint16_t DosSeek(FileHandle handle, uint32_t position) {
   host::ActOnEndSignal();
-  OpenFile* file = Lookup(handle);
+  host::OpenFile* file = host::LookupHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
   LARGE_INTEGER to{};
   to.QuadPart = position;
-  if (!SetFilePointerEx(file->file, to, nullptr, FILE_BEGIN)) return kDosAccessDenied;
+  if (!SetFilePointerEx(FileOf(file), to, nullptr, FILE_BEGIN)) return kDosAccessDenied;
+  return kDosOk;
+}
+
+uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
+  host::ActOnEndSignal();
+  host::OpenFile* file = host::LookupHandle(handle);
+  if (file == nullptr) return kDosInvalidHandle;
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(FileOf(file), LARGE_INTEGER{}, &end, FILE_END)) return kDosAccessDenied;
+  *position = static_cast<uint32_t>(end.QuadPart);
   return kDosOk;
 }
 
 uint16_t DosClose(FileHandle handle) {
   host::ActOnEndSignal();
-  OpenFile* file = Lookup(handle);
+  host::OpenFile* file = host::LookupHandle(handle);
   if (file == nullptr) return kDosInvalidHandle;
-  CloseHandle(file->file);  // its sharing ends with it
-  *file = OpenFile{};
+  CloseHandle(FileOf(file));  // its sharing ends with it
+  *file = host::OpenFile{};
   return kDosOk;
 }
 
 uint16_t DosErase(const char* name, uint16_t length) {
-  host::ActOnEndSignal();
   std::string path;
-  uint16_t error = WindowsName(name, length, &path);
-  if (error != kDosOk) return error;
-  DWORD found = GetFileAttributesA(path.c_str());
-  if (found == INVALID_FILE_ATTRIBUTES) return DosErrorOf(GetLastError());
+  DWORD found = 0;
+  if (uint16_t error = Look(name, length, &path, &found); error != kDosOk) return error;
   if (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return kDosAccessDenied;
   if (!DeleteFileA(path.c_str())) return DosErrorOf(GetLastError());
   return kDosOk;
 }
 
 namespace host {
-
-unsigned long DosOpenCalls() { return openCalls; }
-
-void SetOpeningCallHook(OpeningCallHook hook, void* context) {
-  openingHook = hook;
-  openingHookContext = context;
-}
-
-void CloseAllHostFiles() {
-  for (int i = 0; i < kHandleCount; ++i)
-    if (handles[i].inUse) DosClose(static_cast<FileHandle>(kFirstHandle + i));
-}
-
-int OpenHostFileCount() {
-  int count = 0;
-  for (const OpenFile& file : handles) count += file.inUse ? 1 : 0;
-  return count;
-}
 
 int ResolveDosName(const std::string& dosName, std::string* hostPath) {
   return WindowsName(dosName.data(), static_cast<uint16_t>(dosName.size()), hostPath);

@@ -8,9 +8,6 @@
 // the few seconds Windows gives) for the run to finish.
 #include "platform/host/end_signals.h"
 
-#include "platform/common/exit_chain.h"
-#include "platform/host/devices/machine_time.h"
-#include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/windows/wake_events.h"
 #include "platform/host/windows/windows_api.h"
@@ -20,7 +17,6 @@ namespace host {
 namespace {
 
 enum EndEvent : LONG { kNoEnd = 0, kInterrupted = 1, kHungUp = 2 };
-constexpr uint16_t kInterruptedExitCode = 255;  // as Ctrl-Break ends a program on DOS
 // Windows waits 5 seconds for a close handler before it ends the process.
 constexpr DWORD kCloseWaitMs = 4500;
 
@@ -86,17 +82,10 @@ bool EndSignalPending() { return endSignals.pending != kNoEnd; }
 
 void ActOnEndSignal() {
   LONG event = endSignals.pending;
-  // Nor while a call shows the program's buffer to a resident handler: the
-  // call would never take it back.
-  if (event == kNoEnd || !MainLogicRunning() || !InterruptsEnabled() || CatchingUp() || CallBufferShown())
-    return;
+  if (event == kNoEnd || !RunMayEndHere()) return;
   endSignals.pending = kNoEnd;
   ResetEvent(endSignals.wake);
-  if (event == kHungUp) {
-    HangupHook hook = GetHangupHook();
-    if (hook != nullptr) hook();
-  }
-  Halt(kInterruptedExitCode);
+  EndRunForSignal(event == kHungUp);
 }
 
 }  // namespace host

@@ -1,0 +1,32 @@
+// The DOS handle table the file services keep on every operating system:
+// DOS handle numbers from 5 on, as DOS gives them (0 to 4 are its standard
+// devices), each bound to the operating system's own handle, and the
+// bookkeeping of the opening calls (their count, the tests' hook).
+#pragma once
+#include <cstdint>
+
+#include "platform/dos_files.h"
+
+namespace platform {
+namespace host {
+
+struct OpenFile {
+  bool inUse;
+  intptr_t native;  // the operating system's handle: a descriptor, a HANDLE
+  bool mayRead;
+  bool mayWrite;
+};
+
+// The entry a new handle may take, or -1 when every one is in use.
+int FreeHandleSlot();
+// Enters `file` in `slot` (from FreeHandleSlot) and gives its DOS handle.
+FileHandle EnterHandle(int slot, const OpenFile& file);
+// The entry of an open handle, or null.
+OpenFile* LookupHandle(FileHandle handle);
+
+// Where every DosCreate, DosCreateNew and DosOpen starts: a signal may end
+// the run there, and a test may act as another program.
+void StartOpeningCall();
+
+}  // namespace host
+}  // namespace platform
