@@ -1,5 +1,6 @@
 #include "platform/host/dos_handles.h"
 
+#include "platform/dos_errors.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 
@@ -33,6 +34,21 @@ OpenFile* LookupHandle(FileHandle handle) {
   if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
   OpenFile* file = &handles[handle - kFirstHandle];
   return file->inUse ? file : nullptr;
+}
+
+uint16_t UseHandle(FileHandle handle, HandleUse use, OpenFile** file) {
+  ActOnEndSignal();
+  *file = LookupHandle(handle);
+  if (*file == nullptr) return kDosInvalidHandle;
+  if ((use == HandleUse::kRead && !(*file)->mayRead) || (use == HandleUse::kWrite && !(*file)->mayWrite))
+    return kDosAccessDenied;
+  return kDosOk;
+}
+
+bool SplitOpenMode(uint8_t mode, uint8_t* access, uint8_t* sharing) {
+  *access = mode & 0x07;
+  *sharing = mode & 0x70;
+  return *access <= kAccessReadWrite && *sharing <= kShareDenyNone && (mode & 0x08) == 0;
 }
 
 void StartOpeningCall() {

@@ -332,9 +332,8 @@ uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
   host::StartOpeningCall();
-  uint8_t access = mode & 0x07;
-  uint8_t sharing = mode & 0x70;
-  if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
+  uint8_t access = 0, sharing = 0;
+  if (!host::SplitOpenMode(mode, &access, &sharing)) return kDosInvalidAccess;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;
@@ -342,11 +341,9 @@ uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* ha
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
-  host::ActOnEndSignal();
   *done = 0;
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (!file->mayRead) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kRead, &file); error != kDosOk) return error;
   // A failing medium shows as a short read, which the caller sees as the end
   // of the data.
   char* bytes = static_cast<char*>(buffer);
@@ -360,11 +357,9 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
 }
 
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
-  host::ActOnEndSignal();
   *done = 0;
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (!file->mayWrite) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kWrite, &file); error != kDosOk) return error;
   if (count == 0) {
     // DOS function 40h with no bytes sets the file's size to the position.
     off_t position = lseek(static_cast<int>(file->native), 0, SEEK_CUR);
@@ -385,18 +380,16 @@ uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_
 }
 
 uint16_t DosSeek(FileHandle handle, uint32_t position) {
-  host::ActOnEndSignal();
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
   if (lseek(static_cast<int>(file->native), static_cast<off_t>(position), SEEK_SET) < 0)
     return kDosAccessDenied;
   return kDosOk;
 }
 
 uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
-  host::ActOnEndSignal();
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
   off_t end = lseek(static_cast<int>(file->native), 0, SEEK_END);
   if (end < 0) return kDosAccessDenied;
   *position = static_cast<uint32_t>(end);
@@ -404,9 +397,8 @@ uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
 }
 
 uint16_t DosClose(FileHandle handle) {
-  host::ActOnEndSignal();
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
   close(static_cast<int>(file->native));  // releases the handle's sharing markers with it
   *file = host::OpenFile{};
   return kDosOk;

@@ -159,9 +159,8 @@ uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
   host::StartOpeningCall();
-  uint8_t access = mode & 0x07;
-  uint8_t sharing = mode & 0x70;
-  if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
+  uint8_t access = 0, sharing = 0;
+  if (!host::SplitOpenMode(mode, &access, &sharing)) return kDosInvalidAccess;
   std::string path;
   uint16_t error = WindowsName(name, length, &path);
   if (error != kDosOk) return error;
@@ -169,11 +168,9 @@ uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* ha
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
-  host::ActOnEndSignal();
   *done = 0;
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (!file->mayRead) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kRead, &file); error != kDosOk) return error;
   // A failing medium shows as a short read, which the caller sees as the end
   // of the data.
   char* bytes = static_cast<char*>(buffer);
@@ -186,11 +183,9 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
 }
 
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
-  host::ActOnEndSignal();
   *done = 0;
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (!file->mayWrite) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kWrite, &file); error != kDosOk) return error;
   // DOS function 40h with no bytes sets the file's size to the position.
   if (count == 0) return SetEndOfFile(FileOf(file)) ? kDosOk : kDosAccessDenied;
   // A full disk or another failure of the medium shows as fewer bytes
@@ -205,9 +200,8 @@ uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_
 }
 
 uint16_t DosSeek(FileHandle handle, uint32_t position) {
-  host::ActOnEndSignal();
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
   LARGE_INTEGER to{};
   to.QuadPart = position;
   if (!SetFilePointerEx(FileOf(file), to, nullptr, FILE_BEGIN)) return kDosAccessDenied;
@@ -215,9 +209,8 @@ uint16_t DosSeek(FileHandle handle, uint32_t position) {
 }
 
 uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
-  host::ActOnEndSignal();
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
   LARGE_INTEGER end{};
   if (!SetFilePointerEx(FileOf(file), LARGE_INTEGER{}, &end, FILE_END)) return kDosAccessDenied;
   *position = static_cast<uint32_t>(end.QuadPart);
@@ -225,9 +218,8 @@ uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
 }
 
 uint16_t DosClose(FileHandle handle) {
-  host::ActOnEndSignal();
-  host::OpenFile* file = host::LookupHandle(handle);
-  if (file == nullptr) return kDosInvalidHandle;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
   CloseHandle(FileOf(file));  // its sharing ends with it
   *file = host::OpenFile{};
   return kDosOk;

@@ -207,26 +207,9 @@ SocketKind KindOfSocket(int fd) {
 }
 
 std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
-  std::string named = "handle " + std::to_string(fd);
-  switch (KindOfSocket(fd)) {
-    case SocketKind::Connected:
-      return UseInheritedDescriptor(fd, error);
-    case SocketKind::NotOpen:
-      *error = named + " is not open in this process";
-      break;
-    case SocketKind::NotASocket:
-      *error = named + " is not a socket";
-      break;
-    case SocketKind::NotAStream:
-      *error = named + " is not a stream socket";
-      break;
-    case SocketKind::Listening:
-      *error = named + " is a listening socket, with no caller on it";
-      break;
-    case SocketKind::NotConnected:
-      *error = named + " is a socket with no caller connected";
-      break;
-  }
+  SocketKind kind = KindOfSocket(fd);
+  if (kind == SocketKind::Connected) return UseInheritedDescriptor(fd, error);
+  *error = SocketRefusal(kind, "handle " + std::to_string(fd));
   return nullptr;
 }
 
