@@ -4,11 +4,15 @@
 #
 # builds the native door NAME and, with GANTRY_DOS on, the DOS door NAME.COM
 # (NAME upper-cased, in the build's dos/ folder) with the checks every DOS
-# program gets: undefined symbols and segments over 64 KiB fail the link, an
-# instruction outside the 386's integer set fails the build, and the sizes
-# are reported, and with GANTRY_WINDOWS on, the Windows door NAME.EXE (in
-# the build's windows/ folder: a 64-bit console program, linked statically,
-# see windows_programs.cmake). The door's sources define DoorMain (gantry/door.h); they are
+# program gets: undefined symbols fail the link, an instruction outside the
+# 386's integer set fails the build, and the sizes are reported. A door too
+# big for a .COM (a segment over 64 KiB, a file over the .COM limit) is made
+# the 32-bit protected-mode DOS program NAME.EXE in its place, and so is any
+# door that says PROTECTED_MODE (platform/dos32, README "Doors of any size").
+# With GANTRY_WINDOWS on, the Windows door NAME.EXE comes too, in the build's
+# windows/ folder apart from the DOS programs (a 64-bit console program,
+# linked statically, see windows_programs.cmake). The door's sources define
+# DoorMain (gantry/door.h); they are
 # compiled for this program only, so no other program links them.
 #
 # The same from a project outside this tree:
@@ -60,6 +64,11 @@ function(gantry_add_door name)
     gantry_dos32_link(${name} dos32_door dos32_${name}_main)
   elseif(GANTRY_DOS)
     set(link_options)
+    # A door that does not fit a .COM becomes the protected-mode .EXE.
+    if(ARG_DOS_OBJECTS STREQUAL "dos_door" AND NOT ARG_PROFILED)
+      gantry_dos32_objects(dos32_${name}_main ${ARG_SOURCES})
+      list(APPEND link_options EXE_OBJECTS dos32_door dos32_${name}_main)
+    endif()
     if(ARG_ALWAYS_PACKED)
       list(APPEND link_options ALWAYS_PACKED)
     endif()
@@ -68,7 +77,7 @@ function(gantry_add_door name)
       list(APPEND link_options PROFILED)
       set_target_properties(dos_${name}_main PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
-    gantry_dos_link(${name} ${link_options} ${ARG_DOS_OBJECTS} dos_${name}_main)
+    gantry_dos_link(${name} ${ARG_DOS_OBJECTS} dos_${name}_main ${link_options})
   endif()
   if(GANTRY_WINDOWS AND ARG_WINDOWS_LIBRARIES AND NOT ARG_DOS_ONLY)
     gantry_windows_program(${name} SOURCES ${ARG_SOURCES} LIBRARIES ${ARG_WINDOWS_LIBRARIES})

@@ -223,10 +223,40 @@ void DiscardKeys();
 // result is the length (capacity 0: nothing read, 0 at once). The echo is
 // literal: "|04" typed shows as "|04".
 uint16_t InputLine(char* buffer, uint16_t capacity);
+// As InputLine, but the line starts with the buffer's text (cut to
+// capacity - 1), shown with the cursor at its end. With ANSI the caller
+// edits it anywhere: Left, Right, Home, End (in every form terminals send
+// them, and the local keys), Backspace, Delete, and typing inserts at the
+// cursor. Without ANSI only Backspace at the end. The result is the length.
+uint16_t EditLine(char* buffer, uint16_t capacity);
 // Waits for one of `keys` (letters without regard to case; "\r" for Enter)
 // and returns it as written in `keys`. Shows nothing.
 char GetHotKey(TextView keys);
 inline char GetHotKey(const char* keys) { return GetHotKey(View(keys)); }
+
+// ---------------------------------------------------------------------------
+// ANSI and ASCII files
+
+// What ShowFile did.
+enum : uint8_t {
+  kFileShown = 0,    // the whole text went out
+  kFileStopped = 1,  // the caller answered N at a "More" prompt
+  kFileMissing = 2,  // no such file: nothing was sent
+};
+// Shows a text file to the caller and on the local screen. A name without
+// an extension picks NAME.ANS for a caller with ANSI, NAME.ASC for one
+// without, then the name as given. The text ends at a Ctrl-Z (a SAUCE
+// record after it is never shown); its pipe codes, @X codes and macros are
+// expanded as SendText expands them. A file that does not place the cursor
+// itself pauses after each screenful (the node's screen length, 24 when
+// none is known) with "More (Y/n/=)? ": Y or Enter go on, N stops, = shows
+// the rest without pausing. Ends the session as GetKey does.
+uint8_t ShowFile(const char* name);
+// A menu: the file (chosen as ShowFile chooses it) without pauses; a key of
+// `keys` typed while it is shown ends it at once (the rest is not sent).
+// After the file it waits for one of `keys`. The key is returned as written
+// in `keys`, as GetHotKey returns it. Ends the session as GetKey does.
+char ShowMenu(const char* name, const char* keys);
 
 // ---------------------------------------------------------------------------
 // Session time

@@ -151,6 +151,7 @@ void DoorCaller::SetUp(const CallerSettings& settings) {
   node_ = fixtures::DefaultRemoteNodeRecord(settings.node);
   fixtures::SetNumber(node_, fields, "TimeLeft", settings.minutesLeft);
   fixtures::SetNumber(node_, fields, "AnsiEnabled", settings.ansi ? 1 : 0);
+  fixtures::SetNumber(node_, fields, "ScreenLines", settings.screenLines);
   std::string name = settings.name.empty() ? fixtures::defaults::kUserName : settings.name;
   fixtures::SetText(node_, fields, "UserName", name);
   std::string node = std::to_string(settings.node);
@@ -168,6 +169,7 @@ void DoorCaller::SetUp(const CallerSettings& settings) {
     lines[17] = std::to_string(settings.minutesLeft * 60);
     lines[18] = std::to_string(settings.minutesLeft);
     lines[19] = settings.ansi ? "GR" : "NG";
+    lines[20] = std::to_string(settings.screenLines);
     lines[35] = settings.alias;
     std::string dropfile;
     for (const std::string& line : lines) dropfile += line + "\r\n";

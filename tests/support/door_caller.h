@@ -38,10 +38,11 @@ struct TestPeer;
 struct CallerSettings {
   int node = 1;  // 1 to 9
   int minutesLeft = 45;
-  std::string name;   // the caller's name; empty: fixtures::defaults::kUserName
-  std::string alias;  // empty: none (UserAlias gives the name); else the
-                      // BBS starts the door with a DOOR.SYS that has it (-F)
-  bool ansi = true;   // the caller's terminal shows ANSI
+  std::string name;      // the caller's name; empty: fixtures::defaults::kUserName
+  std::string alias;     // empty: none (UserAlias gives the name); else the
+                         // BBS starts the door with a DOOR.SYS that has it (-F)
+  bool ansi = true;      // the caller's terminal shows ANSI
+  int screenLines = 24;  // the node record's screen length (0: none known)
 };
 
 class DoorCaller {
