@@ -4,9 +4,11 @@
 #
 # builds the native door NAME and, with GANTRY_DOS on, the DOS door NAME.COM
 # (NAME upper-cased, in the build's dos/ folder) with the checks every DOS
-# program gets: undefined symbols and segments over 64 KiB fail the link, an
-# instruction outside the 386's integer set fails the build, and the sizes
-# are reported. The door's sources define DoorMain (gantry/door.h); they are
+# program gets: undefined symbols fail the link, an instruction outside the
+# 386's integer set fails the build, and the sizes are reported. A door too
+# big for a .COM (a segment over 64 KiB, a file over the .COM limit) is made
+# the 32-bit protected-mode DOS program NAME.EXE in its place, and so is any
+# door that says PROTECTED_MODE (platform/dos32, README "Doors of any size"). The door's sources define DoorMain (gantry/door.h); they are
 # compiled for this program only, so no other program links them.
 #
 # The same from a project outside this tree:
@@ -54,6 +56,11 @@ function(gantry_add_door name)
     gantry_dos32_link(${name} dos32_door dos32_${name}_main)
   elseif(GANTRY_DOS)
     set(link_options)
+    # A door that does not fit a .COM becomes the protected-mode .EXE.
+    if(ARG_DOS_OBJECTS STREQUAL "dos_door" AND NOT ARG_PROFILED)
+      gantry_dos32_objects(dos32_${name}_main ${ARG_SOURCES})
+      list(APPEND link_options EXE_OBJECTS dos32_door dos32_${name}_main)
+    endif()
     if(ARG_ALWAYS_PACKED)
       list(APPEND link_options ALWAYS_PACKED)
     endif()
@@ -62,6 +69,6 @@ function(gantry_add_door name)
       list(APPEND link_options PROFILED)
       set_target_properties(dos_${name}_main PROPERTIES EXCLUDE_FROM_ALL TRUE)
     endif()
-    gantry_dos_link(${name} ${link_options} ${ARG_DOS_OBJECTS} dos_${name}_main)
+    gantry_dos_link(${name} ${ARG_DOS_OBJECTS} dos_${name}_main ${link_options})
   endif()
 endfunction()
