@@ -143,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     in.assign(rest.begin(), rest.end());
     std::vector<uint8_t> got = Received(*line);
     std::vector<uint8_t> want = Expected(rest);
-    FUZZ_CHECK(got == want, "%zu bytes in: %zu delivered, %zu expected", rest.size(), got.size(), want.size());
+    FUZZ_CHECK(got == want, "%zu bytes in: %zu delivered, %zu expected", rest.size(), got.size(),
+               want.size());
     return 0;
   }
   std::vector<uint8_t> sent;
