@@ -114,7 +114,10 @@ struct CallerLine {
   int32_t handle;
   bool fossil;  // DORINFO.DEF's 13th line: the port through the FOSSIL driver
 };
-CallerLine DropfileLine = {kCommLocal, 0, false};
+// No line: a local session. Every reset copies this one value (padding and
+// all), so the record is the same as at program start.
+const CallerLine kLocalCallerLine = {kCommLocal, 0, false};
+CallerLine DropfileLine = kLocalCallerLine;
 
 const uint16_t kMaxPathLength = 255;
 bool DropfilePathTooLong = false;
@@ -452,7 +455,7 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
-  DropfileLine = CallerLine{kCommLocal, 0, false};
+  DropfileLine = kLocalCallerLine;
   for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
   if (dorinfo) {
     Node = static_cast<uint8_t>(Clamp(dorinfoNode, 0, 255));
@@ -525,7 +528,7 @@ void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfilePathTooLong = false;
-  DropfileLine = CallerLine{kCommLocal, 0, false};
+  DropfileLine = kLocalCallerLine;
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }
