@@ -112,12 +112,12 @@ struct Lines {
 struct CallerLine {
   int32_t commType;
   int32_t handle;
-  bool fossil;  // DORINFO.DEF's 13th line: the port through the FOSSIL driver
 };
-// No line: a local session. Every reset copies this one value (padding and
-// all), so the record is the same as at program start.
-const CallerLine kLocalCallerLine = {kCommLocal, 0, false};
+// No line: a local session, at program start and after every reset.
+const CallerLine kLocalCallerLine = {kCommLocal, 0};
 CallerLine DropfileLine = kLocalCallerLine;
+// DORINFO.DEF's 13th line: the port through the FOSSIL driver.
+bool DropfileFossil = false;
 
 const uint16_t kMaxPathLength = 255;
 bool DropfilePathTooLong = false;
@@ -405,7 +405,7 @@ bool PrepareLine(Text& reason, Text& advice) {
   }
   ReportPort = static_cast<uint8_t>(port);
   SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber.Offset, static_cast<uint16_t>(port));
-  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileLine.fossil ? kFossilDriver : kUartDriver;
+  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileFossil ? kFossilDriver : kUartDriver;
   return true;
 }
 
@@ -456,11 +456,12 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
   DropfileLine = kLocalCallerLine;
+  DropfileFossil = false;
   for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
   if (dorinfo) {
     Node = static_cast<uint8_t>(Clamp(dorinfoNode, 0, 255));
     NodeRecord.Bytes[NodeRecordLayout::NodeNumber.Offset] = Node;
-    DropfileLine.fossil =
+    DropfileFossil =
         lines.count >= kFossilLine && TextEquals(Trimmed(lines.line[kFossilLine - 1]), View("-1"));
   }
   AnsiOn = NodeRecord.AnsiEnabled();
@@ -529,6 +530,7 @@ void ResetDropfileSession() {
   DropfilePath.Clear();
   DropfilePathTooLong = false;
   DropfileLine = kLocalCallerLine;
+  DropfileFossil = false;
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }
