@@ -102,6 +102,9 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
     std::string greeting = ReadUntil(bbsReads, "Press a key");
     EXPECT_NE(greeting.find("Grace Hopper"), std::string::npos) << greeting;
 
+    // A start that failed leaves pid -1, and kill(-1) would signal every
+    // process of the user.
+    ASSERT_GT(door.pid, 0);
     ASSERT_EQ(kill(door.pid, SIGHUP), 0);
     int code = -1;
     bool ended = WaitForProgramWithin(door, 1000, &code);
