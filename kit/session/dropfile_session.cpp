@@ -116,6 +116,14 @@ struct CallerLine {
 };
 CallerLine DropfileLine = {kCommLocal, 0, false};
 
+// Member by member: a whole-struct assignment may write the padding, which
+// a fresh program has zero.
+void ClearCallerLine() {
+  DropfileLine.commType = kCommLocal;
+  DropfileLine.handle = 0;
+  DropfileLine.fossil = false;
+}
+
 const uint16_t kMaxPathLength = 255;
 bool DropfilePathTooLong = false;
 
@@ -452,7 +460,7 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
-  DropfileLine = CallerLine{kCommLocal, 0, false};
+  ClearCallerLine();
   for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
   if (dorinfo) {
     Node = static_cast<uint8_t>(Clamp(dorinfoNode, 0, 255));
@@ -525,7 +533,7 @@ void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfilePathTooLong = false;
-  DropfileLine = CallerLine{kCommLocal, 0, false};
+  ClearCallerLine();
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }
