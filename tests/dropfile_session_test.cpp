@@ -389,6 +389,8 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
   overlong = std::string(255 - overlong.size(), '/') + overlong + std::string(45, 'x');
   const Row rows[] = {
       {bbs.Path("nothere.sys"), "No dropfile: " + bbs.Path("nothere.sys")},
+      // "|" and "@" are legal in names: the path is shown as it is, never as codes.
+      {bbs.Path("|04@USERNAME@.sys"), "No dropfile: " + bbs.Path("|04@USERNAME@.sys")},
       {bbs.dir, "No dropfile: " + bbs.dir},  // a directory
       {"", "No dropfile: "},
       {bbs.Path("door32.sys"), "DOOR32.SYS is short: it has 4 of its 11 lines."},

@@ -112,17 +112,10 @@ struct Lines {
 struct CallerLine {
   int32_t commType;
   int32_t handle;
-  bool fossil;  // DORINFO.DEF's 13th line: the port through the FOSSIL driver
 };
-CallerLine DropfileLine = {kCommLocal, 0, false};
-
-// Member by member: a whole-struct assignment may write the padding, which
-// a fresh program has zero.
-void ClearCallerLine() {
-  DropfileLine.commType = kCommLocal;
-  DropfileLine.handle = 0;
-  DropfileLine.fossil = false;
-}
+CallerLine DropfileLine = {kCommLocal, 0};
+// DORINFO.DEF's 13th line: the port through the FOSSIL driver.
+bool DropfileFossil = false;
 
 const uint16_t kMaxPathLength = 255;
 bool DropfilePathTooLong = false;
@@ -410,7 +403,7 @@ bool PrepareLine(Text& reason, Text& advice) {
   }
   ReportPort = static_cast<uint8_t>(port);
   SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber.Offset, static_cast<uint16_t>(port));
-  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileLine.fossil ? kFossilDriver : kUartDriver;
+  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileFossil ? kFossilDriver : kUartDriver;
   return true;
 }
 
@@ -460,12 +453,13 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
-  ClearCallerLine();
+  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileFossil = false;
   for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
   if (dorinfo) {
     Node = static_cast<uint8_t>(Clamp(dorinfoNode, 0, 255));
     NodeRecord.Bytes[NodeRecordLayout::NodeNumber.Offset] = Node;
-    DropfileLine.fossil =
+    DropfileFossil =
         lines.count >= kFossilLine && TextEquals(Trimmed(lines.line[kFossilLine - 1]), View("-1"));
   }
   AnsiOn = NodeRecord.AnsiEnabled();
@@ -533,7 +527,8 @@ void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfilePathTooLong = false;
-  ClearCallerLine();
+  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileFossil = false;
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }

@@ -120,6 +120,7 @@ class StdioLine final : public LineBackEnd {
   void Polled(short revents, uint64_t now) override {
     (polledOutput_ ? *output_ : *input_).Polled(revents, now);
   }
+  void SendQueued() override { Writer().SendQueued(); }
   void Service(uint64_t now) override {
     HungUp();
     input_->Service(now);
