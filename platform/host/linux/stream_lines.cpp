@@ -563,25 +563,10 @@ SocketKind KindOfSocket(int fd) {
 
 std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
   std::string descriptor = "descriptor " + std::to_string(fd);
-  switch (KindOfSocket(fd)) {
-    case SocketKind::Connected:
-      return UseInheritedDescriptor(fd, error);
-    case SocketKind::NotOpen:
-      *error = ErrnoText(descriptor);
-      break;
-    case SocketKind::NotASocket:
-      *error = descriptor + " is not a socket";
-      break;
-    case SocketKind::NotAStream:
-      *error = descriptor + " is not a stream socket";
-      break;
-    case SocketKind::Listening:
-      *error = descriptor + " is a listening socket, with no caller on it";
-      break;
-    case SocketKind::NotConnected:
-      *error = descriptor + " is a socket with no caller connected";
-      break;
-  }
+  SocketKind kind = KindOfSocket(fd);
+  if (kind == SocketKind::Connected) return UseInheritedDescriptor(fd, error);
+  // What the system says of a descriptor not open is the more telling.
+  *error = kind == SocketKind::NotOpen ? ErrnoText(descriptor) : SocketRefusal(kind, descriptor);
   return nullptr;
 }
 
