@@ -1,5 +1,6 @@
 // Benchmark: 64 KiB of text through SendText to a caller on COM1 at 115200
-// bit/s, COM1 bound to a loopback TCP connection whose far end (a thread of
+// bit/s, COM1 bound to a loopback TCP connection kept at that rate
+// (LinePace::Rate) whose far end (a thread of
 // this process) takes the bytes as they come. Reports the rate reached as a
 // share of the line rate, and the processor time the program's thread used
 // while it waited for the port, as a share of one core.
@@ -133,6 +134,8 @@ int main() {
     std::fprintf(stderr, "no line: %s\n", error.c_str());
     return 1;
   }
+  // The line rate is what this measures: the TCP line kept at it.
+  platform::host::SetUartPace(uart, platform::host::LinePace::Rate);
   const char* argv[] = {"C:\\BENCH.EXE"};
   platform::host::RunProgram(SendTheText, 1, argv);
   far.join();

@@ -56,11 +56,14 @@ add_custom_command(OUTPUT ${GANTRY_DOS32_LOADER} ${GANTRY_DOS32_LOADER_ELF}
   COMMENT "DOS protected-mode loader" VERBATIM)
 add_custom_target(dos32_loader DEPENDS ${GANTRY_DOS32_LOADER})
 
-# A 32-bit DOS program NAME.EXE from object libraries: the platform and the
-# kit first, then the program's own (a door adds dos32_door and its sources).
-# The link fails on an undefined symbol; the check fails the build on an
-# instruction the 386 lacks.
-function(gantry_dos32_link name)
+# The commands that make the 32-bit DOS program NAME.EXE from object
+# libraries (ARGN): the platform and the kit first, then the program's own (a
+# door adds dos32_door and its sources). The link fails on an undefined
+# symbol; the check fails the build on an instruction the 386 lacks. With
+# AFTER_COM the way stamp of the .COM link (cmake/dos_door_link.py): the
+# .EXE is made only when the program did not fit a .COM. OUT_VAR gets the
+# file the commands make.
+function(gantry_dos32_exe_command name after_com out_var)
   string(TOUPPER ${name} upper)
   set(objects dos32_platform dos32_kit ${ARGN})
   set(object_files)
@@ -70,18 +73,40 @@ function(gantry_dos32_link name)
   set(elf ${GANTRY_DOS_OUTPUT_DIR}/${upper}.x32)
   set(image ${GANTRY_DOS_OUTPUT_DIR}/${upper}.I32)
   set(exe ${GANTRY_DOS_OUTPUT_DIR}/${upper}.EXE)
-  add_custom_command(OUTPUT ${exe}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GANTRY_DOS_OUTPUT_DIR}
-    COMMAND ${CMAKE_CXX_COMPILER} ${GANTRY_DOS32_CXX_FLAGS} -flto -flto-partition=one -nostdlib -static
-            -Wl,-m,elf_i386,--no-warn-rwx-segments,--build-id=none,--gc-sections
-            -Wl,-T,${GANTRY_DOS32_LINKER_SCRIPT},-Map=${GANTRY_DOS_OUTPUT_DIR}/${upper}.m32 -o ${elf}
-            ${object_files}
-    COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${image}
-    COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS_CHECK} --instructions ${elf} .text i386
-    COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS32_MAKE_EXE} ${GANTRY_DOS32_LOADER_ELF} ${GANTRY_DOS32_LOADER} ${image} ${exe}
-    DEPENDS ${objects} ${object_files} ${GANTRY_DOS32_LINKER_SCRIPT} ${GANTRY_DOS_CHECK} ${GANTRY_DOS32_MAKE_EXE}
-            ${GANTRY_DOS32_LOADER} ${GANTRY_DOS32_LOADER_ELF}
-    COMMENT "DOS link ${upper}.EXE" VERBATIM COMMAND_EXPAND_LISTS)
+  set(link ${CMAKE_CXX_COMPILER} ${GANTRY_DOS32_CXX_FLAGS} -flto -flto-partition=one -nostdlib -static
+      -Wl,-m,elf_i386,--no-warn-rwx-segments,--build-id=none,--gc-sections
+      -Wl,-T,${GANTRY_DOS32_LINKER_SCRIPT},-Map=${GANTRY_DOS_OUTPUT_DIR}/${upper}.m32 -o ${elf} ${object_files})
+  set(to_image ${GANTRY_OBJCOPY} -O binary ${elf} ${image})
+  set(check ${GANTRY_PYTHON} ${GANTRY_DOS_CHECK} --instructions ${elf} .text i386)
+  set(make_exe ${GANTRY_PYTHON} ${GANTRY_DOS32_MAKE_EXE} ${GANTRY_DOS32_LOADER_ELF} ${GANTRY_DOS32_LOADER} ${image}
+      ${exe})
+  set(depends ${objects} ${object_files} ${GANTRY_DOS32_LINKER_SCRIPT} ${GANTRY_DOS_CHECK} ${GANTRY_DOS32_MAKE_EXE}
+      ${GANTRY_DOS32_LOADER} ${GANTRY_DOS32_LOADER_ELF})
+  if(after_com)
+    set(way ${GANTRY_DOS_OUTPUT_DIR}/${upper}.way32)
+    add_custom_command(OUTPUT ${way}
+      BYPRODUCTS ${exe}
+      COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS_DOOR_LINK} exe ${way} ${exe} ${after_com} -- ${link} --then ${to_image}
+              --then ${check} --then ${make_exe}
+      DEPENDS ${depends} ${after_com} ${GANTRY_DOS_DOOR_LINK}
+      COMMENT "DOS link ${upper}.EXE if it must" VERBATIM COMMAND_EXPAND_LISTS)
+    set(${out_var} ${way} PARENT_SCOPE)
+  else()
+    add_custom_command(OUTPUT ${exe}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${GANTRY_DOS_OUTPUT_DIR}
+      COMMAND ${link}
+      COMMAND ${to_image}
+      COMMAND ${check}
+      COMMAND ${make_exe}
+      DEPENDS ${depends}
+      COMMENT "DOS link ${upper}.EXE" VERBATIM COMMAND_EXPAND_LISTS)
+    set(${out_var} ${exe} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The protected-mode DOS program NAME.EXE, whatever its size.
+function(gantry_dos32_link name)
+  gantry_dos32_exe_command(${name} "" exe ${ARGN})
   add_custom_target(dos_${name} ALL DEPENDS ${exe})
   add_dependencies(dos_${name} dos32_loader)
 endfunction()

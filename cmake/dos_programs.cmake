@@ -57,6 +57,7 @@ set(GANTRY_DOS_LINKER_SCRIPT ${GANTRY_ROOT}/platform/dos/com.ld CACHE INTERNAL "
 set(GANTRY_DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos CACHE INTERNAL "where the DOS programs land")
 set(GANTRY_DOS_CHECK ${GANTRY_ROOT}/cmake/check_dos_executable.py CACHE INTERNAL "")
 set(GANTRY_DOS_PACK ${GANTRY_ROOT}/cmake/pack_dos_com.py CACHE INTERNAL "")
+set(GANTRY_DOS_DOOR_LINK ${GANTRY_ROOT}/cmake/dos_door_link.py CACHE INTERNAL "")
 set(DOS_OUTPUT_DIR ${GANTRY_DOS_OUTPUT_DIR})
 set(DOS_PACK ${GANTRY_DOS_PACK})
 
@@ -89,9 +90,12 @@ add_custom_target(dos_unpack_stub DEPENDS ${DOS_STUB})
 # kit come first; the other arguments are the program's own object libraries
 # (a door adds dos_door and its sources). PROFILED links the instruction
 # profiler (object library dos_profiler, bench/dos_profile.s) in front of the
-# start-up code and leaves the program out of the default build.
+# start-up code and leaves the program out of the default build. With
+# EXE_OBJECTS (the program's 32-bit object libraries) a program that does
+# not fit a .COM is made the protected-mode NAME.EXE instead
+# (cmake/dos_door_link.py runs both ways and keeps the one that applies).
 function(gantry_dos_link name)
-  cmake_parse_arguments(PARSE_ARGV 1 DOS "ALWAYS_PACKED;PROFILED" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 DOS "ALWAYS_PACKED;PROFILED" "" "EXE_OBJECTS")
   string(TOUPPER ${name} upper)
   set(pack_options)
   if(DOS_ALWAYS_PACKED)
@@ -111,19 +115,38 @@ function(gantry_dos_link name)
   set(image ${GANTRY_DOS_OUTPUT_DIR}/${upper}.IMG)
   set(com ${GANTRY_DOS_OUTPUT_DIR}/${upper}.COM)
   set(report ${GANTRY_DOS_OUTPUT_DIR}/${upper}.sizes)
-  add_custom_command(OUTPUT ${com} ${report}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${GANTRY_DOS_OUTPUT_DIR}
-    COMMAND ${CMAKE_CXX_COMPILER} ${GANTRY_DOS_CXX_FLAGS} -flto -nostdlib -static
-            -Wl,-m,elf_i386,--no-check-sections,--no-warn-rwx-segments,--build-id=none,--gc-sections
-            -Wl,-T,${GANTRY_DOS_LINKER_SCRIPT},-Map=${GANTRY_DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
-            ${object_files}
-    COMMAND ${GANTRY_OBJCOPY} -O binary ${elf} ${image}
-    COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS_PACK} ${pack_options} ${GANTRY_DOS_STUB} ${image} ${com}
-    COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS_CHECK} ${elf} ${image} ${com} ${report}
-    DEPENDS ${objects} ${object_files}
-            ${GANTRY_DOS_LINKER_SCRIPT} ${GANTRY_DOS_CHECK} ${GANTRY_DOS_PACK} ${GANTRY_DOS_STUB}
-    COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
-  add_custom_target(dos_${name} ${in_all} DEPENDS ${com})
+  set(link ${CMAKE_CXX_COMPILER} ${GANTRY_DOS_CXX_FLAGS} -flto -nostdlib -static
+      -Wl,-m,elf_i386,--no-check-sections,--no-warn-rwx-segments,--build-id=none,--gc-sections
+      -Wl,-T,${GANTRY_DOS_LINKER_SCRIPT},-Map=${GANTRY_DOS_OUTPUT_DIR}/${upper}.map -o ${elf}
+      ${object_files})
+  set(to_image ${GANTRY_OBJCOPY} -O binary ${elf} ${image})
+  set(pack ${GANTRY_PYTHON} ${GANTRY_DOS_PACK} ${pack_options} ${GANTRY_DOS_STUB} ${image} ${com})
+  set(check ${GANTRY_PYTHON} ${GANTRY_DOS_CHECK} ${elf} ${image} ${com} ${report})
+  set(depends ${objects} ${object_files}
+      ${GANTRY_DOS_LINKER_SCRIPT} ${GANTRY_DOS_CHECK} ${GANTRY_DOS_PACK} ${GANTRY_DOS_STUB})
+  if(NOT DOS_EXE_OBJECTS)
+    add_custom_command(OUTPUT ${com} ${report}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${GANTRY_DOS_OUTPUT_DIR}
+      COMMAND ${link}
+      COMMAND ${to_image}
+      COMMAND ${pack}
+      COMMAND ${check}
+      DEPENDS ${depends}
+      COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
+    add_custom_target(dos_${name} ${in_all} DEPENDS ${com})
+  else()
+    set(way ${GANTRY_DOS_OUTPUT_DIR}/${upper}.way)
+    add_custom_command(OUTPUT ${way}
+      BYPRODUCTS ${com} ${report}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${GANTRY_DOS_OUTPUT_DIR}
+      COMMAND ${GANTRY_PYTHON} ${GANTRY_DOS_DOOR_LINK} com ${way} ${com} -- ${link} --then ${to_image} --then ${pack}
+              --then ${check}
+      DEPENDS ${depends} ${GANTRY_DOS_DOOR_LINK}
+      COMMENT "DOS link ${upper}.COM" VERBATIM COMMAND_EXPAND_LISTS)
+    gantry_dos32_exe_command(${name} ${way} exe_stamp ${DOS_EXE_OBJECTS})
+    add_custom_target(dos_${name} ${in_all} DEPENDS ${way} ${exe_stamp})
+    add_dependencies(dos_${name} dos32_loader)
+  endif()
   add_dependencies(dos_${name} dos_unpack_stub)
 endfunction()
 

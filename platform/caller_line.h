@@ -31,6 +31,19 @@ uint8_t AttachTelnetSocket(uint8_t port, int32_t handle);
 // False when it cannot be opened, or the machine names no lines.
 bool AttachNamedLine(uint8_t port, const char* setting, uint16_t length);
 
+// The character set of the caller's terminal on serial port `port` (0 is
+// COM1), as the machine's line translates it: code page 437 as it is, UTF-8
+// (the line turns it into code page 437 both ways), or not known yet (the
+// line passes bytes as they are until it is told).
+enum : uint8_t {
+  kCharsetCp437 = 0,
+  kCharsetUtf8 = 1,
+  kCharsetDetect = 2,
+};
+uint8_t CallerCharset(uint8_t port);
+// Tells the line what the terminal takes: kCharsetCp437 or kCharsetUtf8.
+void SetCallerCharset(uint8_t port, uint8_t charset);
+
 // Ends the call on serial port `port` (0 is COM1) where no modem does it
 // when DTR drops: the machine's socket or pseudo-terminal behind the port is
 // shut, so the caller is cut off. A modem's line (on DOS every line) is left

@@ -28,7 +28,7 @@ targets() {
 build_targets() {
   command -v clang++-14 >/dev/null || { echo "clang++-14 is missing: run scripts/install-deps.sh" >&2; exit 1; }
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DGANTRY_DOS=OFF -DGANTRY_STATIC_PROGRAMS=OFF -DGANTRY_FUZZ=ON >/dev/null
+    -DGANTRY_DOS=OFF -DGANTRY_WINDOWS=OFF -DGANTRY_STATIC_PROGRAMS=OFF -DGANTRY_FUZZ=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target fuzz_targets >/dev/null
 }
 

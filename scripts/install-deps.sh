@@ -15,6 +15,10 @@ command -v python3 >/dev/null || need+=(python3)
 command -v objdump >/dev/null || need+=(binutils)
 command -v zip >/dev/null || need+=(zip)
 command -v dosbox >/dev/null || need+=(dosbox)
+# The Windows programs: Debian's MinGW-w64 cross compiler (64-bit Windows),
+# and Wine (64-bit) to run them in the tests.
+command -v x86_64-w64-mingw32-g++ >/dev/null || need+=(g++-mingw-w64-x86-64)
+[ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || need+=(wine64)
 # scripts/check-format.sh: the format of the C++ files.
 command -v clang-format-14 >/dev/null || need+=(clang-format-14)
 # The telnet lines are tested with a real client: Debian's telnet in a tmux

@@ -23,7 +23,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)" --timeout 300
 # still catches a null dereference.
 sanitizers="-fsanitize=address,undefined -fno-sanitize=null,nonnull-attribute,returns-nonnull-attribute"
 sanitizers+=" -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRY_DOS=OFF -DGANTRY_STATIC_PROGRAMS=OFF \
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGANTRY_DOS=OFF -DGANTRY_WINDOWS=OFF -DGANTRY_STATIC_PROGRAMS=OFF \
   "-DCMAKE_CXX_FLAGS=$sanitizers" "-DCMAKE_EXE_LINKER_FLAGS=$sanitizers" >/dev/null
 cmake --build build-asan -j"$(nproc)"
 # Every finding fails its test. The leak check stays off: a program ends the

@@ -217,6 +217,7 @@ TEST_F(CallerLinesTest, StdioOnAPtyIsRawBeforeTheProgramsStartUp) {
     ASSERT_EQ(tcgetattr(terminal, &seen), 0);
   }
   EXPECT_EQ(seen.c_lflag & (ECHO | ICANON), 0u) << "the terminal is still cooked while COM1 waits";
+  ASSERT_GT(program.pid, 0);  // kill(-1) would signal every process of the user
   kill(program.pid, SIGTERM);
   EXPECT_EQ(WaitForProgram(program), 255);
   termios after{};

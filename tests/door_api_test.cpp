@@ -73,6 +73,20 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
        {kKeyF1, kKeyF4, kKeyF1, kKeyF5, kKeyF6, kKeyF10}},
       {"a number of no key is dropped", "\x1b[16~\x1b[99~\x1b[65547~y", {'y'}},
       {"an unknown sequence is dropped", "\x1b[1;5Ax", {'x'}},
+      {"a sequence of any length is dropped whole", "\x1b[1;2;3;4;5;6;7;8;9mz", {'z'}},
+      {"terminal reports are dropped whole",
+       "\x1b[<0;10;20Ma\x1b[1000;1000Rb\x1b[?62;6;9;15;18;21;22cc\x1b[0 qd",
+       {'a', 'b', 'c', 'd'}},
+      {"control strings to their terminator",
+       "\x1b]11;rgb:0000/0000/0000\x07"
+       "a\x1b]0;title\x1b\\b\x1bP1$r0m\x1b\\c\x1b_x\x1b\\d\x1b^y\x1b\\e",
+       {'a', 'b', 'c', 'd', 'e'}},
+      {"a CR ends an unfinished sequence and stays Enter",
+       "\x1b[\rz\x1b[12;\r\x1b]0;t\ry",
+       {13, 'z', 13, 13, 'y'}},
+      {"an ESC ends an unfinished sequence and starts its own",
+       "\x1b[12\x1b[A\x1b]0;title\x1b[B\x1b[?\x1bx",
+       {kKeyUp, kKeyDown, kKeyEscape, 'x'}},
       {"Escape then a letter", "\x1bq", {kKeyEscape, 'q'}},
       {"Enter as CR LF, CR NUL and CR",
        std::string("\r\n1\r\0"
@@ -94,6 +108,20 @@ TEST_F(DoorApiTest, KeysFromTheLineAsKeyCodes) {
         << c.name;
     EXPECT_EQ(got, c.keys) << c.name;
   }
+}
+
+// A control string that never ends is read no further than its bound: the
+// caller's later bytes are keys again.
+TEST_F(DoorApiTest, AnEndlessControlStringIsBounded) {
+  caller->Pause(1).Type("\x1b]0;" + std::string(2000, 'x') + "z");
+  std::vector<int> got;
+  EXPECT_EQ(Run([&] {
+              while (got.empty() || got.back() != 'z') got.push_back(GetKey());
+            }),
+            0);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got.front(), 'x') << "the string's later bytes are typed";
+  EXPECT_LT(got.size(), 2001u) << "the string's first bytes were dropped";
 }
 
 TEST_F(DoorApiTest, ALoneEscapeIsTheEscapeKeyAfterAShortWait) {

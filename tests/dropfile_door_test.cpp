@@ -6,7 +6,6 @@
 // dropfile stays as the BBS wrote it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,26 +15,10 @@
 #include "support/fixtures.h"
 #include "support/process_start.h"
 #include "support/program_run.h"
+#include "support/read_until.h"
 #include "tools/records/records.h"
 
 namespace {
-
-// Reads from the caller's end until `wanted` has arrived (or ten seconds
-// pass); everything read.
-std::string ReadUntil(int fd, const std::string& wanted, std::string& received) {
-  char buffer[512];
-  for (int waits = 0; received.find(wanted) == std::string::npos && waits < 200;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) {
-      ++waits;
-      continue;
-    }
-    ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
-  }
-  return received;
-}
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 

@@ -44,9 +44,11 @@ std::vector<std::string> Door32(const std::string& commType, const std::string& 
   return {commType, handle, "38400", "Example BBS 1.0", "7", name, alias, "110", "42", emulation, "3"};
 }
 
-bool Take(const std::string& text, std::string* reason = nullptr) {
+// `name`: the file's name, which may say DORINFO.DEF.
+bool Take(const std::string& text, std::string* reason = nullptr, const std::string& name = "") {
   Text why;
-  bool taken = TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why);
+  TextView path{name.data(), static_cast<uint8_t>(name.size())};
+  bool taken = TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why, path);
   if (reason) *reason = Str(why);
   return taken;
 }
@@ -188,11 +190,8 @@ TEST_F(DropfileSessionTest, DorinfoDefFillsTheSession) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     session_reset::ResetSessionState();
-    std::string text = Dropfile(row.lines);
-    Text why;
-    why.Clear();
-    TextView name{row.name, static_cast<uint8_t>(std::strlen(row.name))};
-    ASSERT_TRUE(TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why, name)) << Str(why);
+    std::string why;
+    ASSERT_TRUE(Take(Dropfile(row.lines), &why, row.name)) << why;
     EXPECT_EQ(Str(NodeRecord.UserName()), row.user);
     EXPECT_EQ(Str(NodeConfig.SysopName()), row.sysop);
     EXPECT_EQ(Str(NodeConfig.BoardName()), row.board);
@@ -243,12 +242,9 @@ TEST_F(DropfileSessionTest, ADamagedDorinfoDefIsReportedAsOne) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     session_reset::ResetSessionState();
-    std::string text = Dropfile(row.lines);
-    Text why;
-    why.Clear();
-    TextView name{row.name, static_cast<uint8_t>(std::strlen(row.name))};
-    EXPECT_FALSE(TakeDropfile(text.data(), static_cast<uint16_t>(text.size()), why, name));
-    EXPECT_EQ(Str(why), row.reason);
+    std::string why;
+    EXPECT_FALSE(Take(Dropfile(row.lines), &why, row.name));
+    EXPECT_EQ(why, row.reason);
     EXPECT_FALSE(SessionFromDropfile);
   }
 }
@@ -393,6 +389,8 @@ TEST_F(DropfileSessionTest, AMissingOrDamagedDropfileIsReportedAndTheDoorEndsWit
   overlong = std::string(255 - overlong.size(), '/') + overlong + std::string(45, 'x');
   const Row rows[] = {
       {bbs.Path("nothere.sys"), "No dropfile: " + bbs.Path("nothere.sys")},
+      // "|" and "@" are legal in names: the path is shown as it is, never as codes.
+      {bbs.Path("|04@USERNAME@.sys"), "No dropfile: " + bbs.Path("|04@USERNAME@.sys")},
       {bbs.dir, "No dropfile: " + bbs.dir},  // a directory
       {"", "No dropfile: "},
       {bbs.Path("door32.sys"), "DOOR32.SYS is short: it has 4 of its 11 lines."},

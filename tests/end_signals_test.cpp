@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -135,14 +136,22 @@ Outcome RunWithSignal(const Case& c) {
   door.WriteFile("DOOR.SYS", old);
 
   Outcome outcome;
-  pid_t program = -1;
+  // The caller's thread may reach the probe before the run has named the
+  // program's process: it waits for the name, and never signals without one
+  // (kill with -1 would signal every process of the user).
+  std::atomic<pid_t> program{-1};
+  auto signalProgram = [&] {
+    for (int i = 0; i < 5000 && program.load() <= 0; ++i) SleepMs(1);
+    pid_t pid = program.load();
+    return pid > 0 && kill(pid, c.signalNumber) == 0;
+  };
   FileHold hold;
   // At start-up: while the program retries the configuration, which another
   // program holds, after it has read the node record.
   if (c.when == When::StartUp) hold.Take(bbs.Path(fixtures::NodeConfigName(2)));
   std::function<void()> atProbe = [&] {
     if (c.when == When::Probe) {
-      outcome.signalled = kill(program, c.signalNumber) == 0;
+      outcome.signalled = signalProgram();
       return;
     }
     if (c.when != When::WriteBack) return;
@@ -150,7 +159,7 @@ Outcome RunWithSignal(const Case& c) {
     // record held and retry it, a timer tick apart, for about a second.
     hold.Take(bbs.Path(fixtures::NodeRecordName(2)));
     for (int i = 0; i < 4000 && !DoorSysComplete(door); ++i) SleepMs(1);
-    outcome.signalled = DoorSysComplete(door) && kill(program, c.signalNumber) == 0;
+    outcome.signalled = DoorSysComplete(door) && signalProgram();
     // Let go well within the retries, which the signal must not cut short.
     SleepMs(100);
     hold.Release();

@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/process_start.h"
 #include "support/program_run.h"
+#include "support/read_until.h"
 
 namespace {
 
@@ -26,23 +27,17 @@ namespace {
 const std::string kDoor32Sys =
     "2\r\n-1\r\n38400\r\nExample BBS 1.0\r\n12\r\nGrace Hopper\r\nAmazing\r\n50\r\n30\r\n1\r\n4\r\n";
 
+// Its default dropfile.
+const std::string kDorinfo1Def =
+    "Example BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nGrace\r\nHopper\r\nArlington, "
+    "VA\r\n1\r\n50\r\n30\r\n";
+
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Reads from `fd` until `wanted` has arrived (or ten seconds pass).
 std::string ReadUntil(int fd, const std::string& wanted) {
   std::string received;
-  char buffer[512];
-  for (int waits = 0; received.find(wanted) == std::string::npos && waits < 200;) {
-    pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) {
-      ++waits;
-      continue;
-    }
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    received.append(buffer, static_cast<size_t>(n));
-  }
-  return received;
+  return ::ReadUntil(fd, wanted, received);
 }
 
 // A pty as the BBS opens one for a door: its own side in `master`, the
@@ -58,14 +53,19 @@ void OpenPty(int* master, int* terminal) {
 
 class LinuxBbsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(node.WriteFile("door32.sys", Bytes(kDoor32Sys))); }
+  void SetUp() override {
+    ASSERT_TRUE(node.WriteFile("door32.sys", Bytes(kDoor32Sys)));
+    ASSERT_TRUE(node.WriteFile("DORINFO1.DEF", Bytes(kDorinfo1Def)));
+  }
   fixtures::TempBbs node;
 };
 
 // The caller hangs up while the door waits for a key (30 seconds): the BBS
 // sends SIGHUP and keeps its side open, reading nothing more. The door ends
 // as for a lost carrier (99) within a second, a terminal gets its modes
-// back, and the dropfile stays as the BBS wrote it.
+// back, and the dropfile stays as the BBS wrote it. On the pty the door
+// runs as the README's first way gives it: its default dropfile, -Pstdio,
+// an environment of nothing at all.
 TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
   for (bool onPty : {true, false}) {
     SCOPED_TRACE(onPty ? "a pty" : "pipes");
@@ -87,8 +87,14 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
       bbsWrites = toDoor[1];
       streams = ProgramStreams{toDoor[0], fromDoor[1], -1, {}};
     }
-    StartedProgram door = StartBuiltProgram("mydoor", {"-F" + node.Path("door32.sys")},
-                                            {"GANTRY_COM1=stdio", "GANTRY_SCREEN=none"}, node.dir, streams);
+    const std::string dropfile = onPty ? "DORINFO1.DEF" : "door32.sys";
+    std::vector<std::string> args = {"-F" + node.Path(dropfile)};
+    std::vector<std::string> env = {"GANTRY_COM1=stdio", "GANTRY_SCREEN=none"};
+    if (onPty) {
+      args.push_back("-Pstdio");
+      env.clear();
+    }
+    StartedProgram door = StartBuiltProgram("mydoor", args, env, node.dir, streams);
     if (!onPty) {
       close(toDoor[0]);
       close(fromDoor[1]);
@@ -96,6 +102,9 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
     std::string greeting = ReadUntil(bbsReads, "Press a key");
     EXPECT_NE(greeting.find("Grace Hopper"), std::string::npos) << greeting;
 
+    // A start that failed leaves pid -1, and kill(-1) would signal every
+    // process of the user.
+    ASSERT_GT(door.pid, 0);
     ASSERT_EQ(kill(door.pid, SIGHUP), 0);
     int code = -1;
     bool ended = WaitForProgramWithin(door, 1000, &code);
@@ -116,8 +125,49 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
       close(bbsWrites);
     }
     close(bbsReads);
-    EXPECT_EQ(node.ReadFile("door32.sys"), Bytes(kDoor32Sys));
+    EXPECT_EQ(node.ReadFile(dropfile), Bytes(onPty ? kDorinfo1Def : kDoor32Sys));
   }
+}
+
+// A BBS that stopped reading before it sent SIGHUP: the door's output
+// cannot leave (the pipe to the BBS is full). The door still ends within a
+// second, as a lost carrier: what nobody will read is dropped, not waited
+// for. The door's local screen, in a file, says when it waits for a key.
+TEST_F(LinuxBbsTest, AHangUpEndsTheDoorWhileItsOutputCannotLeave) {
+  int toDoor[2] = {-1, -1}, fromDoor[2] = {-1, -1};
+  ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
+  ASSERT_EQ(fcntl(fromDoor[1], F_SETFL, O_NONBLOCK), 0);
+  char block[4096] = {};
+  while (write(fromDoor[1], block, sizeof block) > 0) {
+  }
+  ASSERT_EQ(fcntl(fromDoor[1], F_SETFL, 0), 0);
+  const std::string screen = node.Path("screen.txt");
+  StartedProgram door = StartBuiltProgram("mydoor", {"-F" + node.Path("door32.sys")},
+                                          {"GANTRY_COM1=stdio", "GANTRY_SCREEN=" + screen}, node.dir,
+                                          ProgramStreams{toDoor[0], fromDoor[1], -1, {}});
+  close(toDoor[0]);
+  close(fromDoor[1]);
+  std::string shown;
+  // The rows above the cursor reach the file once the door waits.
+  for (int looks = 0; shown.find("Hello, Grace Hopper!") == std::string::npos && looks < 2000; ++looks) {
+    usleep(5000);
+    std::vector<uint8_t> bytes = node.ReadFile("screen.txt");
+    shown.assign(bytes.begin(), bytes.end());
+  }
+  ASSERT_NE(shown.find("Hello, Grace Hopper!"), std::string::npos) << shown;
+
+  ASSERT_EQ(kill(door.pid, SIGHUP), 0);
+  int code = -1;
+  bool ended = WaitForProgramWithin(door, 1000, &code);
+  EXPECT_TRUE(ended) << "still running a second after the hang-up";
+  if (!ended) {
+    kill(door.pid, SIGKILL);
+    WaitForProgram(door);
+  }
+  EXPECT_EQ(code, 99);
+  close(toDoor[1]);
+  close(fromDoor[0]);
 }
 
 // A port the BBS listens on for this call, on the loopback.
@@ -233,9 +283,7 @@ TEST_F(LinuxBbsTest, EachDropfileTheBbsWrites) {
   const Row rows[] = {
       {"DOOR.SYS", doorSysText},
       {"door32.sys", kDoor32Sys},
-      {"DORINFO1.DEF",
-       "Example BBS\r\nSam\r\nSysop\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\nGrace\r\nHopper\r\nArlington, "
-       "VA\r\n1\r\n50\r\n30\r\n"},
+      {"DORINFO1.DEF", kDorinfo1Def},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -127,6 +127,9 @@ TEST_F(TelnetClientTest, TheDoorTakesAKeyWithoutEnterAndA0xFFArrivesAsOneByte) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(Tmux("send-keys -t caller x"), 0);  // no Enter
   EXPECT_EQ(WaitForProgram(program), 0);
+  // The client writes what reached it on its own time, after the door's end.
+  for (int wait = 0; wait < 500 && FileText(received).find("thank you.") == std::string::npos; ++wait)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string text = FileText(received);
   EXPECT_NE(text.find(name), std::string::npos) << text;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\xFF'), 1) << text;

@@ -1,6 +1,7 @@
 // A door's program: the kit's start-up, the door's main logic, and the end
 // through the exit steps.
 #include "gantry/door.h"
+#include "kit/door/caller_charset.h"
 #include "kit/door/door_log.h"
 #include "kit/door/key_input.h"
 #include "kit/door/session_clock.h"
@@ -23,6 +24,9 @@ void DoorStartup() {
   // Command line, node files, port and carrier: it may end the program
   // (help screen, malformed argument, port failure, no carrier).
   KitStartup();
+  // A line set to detect the caller's character set finds it out now,
+  // before the door sends a character of its own.
+  DetectCallerCharset();
   StartSessionClock();
   ResetKeyInput();
   StartStatusLine();

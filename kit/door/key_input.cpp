@@ -26,11 +26,14 @@ enum : uint8_t {
 
 // How long the rest of an escape sequence may take after its ESC before the
 // ESC counts as the Escape key: four ticks, about 0.2 s, which a modem or a
-// telnet connection keeps well inside.
+// telnet connection keeps well inside. Every later byte of a sequence has
+// the same time after the one before.
 const uint32_t kSequenceGapTicks = 4;
-// A sequence longer than this is no key of ours; it is read to its end and
-// dropped.
-const uint8_t kMaxSequenceLength = 8;
+// A control string (a terminal's OSC, DCS, APC or PM answer) is read to its
+// terminator, but no further than this many bytes or ticks (about a
+// second): what follows is typed again.
+const uint16_t kMaxStringLength = 512;
+const uint32_t kMaxStringTicks = 18;
 
 // The caller's key sequences: ESC [ or ESC O, then the final letter (ESC O
 // P to S: F1 to F4), or ESC [ number ~.
@@ -103,33 +106,96 @@ int KeyOfNumber(uint16_t number) {
   return kNoKey;
 }
 
+// The bytes of a control sequence after ESC [ or ESC O: parameter bytes
+// (digits, ";", ":" and "<=>?"), then intermediate bytes (space to "/"),
+// then the final byte that ends it.
+bool IsParameterByte(int ch) { return ch >= 0x30 && ch <= 0x3F; }
+bool IsIntermediateByte(int ch) { return ch >= 0x20 && ch <= 0x2F; }
 bool IsFinalByte(int ch) { return ch >= 0x40 && ch <= 0x7E; }
 
-// After an ESC from the line: a cursor key, the Escape key itself, or
-// kNoKey for a sequence that is no key (read and dropped).
+// The introducers of a control string after ESC: OSC, DCS, APC and PM.
+bool IsStringIntroducer(int ch) { return ch == ']' || ch == 'P' || ch == '_' || ch == '^'; }
+
+const int kBell = 7;
+
+// A byte that cannot belong to a sequence (a control byte such as CR or a
+// new ESC, or one past 7Eh) ends one that has no final byte yet: the
+// sequence is dropped and the byte is typed after it, so an Enter pressed
+// within the gap stays an Enter.
+int EndUnfinished(int ch) {
+  Input.HeldByte = ch;
+  return kNoKey;
+}
+
+// After ESC [ (or ESC O, `ss3`): reads the sequence to its final byte,
+// however many parameter and intermediate bytes it has. A final letter
+// alone is a cursor or function key, a number then "~" is one of the
+// numbered keys; every other sequence (a cursor report, a mouse report, a
+// device's attributes) is no key and is dropped.
+int ReadControlSequence(bool ss3) {
+  uint16_t number = 0;
+  bool plainNumber = true;  // only digits so far
+  uint16_t parameters = 0;
+  bool intermediates = false;
+  for (;;) {
+    int ch = SequenceByte();
+    if (ch == kNoKey) return kNoKey;
+    if (IsFinalByte(ch)) {
+      if (intermediates) return kNoKey;
+      if (parameters == 0) return KeyOfLetter(static_cast<char>(ch));
+      return !ss3 && plainNumber && ch == '~' ? KeyOfNumber(number) : kNoKey;
+    }
+    if (IsParameterByte(ch) && !intermediates) {
+      if (!IsDigit(ch)) plainNumber = false;
+      // Three digits and more are no key of ours, and stay so.
+      if (plainNumber && number < 100) number = static_cast<uint16_t>(number * 10 + (ch - '0'));
+      if (parameters < 0xFFFF) ++parameters;
+      continue;
+    }
+    if (IsIntermediateByte(ch)) {
+      intermediates = true;
+      continue;
+    }
+    return EndUnfinished(ch);
+  }
+}
+
+// After the introducer of a control string: reads it to its terminator (ST,
+// that is ESC \, or for every kind a BEL) within the string's bounds, and
+// drops it. An ESC that is not ST starts a new sequence: its next byte goes
+// to `introducer` and the result is kNewSequence.
+const int kNewSequence = -2;
+int ReadControlString(int* introducer) {
+  uint32_t start = platform::TickCount();
+  for (uint16_t length = 0; length < kMaxStringLength; ++length) {
+    if (platform::TickCount() - start > kMaxStringTicks) return kNoKey;
+    int ch = SequenceByte();
+    if (ch == kNoKey || ch == kBell) return kNoKey;
+    if (ch == kEsc) {
+      int next = SequenceByte();
+      if (next == '\\') return kNoKey;
+      *introducer = next;
+      return kNewSequence;
+    }
+    if (ch == kCarriageReturn) return EndUnfinished(ch);
+  }
+  return kNoKey;
+}
+
+// After an ESC from the line: a cursor or function key, the Escape key
+// itself, or kNoKey for a sequence that is no key (read whole and dropped).
 int DecodeEscape() {
   int introducer = SequenceByte();
-  if (introducer == kNoKey) return kKeyEscape;
-  if (introducer != '[' && introducer != 'O') {
-    Input.HeldByte = introducer;
-    return kKeyEscape;
+  for (;;) {
+    if (introducer == kNoKey) return kKeyEscape;
+    if (introducer == '[' || introducer == 'O') return ReadControlSequence(introducer == 'O');
+    if (!IsStringIntroducer(introducer)) {
+      Input.HeldByte = introducer;
+      return kKeyEscape;
+    }
+    int result = ReadControlString(&introducer);
+    if (result != kNewSequence) return result;
   }
-  int first = SequenceByte();
-  if (first == kNoKey) return kNoKey;
-  if (IsFinalByte(first)) return KeyOfLetter(static_cast<char>(first));
-  // Parameters: a number then "~" is a key; anything else is read to its
-  // final byte and dropped.
-  int next = first;
-  uint16_t number = 0;
-  uint8_t length = 1;
-  for (; IsDigit(next) && length < kMaxSequenceLength; ++length) {
-    // Three digits and more are no key of ours, and stay so.
-    if (number < 100) number = static_cast<uint16_t>(number * 10 + (next - '0'));
-    next = SequenceByte();
-  }
-  if (next == '~') return KeyOfNumber(number);
-  for (; next != kNoKey && !IsFinalByte(next) && length < kMaxSequenceLength; ++length) next = SequenceByte();
-  return kNoKey;
 }
 
 // The next key from the line, or kNoKey when none is complete.

@@ -112,9 +112,10 @@ struct Lines {
 struct CallerLine {
   int32_t commType;
   int32_t handle;
-  bool fossil;  // DORINFO.DEF's 13th line: the port through the FOSSIL driver
 };
-CallerLine DropfileLine = {kCommLocal, 0, false};
+CallerLine DropfileLine = {kCommLocal, 0};
+// DORINFO.DEF's 13th line: the port through the FOSSIL driver.
+bool DropfileFossil = false;
 
 const uint16_t kMaxPathLength = 255;
 bool DropfilePathTooLong = false;
@@ -402,7 +403,7 @@ bool PrepareLine(Text& reason, Text& advice) {
   }
   ReportPort = static_cast<uint8_t>(port);
   SetImageU16(NodeConfig.Bytes, NodeConfigLayout::PortNumber.Offset, static_cast<uint16_t>(port));
-  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileLine.fossil ? kFossilDriver : kUartDriver;
+  NodeConfig.Bytes[NodeConfigLayout::CommDriver.Offset] = DropfileFossil ? kFossilDriver : kUartDriver;
   return true;
 }
 
@@ -452,12 +453,13 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
-  DropfileLine = CallerLine{kCommLocal, 0, false};
+  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileFossil = false;
   for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
   if (dorinfo) {
     Node = static_cast<uint8_t>(Clamp(dorinfoNode, 0, 255));
     NodeRecord.Bytes[NodeRecordLayout::NodeNumber.Offset] = Node;
-    DropfileLine.fossil =
+    DropfileFossil =
         lines.count >= kFossilLine && TextEquals(Trimmed(lines.line[kFossilLine - 1]), View("-1"));
   }
   AnsiOn = NodeRecord.AnsiEnabled();
@@ -525,7 +527,8 @@ void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfilePathTooLong = false;
-  DropfileLine = CallerLine{kCommLocal, 0, false};
+  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileFossil = false;
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;
 }

@@ -1,3 +1,5 @@
+// The line a door names on its command line, taken at start-up and put
+// behind the session's port when the port opens.
 #include "kit/session/line_argument.h"
 
 #include "kit/session/command_line.h"

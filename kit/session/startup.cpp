@@ -17,14 +17,23 @@
 #include "platform/runtime.h"
 #include "platform/screen.h"
 
-uint8_t DisplayColour1 = 0;
-uint8_t DisplayColour2 = 4;
-uint8_t DisplayColour3 = 15;
+namespace {
+
+// The display colours at program start: a colour screen's.
+const uint8_t kStartColour1 = 0;
+const uint8_t kStartColour2 = 4;
+const uint8_t kStartColour3 = 15;
+
+}  // namespace
+
+uint8_t DisplayColour1 = kStartColour1;
+uint8_t DisplayColour2 = kStartColour2;
+uint8_t DisplayColour3 = kStartColour3;
 
 void ResetDisplayColours() {
-  DisplayColour1 = 0;
-  DisplayColour2 = 4;
-  DisplayColour3 = 15;
+  DisplayColour1 = kStartColour1;
+  DisplayColour2 = kStartColour2;
+  DisplayColour3 = kStartColour3;
 }
 
 namespace {

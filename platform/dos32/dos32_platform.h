@@ -31,10 +31,14 @@ struct LoaderInterface {
   uint16_t loaderSegment;
   uint8_t masterBase;  // the interrupt controllers' first vectors
   uint8_t slaveBase;
+  uint16_t upEntries;      // the real-mode IRQ entries, kUpEntryStride apart
+  uint32_t irqEntries[8];  // the program's protected-mode entries they go up to
 };
+constexpr uint16_t kUpEntryStride = 8;
 static_assert(sizeof(Registers) == 20, "loader.S expects 20 bytes of registers");
 static_assert(__builtin_offsetof(LoaderInterface, registers) == 40, "loader.S layout");
 static_assert(__builtin_offsetof(LoaderInterface, masterBase) == 64, "loader.S layout");
+static_assert(__builtin_offsetof(LoaderInterface, irqEntries) == 68, "loader.S layout");
 
 constexpr uint8_t kModeVcpi = 1;
 constexpr uint8_t kModeXms = 2;
@@ -59,6 +63,12 @@ inline uint8_t* TransferBuffer() { return reinterpret_cast<uint8_t*>(Loader().tr
 
 // The heap's bounds, set once before the program's main logic runs.
 void StartHeap(uint32_t start, uint32_t end);
+
+// After the real-mode vector `vector` was set to `handler`: the
+// protected-mode gate of an IRQ vector follows it, to the program's entry
+// of a hooked IRQ's stub, or back to the loader's (which reflects the IRQ
+// to real mode).
+void FollowVector(uint8_t vector, FarPointer handler);
 
 }  // namespace dos32
 }  // namespace platform

@@ -99,6 +99,7 @@ is_386:
         movzwl  loader_segment, %eax
         shll    $4, %eax
         movl    %eax, loader_linear
+        movw    %cs, .Lraw_real_segment
         # The descriptors and the tables based on the loader.
         movl    %eax, %ebx
         movw    $SEL_LCODE32, %si
@@ -611,6 +612,55 @@ rm_critical:
         movb    $3, %al                 # fail the call
         iret
 
+# --- real mode: hardware interrupts the program serves in protected mode ----
+# The vector of a hooked IRQ points at entry n in real mode: the interrupt
+# goes up to the program's protected-mode entry n (irq_entries), which sends
+# the end-of-interrupt, and comes back. It may come in the middle of a
+# real-mode call for the program, whose state is kept on the interrupted
+# stack meanwhile.
+        .p2align 3
+rm_up_entries:
+        .irp    n, 0, 1, 2, 3, 4, 5, 6, 7
+        .p2align 3, 0x90
+        pushw   $\n
+        jmp     rm_up_common
+        .endr
+
+rm_up_common:
+        pushal
+        pushw   %ds
+        pushw   %es
+        pushw   %fs
+        pushw   %gs
+        pushw   %cs
+        popw    %ds
+        pushl   saved_esp
+        pushw   saved_ss
+        pushw   rm_target
+        pushl   pm_target
+        movw    %sp, %bp
+        movw    52(%bp), %ax            # the entry's number
+        movb    %al, up_index
+        movw    %ss, up_saved_ss
+        movw    %sp, up_saved_sp
+        movl    $pm_up, pm_target
+        jmp     enter_pm
+
+rm_up_return:
+        movw    up_saved_ss, %ss
+        movw    up_saved_sp, %sp
+        popl    pm_target
+        popw    rm_target
+        popw    saved_ss
+        popl    saved_esp
+        popw    %gs
+        popw    %fs
+        popw    %es
+        popw    %ds
+        popal
+        addw    $2, %sp
+        iret
+
 # --- real mode: the protected-mode program's requests -----------------------
 # A software interrupt with the interface record's registers.
 rm_call:
@@ -721,6 +771,10 @@ pm_landing:
         movw    %ax, %ds
         movw    %ax, %ss
         movl    $switch_stack_top, %esp
+        # Real-mode code may leave any flag bits set; with NT (nested task)
+        # set, the next IRET in protected mode would be a task switch.
+        pushl   $0x00000002
+        popfl
         movw    $SEL_FLAT_DATA, %ax
         movw    %ax, %es
         movw    %ax, %fs
@@ -767,9 +821,12 @@ raw_down:
         movl    %cr0, %eax
         andl    $0x7FFFFFFE, %eax
         movl    %eax, %cr0
-        pushw   loader_segment
-        pushw   $raw_real
-        lretw
+        # A far jump with the loader's segment written in at the start:
+        # the real-mode stack may hold a pending call's frame at its top.
+        .byte   0xEA
+        .word   raw_real
+.Lraw_real_segment:
+        .word   0
 raw_real:
         movw    %cs, %ax
         movw    %ax, %ds
@@ -820,6 +877,26 @@ pm_call_return:
         popl    %ebp
         lret
 
+# Up from real mode: the program's IRQ entry called as an interrupt would
+# enter it, on a stack of its own in the first megabyte, with flat segments.
+pm_up:
+        movzbl  up_index, %eax
+        movl    irq_entries(,%eax,4), %eax
+        movl    %eax, up_call
+        movl    loader_linear, %eax
+        addl    $up_stack_top, %eax
+        movw    $SEL_FLAT_DATA, %dx
+        movw    %dx, %ss
+        movl    %eax, %esp
+        movw    %dx, %ds
+        pushfl
+        lcall   *%cs:up_call
+        cli
+        movw    $SEL_LDATA, %ax
+        movw    %ax, %ds
+        movw    $rm_up_return, rm_target
+        jmp     enter_real
+
 # Far entry: the end of the program, AL the exit code.
 pm_exit:
         cli
@@ -835,7 +912,7 @@ pm_exit:
 vector_stubs:
         .set    vector, 0
         .rept   256
-        .p2align 3
+        .p2align 3, 0x90
         .byte   0x6A, vector            # push imm8
         jmp     vector_common
         .set    vector, vector + 1
@@ -1126,6 +1203,9 @@ pic_master_base:
         .byte   0x08                    # 64
 pic_slave_base:
         .byte   0x70                    # 65
+        .word   rm_up_entries           # 66 real-mode IRQ entries, 8 bytes apart
+irq_entries:
+        .space  32                      # 68 the program's protected-mode IRQ entries
 
         .p2align 3
 gdt:
@@ -1164,6 +1244,9 @@ vcpi_idtr:
 vcpi_entry:
         .long   0
         .word   0
+up_call:
+        .long   0
+        .word   SEL_FLAT_CODE
 program_entry:
         .long   0
         .word   SEL_FLAT_CODE
@@ -1219,6 +1302,9 @@ xms_allocated:          .byte 0
 exit_code:              .byte 0
 fault_vector:           .byte 0
 reflect_number:         .byte 0
+up_index:               .byte 0
+up_saved_ss:            .word 0
+up_saved_sp:            .word 0
         .p2align 4
 image_header:           .space 32
         .p2align 4
@@ -1232,6 +1318,8 @@ switch_stack_top:
 pm_stack_top:
                         .space 3072
 rm_stack_top:
+                        .space 2048
+up_stack_top:
         .p2align 4
 transfer:               .space TRANSFER_SIZE
 loader_end:

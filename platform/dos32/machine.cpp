@@ -74,6 +74,7 @@ void SetVector(uint8_t vector, FarPointer handler) {
   r.ds = FarSegment(handler);
   r.dx = FarOffset(handler);
   dos32::RealModeInterrupt(0x21, r);
+  dos32::FollowVector(vector, handler);
 }
 
 uint8_t ReadFarByte(uint16_t segment, uint16_t offset) {

@@ -18,6 +18,7 @@
 _start:
         cld
         movl    %ebx, dos32_loader
+        movw    %ds, dos32_data_selector
         # Global constructors.
         movl    $__init_array_start, %esi
 1:      cmpl    $__init_array_end, %esi
@@ -29,6 +30,12 @@ _start:
         call    Dos32RunProgram
         # Dos32RunProgram ends the program itself.
         hlt
+
+        .section .data
+        .globl  dos32_data_selector
+        .p2align 1
+dos32_data_selector:
+        .word   0
 
         .section .bss
         .globl  dos32_loader

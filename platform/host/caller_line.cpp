@@ -60,6 +60,35 @@ bool AttachNamedLine(uint8_t port, const char* setting, uint16_t length) {
   return false;
 }
 
+namespace {
+
+// The port's line as the kit drives it: the UART's, or the FOSSIL's.
+host::LineBackEnd* CallerLine(uint8_t port) {
+  host::LineBackEnd* line = host::ComLineOf(port + 1);
+  return line != nullptr ? line : host::FossilLineOf(port);
+}
+
+}  // namespace
+
+uint8_t CallerCharset(uint8_t port) {
+  host::LineBackEnd* line = CallerLine(port);
+  if (line == nullptr) return kCharsetCp437;
+  switch (line->Charset()) {
+    case host::LineCharset::Utf8:
+      return kCharsetUtf8;
+    case host::LineCharset::Detect:
+      return kCharsetDetect;
+    case host::LineCharset::Cp437:
+      break;
+  }
+  return kCharsetCp437;
+}
+
+void SetCallerCharset(uint8_t port, uint8_t charset) {
+  if (host::LineBackEnd* line = CallerLine(port))
+    line->SetCharset(charset == kCharsetUtf8 ? host::LineCharset::Utf8 : host::LineCharset::Cp437);
+}
+
 void EndCall(uint8_t port) {
   if (host::LineBackEnd* line = host::ComLineOf(port + 1)) line->EndCall();
   if (host::LineBackEnd* line = host::FossilLineOf(port)) line->EndCall();

@@ -9,8 +9,12 @@ namespace host {
 
 void ConsoleOut(const char* bytes, size_t count);
 void ConsoleOut(const std::string& text);
-// Writes everything buffered to file descriptor 1.
+// Writes everything buffered to standard output.
 void ConsoleFlush();
+
+// The operating system's write to standard output: how many of the bytes it
+// took, 0 or less when it takes none (a closed or broken output).
+long OsWriteStandardOutput(const char* bytes, size_t count);
 
 }  // namespace host
 }  // namespace platform

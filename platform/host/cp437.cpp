@@ -79,5 +79,11 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs() {
 
 const char* Cp437ToUtf8(uint8_t ch) { return Utf8Glyphs()[ch].data(); }
 
+uint8_t Cp437HighByteOf(uint32_t codePoint) {
+  for (int ch = 0x80; ch <= 0xFF; ++ch)
+    if (kCp437CodePoints[ch] == codePoint) return static_cast<uint8_t>(ch);
+  return 0;
+}
+
 }  // namespace host
 }  // namespace platform

@@ -19,6 +19,12 @@ namespace host {
 // the run keeps its exit code.
 void ActOnEndSignal();
 
+// What each operating system's ActOnEndSignal shares: whether a recorded
+// signal may end the run here, and the end itself (a hang-up through the
+// hang-up hook, then exit code 255).
+bool RunMayEndHere();
+[[noreturn]] void EndRunForSignal(bool hangUp);
+
 // Drops a signal recorded while the exit steps ran, at the end of a run.
 void ForgetEndSignal();
 

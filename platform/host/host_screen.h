@@ -40,6 +40,10 @@ bool WriteScreenDump(const std::string& path);
 
 // UTF-8 form of a code page 437 character (0 and 255 as a space-like glyph).
 const char* Cp437ToUtf8(uint8_t ch);
+// The code page 437 byte 80h-FFh whose character is `codePoint`, or 0 when
+// none is (the control range's glyphs are not looked at: their bytes are
+// control characters on a line).
+uint8_t Cp437HighByteOf(uint32_t codePoint);
 
 // Whether the program chose direct video writes (SetDirectVideo).
 bool DirectVideo();

@@ -65,6 +65,21 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 enum class LinePace : uint8_t { Rate, Line };
 void SetUartPace(EmulatedUart* uart, LinePace pace);
 
+// The character set of the caller's terminal on a port's line. `Cp437`:
+// bytes pass as they are. `Utf8`: each byte 80h-FFh the port sends, and
+// each of the code page's symbols in the control range other than the
+// control bytes a terminal acts on (NUL, BEL, BS, TAB, LF, FF, CR, XON,
+// XOFF, ESC, DEL), goes out as the UTF-8 of its code page 437 character,
+// bytes inside an ANSI sequence as they are; from the caller, a UTF-8
+// character becomes its code page 437 byte, or "?" where the code page
+// has none, and a broken, overlong or cut sequence becomes one "?".
+// `Detect`: bytes pass as they are until the program has found out what
+// the terminal takes and sets `Cp437` or `Utf8`.
+enum class LineCharset : uint8_t { Cp437, Utf8, Detect };
+// Puts the translation in front of the UART's line (once) and sets it;
+// nothing on an idle port.
+void SetUartCharset(EmulatedUart* uart, LineCharset charset);
+
 // ---------------------------------------------------------------------------
 // The test peer: the far end of the line, as a caller's modem would be.
 
@@ -152,6 +167,8 @@ TestPeer* AttachFossilTestPeer(uint16_t port);
 bool AttachFossilLine(uint16_t port, const std::string& setting, std::string* error);
 // As SetUartPace, for FOSSIL port `port` (nothing when it is not served).
 void SetFossilPace(uint16_t port, LinePace pace);
+// As SetUartCharset, for FOSSIL port `port` (nothing when it is not served).
+void SetFossilCharset(uint16_t port, LineCharset charset);
 
 // ---------------------------------------------------------------------------
 // Settings: the line back ends a program's ports are bound to.

@@ -2,8 +2,6 @@
 // run-time errors, the heap. A halt is a jump back to the loop that runs the
 // exit chain, as the DOS run time does it; kit code keeps no state that needs
 // unwinding.
-#include <csetjmp>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,9 +11,8 @@
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 #include "platform/host/host_runtime.h"
+#include "platform/host/os_run.h"
 #include "platform/screen.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -26,7 +23,6 @@ struct RunTimeState {
   const char* const* envp = nullptr;
   HeapErrorHook heapHook = nullptr;
   long heapLeft = -1;  // bytes the heap may still hand out; -1 unlimited
-  sigjmp_buf* trap = nullptr;
 };
 RunTimeState state;
 
@@ -39,19 +35,21 @@ uint32_t FarAddressOf(const void* address) {
   return (static_cast<uint32_t>(segment) << 16) | offset;
 }
 
-void OnDivisionByZero(int, siginfo_t* info, void*) {
-  EndWithRunError(200, FarAddressOf(info ? info->si_addr : nullptr));
+void OnDivisionByZero(const void* address) { EndWithRunError(200, FarAddressOf(address)); }
+
+void RunMainLogicAndExitChain(void* mainLogic) {
+  RunMainAndExitChain(reinterpret_cast<void (*)()>(mainLogic));
 }
 
 }  // namespace
 
 void JumpToExitChain() {
-  if (state.trap == nullptr) {
+  if (!host::OsJumpTargetSet()) {
     // Called outside RunProgram: there is no chain to run.
     std::fflush(stdout);
     std::exit(exitChain.exitCode & 0xFF);
   }
-  siglongjmp(*state.trap, 1);
+  host::OsJumpBack();
 }
 
 int ArgCount() { return state.argc > 0 ? state.argc - 1 : 0; }
@@ -74,7 +72,7 @@ bool GetArg(int index, char* buffer, uint16_t capacity, uint16_t* length) {
 
 bool GetEnvEntry(int index, char* buffer, uint16_t capacity, uint16_t* length) {
   *length = 0;
-  const char* const* env = state.envp ? state.envp : environ;
+  const char* const* env = state.envp ? state.envp : host::OsEnvironment();
   if (env == nullptr || index < 0) return false;
   for (int i = 0; i < index; ++i)
     if (env[i] == nullptr) return false;
@@ -124,31 +122,14 @@ int RunProgram(void (*mainLogic)(), int argc, const char* const* argv, const cha
   SetFileMode(2);
   SetHangupHook(nullptr);
 
-  struct sigaction action {};
-  struct sigaction previous {};
-  action.sa_sigaction = OnDivisionByZero;
-  action.sa_flags = SA_SIGINFO | SA_NODEFER;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGFPE, &action, &previous);
-  // A write past a file-size limit is an I/O error of the run, never its end
-  // by signal (the run may be inside the process of a test).
-  struct sigaction ignoreLimit {};
-  struct sigaction previousLimit {};
-  ignoreLimit.sa_handler = SIG_IGN;
-  sigemptyset(&ignoreLimit.sa_mask);
-  sigaction(SIGXFSZ, &ignoreLimit, &previousLimit);
-
-  sigjmp_buf trap;
-  state.trap = &trap;
-  // Every halt and run-time error jumps back here; the run goes on where it
-  // stood.
-  (void)sigsetjmp(trap, 1);
-  RunMainAndExitChain(mainLogic);
+  OsRunBegin(OnDivisionByZero);
+  // Every halt and run-time error jumps back into the run, which goes on
+  // where it stood.
+  OsRunJumpingBack(RunMainLogicAndExitChain, reinterpret_cast<void*>(mainLogic));
   // DOS closes every handle a program leaves open when it ends.
   CloseAllHostFiles();
   ForgetEndSignal();
-  sigaction(SIGFPE, &previous, nullptr);
-  sigaction(SIGXFSZ, &previousLimit, nullptr);
+  OsRunEnd();
   int code = static_cast<uint16_t>(exitChain.exitCode);
   // Nothing of this run may be reached after it: the arguments and the jump
   // target belong to the caller's frame.

@@ -1,7 +1,9 @@
 // ONELINER.COM for callers on line, in DOSBox: COM1 is DOSBox's emulated
 // UART with its Hayes modem behind it, and the test calls the modem over TCP,
 // one call per case. The first caller adds a line with codes in it; the
-// second sees it on the wall, literally, and adds nothing. Before each run
+// second sees it on the wall, literally, and adds nothing; the third meets
+// the sysop's keys (two minutes more, then back to the BBS), which KEYS.COM
+// puts into the BIOS keyboard buffer before the door starts. Before each run
 // the batch does a board's part (LINE.COM W: line set up, auto-answer, wait
 // for carrier); after it LINE.COM R tells the caller the door has ended.
 #include <gtest/gtest.h>
@@ -81,15 +83,20 @@ class DosOneliner : public ModemSuite<DosOneliner> {
     ASSERT_TRUE(board->WriteNodeConfig(2, config));
     std::filesystem::copy_file(BuiltDosProgram("ONELINER.COM"), board->Path("ONELINER.COM"));
     std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
+    std::filesystem::copy_file(BuiltDosProgram("KEYS.COM"), board->Path("KEYS.COM"));
 
     // Both runs in the door's folder C:\WALL, as a board's batch starts it.
-    for (const char* tag : {"ADD", "SEE"}) {
+    for (const char* tag : {"ADD", "SEE", "KEY"}) {
       DosCase run{tag, "WALL", "C:\\ONELINER.COM -N2", true};
       run.before = {"C:\\LINE.COM W", std::string("CALL C:\\EXITCODE.BAT W") + tag};
+      // Up twice, then Alt-D: as INT 16h gives them, scan code and character.
+      if (std::string(tag) == "KEY")
+        run.before.insert(run.before.end(), {"C:\\KEYS.COM 4800 4800 2000", "CALL C:\\EXITCODE.BAT KKEY"});
       run.after = {"C:\\LINE.COM R"};
       session->AddCase(run);
     }
-    const std::vector<Call> calls = {{"y", kLine}, {"n", ""}};
+    // The third caller only waits: the sysop's keys end the door.
+    const std::vector<Call> calls = {{"y", kLine}, {"n", ""}, {"", ""}};
     RunWithCallers(calls.size(), [calls](const ModemCallers& all, size_t n, int line) {
       return MakeCall(calls[n], all, line);
     });
@@ -136,6 +143,25 @@ TEST_F(DosOneliner, TheLocalScreenShowsTheStatusLineWithTheCallersNameAndTime) {
   // The door's own output stayed above it.
   EXPECT_TRUE(ScreenShows(dump, "Goodbye!"));
   EXPECT_EQ(status.find("Goodbye!"), std::string::npos);
+}
+
+// The sysop's keys from the BIOS keyboard: two minutes more on the status
+// line, then Alt-D ends the door with 0 and the caller goes back to the board
+// (who hears so, and no goodbye of the door's).
+TEST_F(DosOneliner, TheSysopsKeysGiveTimeAndSendTheCallerBack) {
+  EXPECT_EQ(session->ExitCode("KKEY"), 0) << "the keys were not stored";
+  EXPECT_EQ(session->ExitCode("KEY"), 0);
+  const std::string& third = callers->Received(2);
+  EXPECT_NE(third.find("The sysop is taking you back to the BBS."), std::string::npos) << third;
+  EXPECT_EQ(third.find("Goodbye!"), std::string::npos) << third;
+  EXPECT_NE(third.find(kDoorEnded), std::string::npos) << "the line is still up after the door";
+  ScreenDump dump;
+  ASSERT_TRUE(ReadScreenDump(session->ScreenDumpPath("KEY"), dump));
+  // 45 granted and two given, less the seconds of the call.
+  const std::string& status = dump.rows[24];
+  EXPECT_TRUE(status.find("47 min left") != std::string::npos ||
+              status.find("46 min left") != std::string::npos)
+      << status;
 }
 
 }  // namespace

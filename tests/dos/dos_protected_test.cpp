@@ -95,8 +95,10 @@ class DosProtected : public ::testing::TestWithParam<bool> {
   }
 };
 
-TEST(BigDoor, IsOverTheSizeItIsBuiltToTest) {
+// Too big for a .COM, the door was built as the .EXE alone, without asking.
+TEST(BigDoor, IsOverTheSizeItIsBuiltToTestAndAnExeOnly) {
   EXPECT_GT(std::filesystem::file_size(BuiltDosProgram("BIGDOOR.EXE")), 250u * 1024);
+  EXPECT_FALSE(std::filesystem::exists(BuiltDosProgram("BIGDOOR.COM")));
   EXPECT_EQ(ExpectedFigures().size(), 3u) << GANTRY_BIG_DOOR_EXPECTED;
 }
 

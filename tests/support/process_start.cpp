@@ -32,9 +32,15 @@ void Place(int from, int to) {
 StartedProgram StartBuiltProgram(const std::string& program, const std::vector<std::string>& args,
                                  const std::vector<std::string>& env, const std::string& workingDir,
                                  const ProgramStreams& streams) {
-  StartedProgram started;
   std::string path = std::string(GANTRY_BIN_DIR) + "/" + program;
   if (const char* binDir = std::getenv("GANTRY_TEST_BIN_DIR")) path = std::string(binDir) + "/" + program;
+  return StartProgramAt(path, args, env, workingDir, streams);
+}
+
+StartedProgram StartProgramAt(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env, const std::string& workingDir,
+                              const ProgramStreams& streams) {
+  StartedProgram started;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -29,6 +29,11 @@ struct ProgramStreams {
 StartedProgram StartBuiltProgram(const std::string& program, const std::vector<std::string>& args,
                                  const std::vector<std::string>& env, const std::string& workingDir,
                                  const ProgramStreams& streams);
+// The same for the program at `path` (Wine's loader with a Windows program,
+// say).
+StartedProgram StartProgramAt(const std::string& path, const std::vector<std::string>& args,
+                              const std::vector<std::string>& env, const std::string& workingDir,
+                              const ProgramStreams& streams);
 // Waits for the end; the exit code, or -1 when it did not exit normally.
 int WaitForProgram(StartedProgram& program);
 // Waits at most `milliseconds` for the end: false when the program still

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/fossil_calls.h"
+#include "platform/host/devices/charset_line.h"
 #include "platform/host/devices/line_settings.h"
 #include "platform/host/devices/line_timing.h"
 #include "platform/host/devices/machine_events.h"
@@ -410,6 +411,15 @@ TestPeer* AttachFossilTestPeer(uint16_t port) {
   TestPeer* raw = peer.get();
   SetPortLine(port, std::move(peer));
   return raw;
+}
+
+void SetFossilCharset(uint16_t port, LineCharset charset) {
+  auto found = fossil.ports.find(port);
+  if (found == fossil.ports.end() || found->second->line->SetCharset(charset)) return;
+  FossilPort& p = *found->second;
+  AdvancePort(&p, MachineNanoseconds());
+  p.line = TranslateCharset(std::move(p.line));
+  p.line->SetCharset(charset);
 }
 
 void SetFossilPace(uint16_t port, LinePace pace) {

@@ -23,6 +23,7 @@ struct DeliveryState {
   DeliveryState() { ResetInterruptControllers(pics); }
 };
 DeliveryState delivery;
+uint64_t interruptsTaken = 0;
 
 uint8_t ReadControllers(void*, uint16_t port) {
   SyncMachine();
@@ -71,11 +72,14 @@ void SetIrqLine(uint8_t irq, bool high) {
 const std::vector<uint8_t>& DeliveredVectors() { return delivery.delivered; }
 void ClearDeliveredVectors() { delivery.delivered.clear(); }
 
+uint64_t InterruptsTaken() { return interruptsTaken; }
+
 void DeliverInterrupts() {
   if (!delivery.attached || delivery.delivering) return;
   delivery.delivering = true;
   uint8_t irq, vector;
   while (InterruptsEnabled() && AcknowledgeInterrupt(delivery.pics, &irq, &vector)) {
+    ++interruptsTaken;
     delivery.delivered.push_back(vector);
     FarPointer handler = GetVector(vector);
     if (RunHardwareInterruptStub(handler)) continue;

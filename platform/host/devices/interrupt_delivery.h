@@ -17,6 +17,9 @@ InterruptControllers& Controllers();
 // a vector that holds a hardware-interrupt stub runs the stub, one at its
 // BIOS default gets the BIOS's end-of-interrupt, any other is only logged.
 void DeliverInterrupts();
+// How many interrupts the processor has taken since the program started: a
+// wait that sees the count move knows a handler has run.
+uint64_t InterruptsTaken();
 
 // Implemented with the stubs (platform/host/hardware_irq.cpp): runs the stub
 // at `address` as the processor would (handler with interrupts off, then its

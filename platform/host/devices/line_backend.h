@@ -63,6 +63,10 @@ class LineBackEnd {
   // device, a test's modem), so that each character takes its time there;
   // a socket, pipe or pty takes bytes as fast as it can.
   virtual bool KeepsRate() { return false; }
+  // A line that translates the caller's character set takes a new one and
+  // says true; every other line passes code page 437 as it is.
+  virtual bool SetCharset(LineCharset) { return false; }
+  virtual LineCharset Charset() { return LineCharset::Cp437; }
   // The program ends the call (a sysop's hang-up): a connection is shut for
   // both ends, so the caller is cut off. A line whose carrier comes from a
   // modem is hung up by DTR instead and ignores this.
@@ -80,6 +84,10 @@ class LineBackEnd {
   // blocking; `now` stamps what comes in. Input is read only when a poll
   // has said there is some (a line not polled for a while looks itself).
   virtual void Service(uint64_t) {}
+  // The program is about to wait: what the line holds of its output goes to
+  // the descriptor now (between waits a line sends when a chunk is full or
+  // a millisecond has passed, not at every look).
+  virtual void SendQueued() {}
   // The caller is gone though the descriptor may stay open (the BBS said
   // so by a hang-up signal): output not sent yet is dropped and no more is
   // taken, so that closing the line waits for none.

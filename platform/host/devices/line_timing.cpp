@@ -7,6 +7,7 @@ namespace host {
 namespace {
 
 constexpr uint32_t kClockHalfBitsPerSecond = 2 * 115200;
+uint64_t arrivals = 0;
 
 }  // namespace
 
@@ -27,8 +28,11 @@ bool LineReceiver::TakeArrival(LineBackEnd* line, uint64_t at, IncomingByte* byt
   if (line == nullptr || !line->PeekIncoming(byte)) return false;
   line->DropIncoming();
   freeAt = at;
+  ++arrivals;
   return true;
 }
+
+uint64_t LineArrivalCount() { return arrivals; }
 
 }  // namespace host
 }  // namespace platform

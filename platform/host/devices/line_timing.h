@@ -33,5 +33,9 @@ struct LineReceiver {
   bool TakeArrival(LineBackEnd* line, uint64_t at, IncomingByte* byte);
 };
 
+// How many bytes the machine's receivers have taken off their lines since
+// the program started: a wait that sees the count move knows input came.
+uint64_t LineArrivalCount();
+
 }  // namespace host
 }  // namespace platform

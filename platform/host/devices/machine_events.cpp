@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "platform/host/devices/interrupt_delivery.h"
+#include "platform/host/devices/line_timing.h"
 #include "platform/host/devices/line_wait.h"
 #include "platform/host/devices/machine_time.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_clock.h"
+#include "platform/host/os_clock.h"
 
 namespace platform {
 namespace host {
@@ -19,8 +21,13 @@ std::vector<ClockedDevice> clockedDevices;
 // A port access looks at the lines at most this often; waits always do.
 // Polling a descriptor at every register access would cost a system call
 // each, and a character takes 87 microseconds even at 115200 baud.
+// On the real clock the interval is also one of the host's time: each read
+// of a line status spends a microsecond of machine time, so a program
+// sending byte by byte moves machine time on far faster than the host's,
+// and would otherwise look at its lines every few bytes.
 constexpr uint64_t kLineServiceInterval = 50000;  // ns
 uint64_t linesServicedAt = 0;
+uint64_t linesServicedAtHost = 0;
 
 // On the real clock a wait does not wake for every character: a
 // multitasker hands the slice back after a while, and what the devices did
@@ -45,6 +52,7 @@ uint64_t NextEvent() {
 
 void ServiceLines(uint64_t now) {
   linesServicedAt = now;
+  if (!HostClockFixed()) linesServicedAtHost = OsMonotonicNanoseconds();
   for (const ClockedDevice& device : clockedDevices)
     if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->Service(now);
 }
@@ -83,14 +91,34 @@ void PollLines(uint64_t until) {
   WaitOnLines(lines.data(), lines.size(), until - now);
 }
 
-// When a wait on the real clock wakes: not before a slice has passed, even
-// when the next event is sooner; at that event when it is later; never
-// after `bound`.
+// Whether a byte is on its way in on some line: taken off the descriptor,
+// not yet arrived at its port (a line kept at its rate gives it its
+// character time).
+bool InputOnTheWay() {
+  IncomingByte byte;
+  for (const ClockedDevice& device : clockedDevices)
+    if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr)
+      if (line->PeekIncoming(&byte)) return true;
+  return false;
+}
+
+// When a wait on the real clock wakes: at the next event when a byte is on
+// its way in (its arrival is an answer waiting to be given); otherwise not
+// before a slice has passed, even when the next event is sooner, at that
+// event when it is later; never after `bound`.
 uint64_t WakeAt(uint64_t next, uint64_t bound) {
   uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
-  uint64_t wake = next > sliceEnd ? next : sliceEnd;
+  uint64_t wake = InputOnTheWay() || next > sliceEnd ? next : sliceEnd;
   return wake < bound ? wake : bound;
 }
+
+// The machine's activity a time-slice release has seen: input or an
+// interrupt since then ends the next release at once, so a program that
+// gives its slice away twice in a row (one release for each multitasker it
+// knows) looks at the byte that woke the first before the second waits, and
+// one that waits for room in a ring its handler empties goes on as soon as
+// the handler has run.
+uint64_t activitySeen = 0;
 
 }  // namespace
 
@@ -106,15 +134,23 @@ void RemoveAllClockedDevices() { clockedDevices.clear(); }
 void SyncMachine() {
   if (CatchingUp()) return;
   uint64_t now = MachineNanoseconds();
-  CatchUpTo(now, now - linesServicedAt >= kLineServiceInterval);
+  bool due = now - linesServicedAt >= kLineServiceInterval &&
+             (HostClockFixed() || OsMonotonicNanoseconds() - linesServicedAtHost >= kLineServiceInterval);
+  CatchUpTo(now, due);
 }
 
 namespace {
-// A wait's catching up always looks at the lines.
+// A wait's catching up always looks at the lines, and sends what they hold.
 void SyncMachineAndLines() {
   if (CatchingUp()) return;
   CatchUpTo(MachineNanoseconds(), true);
+  for (const ClockedDevice& device : clockedDevices)
+    if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->SendQueued();
 }
+
+// What the program may be waiting for: bytes arrived at its ports, and
+// interrupts its handlers took (room in a transmit ring, say).
+uint64_t MachineActivity() { return LineArrivalCount() + InterruptsTaken(); }
 }  // namespace
 
 void RunMachineUntil(uint64_t when) {
@@ -136,11 +172,12 @@ void RunMachineUntil(uint64_t when) {
 
 void WaitForMachineEvent(uint64_t bound) {
   if (CatchingUp()) return;
+  uint64_t activity = MachineActivity();
   SyncMachineAndLines();
   uint64_t next = NextEvent();
   if (HostClockFixed())
     MoveFixedClockTo(next < bound ? next : bound);
-  else
+  else if (MachineActivity() == activity)  // else the catching up brought what the program waits for
     PollLines(WakeAt(next, bound));
   SyncMachineAndLines();
   ActOnEndSignal();
@@ -152,12 +189,21 @@ void ReleaseTimeSlice(uint64_t bound) {
     return;
   }
   if (CatchingUp()) return;
-  // What the devices sent since the last look goes out with the slice's
-  // own output when the process wakes, at most a slice later, not in a
-  // send of its own.
-  CatchUpTo(MachineNanoseconds(), false);
+  // What the program sent goes out before the process waits, not a slice
+  // later: its caller's answer may depend on it.
+  SyncMachineAndLines();
+  if (MachineActivity() != activitySeen) {
+    activitySeen = MachineActivity();
+    ActOnEndSignal();
+    return;
+  }
   uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
-  PollLines(sliceEnd < bound ? sliceEnd : bound);
+  uint64_t wake = sliceEnd < bound ? sliceEnd : bound;
+  if (InputOnTheWay()) {
+    uint64_t next = NextEvent();
+    if (next < wake) wake = next;
+  }
+  PollLines(wake);
   SyncMachineAndLines();
   ActOnEndSignal();
 }

@@ -34,14 +34,17 @@ void RunMachineUntil(uint64_t when);
 
 // Waits for the next event of the machine or of a line back end, at most
 // until `bound`; never spins. On the real clock it sleeps at least a time
-// slice (2 ms) unless a line has input, and the events it
-// slept through are caught up in order when it wakes.
+// slice (2 ms) unless a line has input or a byte is on its way in (then it
+// wakes when that byte arrives), and the events it slept through are caught
+// up in order when it wakes.
 void WaitForMachineEvent(uint64_t bound);
 
 // A time-slice release (INT 15h AX=1000h, INT 2Fh AX=1680h), at most until
-// `bound`: on the real clock the multitasker hands the slice back after one
-// slice whatever the machine's devices do, at once when a line has input;
-// on the fixed clock it is WaitForMachineEvent.
+// `bound`: on the real clock the lines' output leaves first, then the
+// multitasker hands the slice back after one slice whatever the machine's
+// devices do, at once when a line has input or a byte arrives; a release
+// that finds input arrived since the last one looked returns at once. On the
+// fixed clock it is WaitForMachineEvent.
 void ReleaseTimeSlice(uint64_t bound);
 
 }  // namespace host

@@ -52,6 +52,8 @@ uint64_t MachineNanoseconds() {
   return now;
 }
 
+uint64_t LatestMachineNanoseconds() { return timeState.catchingUp ? timeState.catchUpAt : timeState.latest; }
+
 void MoveFixedClockTo(uint64_t when) {
   if (!HostClockFixed()) return;
   uint64_t now = MachineNanoseconds();

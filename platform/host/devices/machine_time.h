@@ -11,6 +11,10 @@ namespace host {
 constexpr uint64_t kNever = ~static_cast<uint64_t>(0);
 
 uint64_t MachineNanoseconds();
+// The moment the latest MachineNanoseconds gave (while catching up, the
+// event's): for a device access right after the machine was synchronised,
+// without reading the host's clock again.
+uint64_t LatestMachineNanoseconds();
 
 // On the fixed clock: moves the virtual time on to `when` (nothing happens
 // for a time already past). On the real clock: nothing.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/host/devices/charset_line.h"
 #include "platform/host/devices/fossil_model.h"
 #include "platform/host/devices/interrupt_delivery.h"
 #include "platform/host/devices/line_settings.h"
@@ -39,13 +40,13 @@ uint8_t ReadUart(void* ctx, uint16_t port) {
   uint8_t offset = static_cast<uint8_t>(port - uart->base);
   if (offset == kLineStatusOffset) SpendMachineTime(kBusReadNanoseconds);
   SyncMachine();
-  return UartRead(uart->chip, offset, MachineNanoseconds());
+  return UartRead(uart->chip, offset, LatestMachineNanoseconds());
 }
 
 void WriteUart(void* ctx, uint16_t port, uint8_t value) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
   SyncMachine();
-  UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, MachineNanoseconds());
+  UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, LatestMachineNanoseconds());
 }
 
 void DriveUartIrq(void* ctx, bool high) {
@@ -117,6 +118,16 @@ bool AttachLine(EmulatedUart* uart, const std::string& setting, std::string* err
 }
 
 LineBackEnd* UartLineOf(EmulatedUart* uart) { return uart->line.get(); }
+
+void SetUartCharset(EmulatedUart* uart, LineCharset charset) {
+  if (!uart->line || uart->line->SetCharset(charset)) return;
+  // The translation goes in front of the line the port has, which keeps its
+  // pace and state.
+  UartAdvanceTo(uart->chip, MachineNanoseconds());
+  uart->line = TranslateCharset(std::move(uart->line));
+  uart->line->SetCharset(charset);
+  uart->chip.line = uart->line.get();
+}
 
 void SetUartPace(EmulatedUart* uart, LinePace pace) {
   UartAdvanceTo(uart->chip, MachineNanoseconds());

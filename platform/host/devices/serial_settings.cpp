@@ -1,8 +1,10 @@
 // The serial hardware a program starts with, as the host settings describe
 // it: GANTRY_COM1..4 bind a UART's line, GANTRY_COM<n>_UART picks its model,
 // GANTRY_FOSSIL and GANTRY_FOSSIL_COM<n> put the FOSSIL driver on INT 14h,
-// GANTRY_COM<n>_PACE sets the pace of COM<n>'s line (the UART's or FOSSIL
-// port n-1's).
+// GANTRY_COM<n>_PACE and GANTRY_COM<n>_CHARSET set the pace and the
+// caller's character set of COM<n>'s line (the UART's or FOSSIL port n-1's).
+#include <strings.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +64,30 @@ bool PaceFor(int com, LinePace* pace) {
     }
   std::fprintf(stderr, "%s \"%s\" is not rate or line; COM%d keeps its line's pace\n", name.c_str(), text,
                com);
+  return false;
+}
+
+struct CharsetName {
+  const char* name;
+  LineCharset charset;
+};
+constexpr CharsetName kCharsetNames[] = {
+    {"cp437", LineCharset::Cp437}, {"utf-8", LineCharset::Utf8}, {"detect", LineCharset::Detect}};
+
+// The character set GANTRY_COM<n>_CHARSET asks for; false when it is not
+// set (or not one of the names, which is reported): bytes then pass as they
+// are, with no translation in front of the line.
+bool CharsetFor(int com, LineCharset* charset) {
+  std::string name = "GANTRY_COM" + std::to_string(com) + "_CHARSET";
+  const char* text = Setting(name);
+  if (text == nullptr) return false;
+  for (const CharsetName& row : kCharsetNames)
+    if (strcasecmp(row.name, text) == 0) {
+      *charset = row.charset;
+      return true;
+    }
+  std::fprintf(stderr, "%s \"%s\" is not cp437, utf-8 or detect; COM%d passes bytes as they are\n",
+               name.c_str(), text, com);
   return false;
 }
 
@@ -130,6 +156,8 @@ void AttachFossilPorts() {
       any = true;
       LinePace pace;
       if (PaceFor(com, &pace)) SetFossilPace(static_cast<uint16_t>(com - 1), pace);
+      LineCharset charset;
+      if (CharsetFor(com, &charset)) SetFossilCharset(static_cast<uint16_t>(com - 1), charset);
       FossilLineOf(static_cast<uint16_t>(com - 1))->AwaitCaller(kCallerWaitMs);
     } else
       std::fprintf(stderr, "%s: %s; FOSSIL port %d left out\n", name.c_str(), error.c_str(), com - 1);
@@ -168,6 +196,8 @@ bool AttachComLine(int com, const std::string& setting, std::string* error) {
   }
   LinePace pace;
   if (PaceFor(com, &pace)) SetUartPace(uart, pace);
+  LineCharset charset;
+  if (CharsetFor(com, &charset)) SetUartCharset(uart, charset);
   WriteFarWord(kBiosDataSegment, static_cast<uint16_t>(2 * (com - 1)), port.base);
   UartLineOf(uart)->AwaitCaller(kCallerWaitMs);
   LeavePortAsABbsDoes(com, port.base);

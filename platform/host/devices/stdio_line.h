@@ -18,6 +18,9 @@ namespace host {
 // back at the end.
 void SetAsideStandardStreams(int argc, char** argv);
 
+// Whether a port's setting is `stdio` or an argument is a door's -Pstdio.
+bool StdioLineWanted(int argc, char** argv);
+
 // The line over the descriptors set aside; null, with a reason, when there
 // are none (no `stdio` setting at start, or another port has them already).
 // End of input, output the reader no longer takes, or a hang-up signal is a

@@ -20,6 +20,9 @@ std::unique_ptr<LineBackEnd> UseInheritedDescriptor(int fd, std::string* error);
 // only a connected stream socket does.
 enum class SocketKind { Connected, NotOpen, NotASocket, NotAStream, Listening, NotConnected };
 SocketKind KindOfSocket(int fd);
+// Why a descriptor or handle of that kind is refused, after `named` ("descriptor 5"); empty for a connected
+// one.
+std::string SocketRefusal(SocketKind kind, const std::string& named);
 // The same as UseInheritedDescriptor for a descriptor that must be a
 // connected stream socket (a telnet connection the BBS hands over): any
 // other file, a log or the dropfile itself say, or a socket that has no

@@ -117,6 +117,7 @@ class TelnetLine final : public LineBackEnd {
     return fd;
   }
   void Polled(short revents, uint64_t now) override { line_->Polled(revents, now); }
+  void SendQueued() override { line_->SendQueued(); }
   void Service(uint64_t now) override {
     line_->Service(now);
     NoticeCaller();

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/host/dos_handles.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
 
@@ -217,33 +218,6 @@ bool AnyoneHoldsFile(int fd) {
   return false;
 }
 
-// --- the handle table -----------------------------------------------------------
-
-// Handles 0 to 4 are the standard devices DOS opens for every program; files
-// get the numbers after them.
-constexpr FileHandle kFirstHandle = 5;
-constexpr int kHandleCount = 32;
-
-struct OpenFile {
-  bool inUse;
-  int fd;
-  bool mayRead;
-  bool mayWrite;
-};
-OpenFile handles[kHandleCount];
-
-int FreeSlot() {
-  for (int i = 0; i < kHandleCount; ++i)
-    if (!handles[i].inUse) return i;
-  return -1;
-}
-
-OpenFile* Lookup(FileHandle handle) {
-  if (handle < kFirstHandle || handle >= kFirstHandle + kHandleCount) return nullptr;
-  OpenFile* file = &handles[handle - kFirstHandle];
-  return file->inUse ? file : nullptr;
-}
-
 // Opens the resolved file (existing, or to be created when `create`) with
 // DOS access and sharing and enters it in the handle table. A create empties
 // an existing file only after its sharing has been admitted, so a file that
@@ -255,7 +229,7 @@ enum class Opening { kExisting, kCreate, kCreateNew };
 uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing, Opening opening,
                       FileHandle* handle) {
   bool create = opening != Opening::kExisting;
-  int slot = FreeSlot();
+  int slot = host::FreeHandleSlot();
   if (slot < 0) return kDosTooManyOpenFiles;
 
   bool mayRead = access == kAccessRead || access == kAccessReadWrite;
@@ -309,8 +283,7 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
       return kDosAccessDenied;
     }
   }
-  handles[slot] = OpenFile{true, fd, mayRead, mayWrite};
-  *handle = static_cast<FileHandle>(kFirstHandle + slot);
+  *handle = host::EnterHandle(slot, host::OpenFile{true, fd, mayRead, mayWrite});
   return kDosOk;
 }
 
@@ -339,20 +312,8 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
 }
 
 namespace {
-unsigned long openCalls = 0;  // DosCreate and DosOpen calls, for tests of retry counts
-host::OpeningCallHook openingHook = nullptr;
-void* openingHookContext = nullptr;
-
-// Where every opening call starts: a signal may end the run, a test may act
-// as another program.
-void StartOpeningCall() {
-  host::ActOnEndSignal();
-  ++openCalls;
-  if (openingHook != nullptr) openingHook(openingHookContext);
-}
-
 uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* handle) {
-  StartOpeningCall();
+  host::StartOpeningCall();
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;
@@ -370,10 +331,9 @@ uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
-  StartOpeningCall();
-  uint8_t access = mode & 0x07;
-  uint8_t sharing = mode & 0x70;
-  if (access > kAccessReadWrite || sharing > kShareDenyNone || (mode & 0x08) != 0) return kDosInvalidAccess;
+  host::StartOpeningCall();
+  uint8_t access = 0, sharing = 0;
+  if (!host::SplitOpenMode(mode, &access, &sharing)) return kDosInvalidAccess;
   ResolvedName resolved;
   uint16_t error = Resolve(name, length, &resolved);
   if (error != kDosOk) return error;
@@ -381,16 +341,14 @@ uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* ha
 }
 
 uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
-  host::ActOnEndSignal();
   *done = 0;
-  OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (!file->mayRead) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kRead, &file); error != kDosOk) return error;
   // A failing medium shows as a short read, which the caller sees as the end
   // of the data.
   char* bytes = static_cast<char*>(buffer);
   while (*done < count) {
-    ssize_t n = read(file->fd, bytes + *done, count - *done);
+    ssize_t n = read(static_cast<int>(file->native), bytes + *done, count - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     *done = static_cast<uint16_t>(*done + n);
@@ -399,22 +357,21 @@ uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done
 }
 
 uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
-  host::ActOnEndSignal();
   *done = 0;
-  OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (!file->mayWrite) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kWrite, &file); error != kDosOk) return error;
   if (count == 0) {
     // DOS function 40h with no bytes sets the file's size to the position.
-    off_t position = lseek(file->fd, 0, SEEK_CUR);
-    if (position >= 0 && ftruncate(file->fd, position) != 0 && errno != EINVAL) return kDosAccessDenied;
+    off_t position = lseek(static_cast<int>(file->native), 0, SEEK_CUR);
+    if (position >= 0 && ftruncate(static_cast<int>(file->native), position) != 0 && errno != EINVAL)
+      return kDosAccessDenied;
     return kDosOk;
   }
   // A full disk or another failure of the medium shows as fewer bytes
   // written; the caller decides what that means.
   const char* bytes = static_cast<const char*>(buffer);
   while (*done < count) {
-    ssize_t n = write(file->fd, bytes + *done, count - *done);
+    ssize_t n = write(static_cast<int>(file->native), bytes + *done, count - *done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     *done = static_cast<uint16_t>(*done + n);
@@ -423,29 +380,27 @@ uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_
 }
 
 uint16_t DosSeek(FileHandle handle, uint32_t position) {
-  host::ActOnEndSignal();
-  OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  if (lseek(file->fd, static_cast<off_t>(position), SEEK_SET) < 0) return kDosAccessDenied;
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
+  if (lseek(static_cast<int>(file->native), static_cast<off_t>(position), SEEK_SET) < 0)
+    return kDosAccessDenied;
   return kDosOk;
 }
 
 uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
-  host::ActOnEndSignal();
-  OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  off_t end = lseek(file->fd, 0, SEEK_END);
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
+  off_t end = lseek(static_cast<int>(file->native), 0, SEEK_END);
   if (end < 0) return kDosAccessDenied;
   *position = static_cast<uint32_t>(end);
   return kDosOk;
 }
 
 uint16_t DosClose(FileHandle handle) {
-  host::ActOnEndSignal();
-  OpenFile* file = Lookup(handle);
-  if (file == nullptr) return kDosInvalidHandle;
-  close(file->fd);  // releases the handle's sharing markers with it
-  *file = OpenFile{};
+  host::OpenFile* file = nullptr;
+  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
+  close(static_cast<int>(file->native));  // releases the handle's sharing markers with it
+  *file = host::OpenFile{};
   return kDosOk;
 }
 
@@ -470,24 +425,6 @@ uint16_t DosErase(const char* name, uint16_t length) {
 }
 
 namespace host {
-
-unsigned long DosOpenCalls() { return openCalls; }
-
-void SetOpeningCallHook(OpeningCallHook hook, void* context) {
-  openingHook = hook;
-  openingHookContext = context;
-}
-
-void CloseAllHostFiles() {
-  for (int i = 0; i < kHandleCount; ++i)
-    if (handles[i].inUse) DosClose(static_cast<FileHandle>(kFirstHandle + i));
-}
-
-int OpenHostFileCount() {
-  int count = 0;
-  for (const OpenFile& file : handles) count += file.inUse ? 1 : 0;
-  return count;
-}
 
 int ResolveDosName(const std::string& dosName, std::string* hostPath) {
   ResolvedName resolved;

@@ -9,9 +9,6 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/common/exit_chain.h"
-#include "platform/host/devices/machine_time.h"
-#include "platform/host/host_machine.h"
 #include "platform/host/host_runtime.h"
 
 namespace platform {
@@ -20,7 +17,6 @@ namespace {
 
 constexpr int kEndSignals[] = {SIGHUP, SIGINT, SIGTERM};
 constexpr size_t kEndSignalCount = sizeof kEndSignals / sizeof kEndSignals[0];
-constexpr uint16_t kInterruptedExitCode = 255;  // as Ctrl-Break ends a program on DOS
 
 struct EndSignalState {
   volatile sig_atomic_t pending = 0;  // the first signal not yet acted on
@@ -91,16 +87,9 @@ void DrainEndSignalDescriptor() {
 
 void ActOnEndSignal() {
   int signalNumber = endSignals.pending;
-  // Nor while a call shows the program's buffer to a resident handler: the
-  // call would never take it back.
-  if (signalNumber == 0 || !MainLogicRunning() || !InterruptsEnabled() || CatchingUp() || CallBufferShown())
-    return;
+  if (signalNumber == 0 || !RunMayEndHere()) return;
   endSignals.pending = 0;
-  if (signalNumber == SIGHUP) {
-    HangupHook hook = GetHangupHook();
-    if (hook != nullptr) hook();
-  }
-  Halt(kInterruptedExitCode);
+  EndRunForSignal(signalNumber == SIGHUP);
 }
 
 }  // namespace host

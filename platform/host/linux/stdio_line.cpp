@@ -46,26 +46,6 @@ bool SameFile(int a, int b) {
          first.st_ino == second.st_ino;
 }
 
-// A door's -Pstdio (/Pstdio, either case of the letter) names the same
-// line on its command line; the kit reads that only once the program runs,
-// too late to keep the screen off the caller's descriptors.
-bool StdioNamedBy(const char* argument) {
-  return (argument[0] == '-' || argument[0] == '/') && (argument[1] == 'P' || argument[1] == 'p') &&
-         std::strcmp(argument + 2, "stdio") == 0;
-}
-
-bool AnyPortOnStdio(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (StdioNamedBy(argv[i])) return true;
-  for (const char* prefix : {"GANTRY_COM", "GANTRY_FOSSIL_COM"})
-    for (int n = 1; n <= 4; ++n) {
-      std::string name = prefix + std::to_string(n);
-      const char* value = std::getenv(name.c_str());
-      if (value != nullptr && std::strcmp(value, "stdio") == 0) return true;
-    }
-  return false;
-}
-
 void ReopenOnNull(int fd) {
   int null = open("/dev/null", O_RDWR);
   if (null < 0) return;
@@ -120,6 +100,7 @@ class StdioLine final : public LineBackEnd {
   void Polled(short revents, uint64_t now) override {
     (polledOutput_ ? *output_ : *input_).Polled(revents, now);
   }
+  void SendQueued() override { Writer().SendQueued(); }
   void Service(uint64_t now) override {
     HungUp();
     input_->Service(now);
@@ -153,7 +134,7 @@ class StdioLine final : public LineBackEnd {
 }  // namespace
 
 void SetAsideStandardStreams(int argc, char** argv) {
-  if (setAside.input >= 0 || !AnyPortOnStdio(argc, argv)) return;
+  if (setAside.input >= 0 || !StdioLineWanted(argc, argv)) return;
   // Raw at once: keys the caller types while the program starts are then
   // neither echoed by the terminal nor held back for a whole line.
   if (isatty(0) && tcgetattr(0, &setAside.saved) == 0) {

@@ -45,6 +45,7 @@ constexpr size_t kSendChunk = 4096;
 // seen within a character's time even at 115200 bit/s (87 microseconds), at
 // one poll per look at most.
 constexpr uint64_t kSelfLookIntervalNs = 50000;
+constexpr uint64_t kSendIntervalNs = 1000000;
 constexpr short kReadableEvents = POLLIN | POLLHUP | POLLERR | POLLRDHUP;
 // The far end has closed (or half-closed, POLLRDHUP) or reset the line.
 constexpr short kHangupEvents = POLLHUP | POLLERR | POLLRDHUP;
@@ -141,9 +142,15 @@ class StreamLine : public LineBackEnd {
     lookedAt_ = now;
   }
 
+  void SendQueued() override {
+    if (fd_ >= 0 && !outgoing_.empty()) Flush();
+  }
   void Service(uint64_t now) override {
+    lastService_ = now;
     if (fd_ < 0) return;
-    Flush();
+    // Output a program sends byte by byte between its waits goes in sends of
+    // a millisecond's worth (or a chunk) rather than a few bytes at each look.
+    if (sendBlocked_ || now < flushedAt_ || now - flushedAt_ >= kSendIntervalNs) Flush();
     if (fd_ < 0) return;
     bool full = incoming_.Size() >= kInputQueueLimit;
     if (!Readable(fd_, now, full)) return;
@@ -243,6 +250,7 @@ class StreamLine : public LineBackEnd {
   // Writes what is queued; a descriptor that takes no more is polled for
   // room until it has taken everything.
   void Flush() {
+    flushedAt_ = lastService_;
     WriteQueued();
     sendBlocked_ = fd_ >= 0 && !outgoing_.empty();
     if (outgoing_.size() >= kOutputHoldAt) outputHeld_ = true;
@@ -274,6 +282,8 @@ class StreamLine : public LineBackEnd {
   bool sendBlocked_ = false;        // the descriptor took not all that was queued
   bool outputHeld_ = false;         // CTS is down: the queue reached kOutputHoldAt
   uint64_t lookedAt_ = kNotLooked;  // machine time of that poll
+  uint64_t lastService_ = 0;        // machine time of the latest service
+  uint64_t flushedAt_ = 0;          // machine time of the latest send of the queue
   InputQueue incoming_;
   std::deque<uint8_t> outgoing_;
 };
@@ -553,25 +563,10 @@ SocketKind KindOfSocket(int fd) {
 
 std::unique_ptr<LineBackEnd> UseInheritedSocket(int fd, std::string* error) {
   std::string descriptor = "descriptor " + std::to_string(fd);
-  switch (KindOfSocket(fd)) {
-    case SocketKind::Connected:
-      return UseInheritedDescriptor(fd, error);
-    case SocketKind::NotOpen:
-      *error = ErrnoText(descriptor);
-      break;
-    case SocketKind::NotASocket:
-      *error = descriptor + " is not a socket";
-      break;
-    case SocketKind::NotAStream:
-      *error = descriptor + " is not a stream socket";
-      break;
-    case SocketKind::Listening:
-      *error = descriptor + " is a listening socket, with no caller on it";
-      break;
-    case SocketKind::NotConnected:
-      *error = descriptor + " is a socket with no caller connected";
-      break;
-  }
+  SocketKind kind = KindOfSocket(fd);
+  if (kind == SocketKind::Connected) return UseInheritedDescriptor(fd, error);
+  // What the system says of a descriptor not open is the more telling.
+  *error = kind == SocketKind::NotOpen ? ErrnoText(descriptor) : SocketRefusal(kind, descriptor);
   return nullptr;
 }
 

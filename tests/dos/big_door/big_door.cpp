@@ -1,7 +1,8 @@
 // A door of over 250 KiB for the protected-mode DOS program: it shows the
 // sum of its tables and a value run through all its steps, then, for the
 // callers the tests name, what the run time does with a run-time error and
-// a deep call chain, and ends.
+// a deep call chain; a caller on line is asked for a key, which it sees
+// again; then it ends.
 #include "big_door.h"
 
 #include "gantry/door.h"
@@ -48,5 +49,13 @@ void DoorMain() {
   SendHex("Steps ", x);
   if (NameIs("Deep Caller")) SendHex("Deep ", Deep(199));
   if (NameIs("Divide Caller")) SendHex("Quotient ", 1000 / divisor);
+  if (!IsLocalSession()) {
+    SendText("Press a key: ");
+    int key = GetKeyWithin(30);
+    char text[] = "Key ?";
+    if (key >= ' ' && key < 127) text[4] = static_cast<char>(key);
+    SendLiteral(text);
+    SendNewLine();
+  }
   SendLine("Goodbye.");
 }

@@ -1,11 +1,8 @@
-// Buffered writes to file descriptor 1. The buffer goes out when it grows
+// Buffered writes to standard output. The buffer goes out when it grows
 // large, and whenever a renderer flushes (before the program waits and at
 // the end of the session).
 #include "platform/host/console_output.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -35,8 +32,7 @@ void ConsoleFlush() {
   std::fflush(stdout);
   size_t done = 0;
   while (done < pending.size()) {
-    ssize_t n = ::write(1, pending.data() + done, pending.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    long n = OsWriteStandardOutput(pending.data() + done, pending.size() - done);
     if (n <= 0) break;  // a closed or broken output: drop the rest
     done += static_cast<size_t>(n);
   }
