@@ -89,18 +89,13 @@ void WriteEntry(TextView first, TextView second) {
   platform::IoResult();
 }
 
+// The session's own ends by their codes, kExitInactive first.
+const char* const kSessionEnds[] = {", inactivity", ", time up", ", lost caller"};
+
 const char* EndReason(int16_t code) {
   if (platform::GetErrorAddress() != 0) return ", error";
-  switch (code) {
-    case kExitLostCaller:
-      return ", lost caller";
-    case kExitTimeUp:
-      return ", time up";
-    case kExitInactive:
-      return ", inactivity";
-    default:
-      return ", returned";
-  }
+  if (code >= kExitInactive && code <= kExitLostCaller) return kSessionEnds[code - kExitInactive];
+  return ", returned";
 }
 
 void WriteEndEntry() {

@@ -1,4 +1,5 @@
-// BOOTH.COM for callers on line, in DOSBox, as ONELINER.COM is tested: COM1
+// The booth (BOOTH.COM, or BOOTH.EXE once it no longer fits a .COM) for
+// callers on line, in DOSBox, as ONELINER.COM is tested: COM1
 // is DOSBox's emulated UART with its Hayes modem, the test calls the modem
 // over TCP, one call per run. The first caller (a terminal with ANSI) votes
 // and looks at the results; the second answers the menu before it has come
@@ -74,14 +75,16 @@ class DosBooth : public ModemSuite<DosBooth> {
     records::RecordBytes config = fixtures::DefaultNodeConfig();
     ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
     ASSERT_TRUE(board->WriteNodeConfig(2, config));
-    std::filesystem::copy_file(BuiltDosProgram("BOOTH.COM"), board->Path("BOOTH.COM"));
+    // BOOTH.COM while the door fits a .COM, else the build's BOOTH.EXE.
+    std::string program = std::filesystem::exists(BuiltDosProgram("BOOTH.COM")) ? "BOOTH.COM" : "BOOTH.EXE";
+    std::filesystem::copy_file(BuiltDosProgram(program), board->Path(program));
     std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
     std::filesystem::create_directory(board->Path("BOOTH"));
     for (const char* name : {"BOOTH.ANS", "BOOTH.ASC"})
       std::filesystem::copy_file(std::string(GANTRY_SOURCE_DIR) + "/examples/doors/booth/" + name,
                                  board->Path(std::string("BOOTH/") + name));
     for (const char* tag : {"FIRST", "SECOND"}) {
-      DosCase run{tag, "BOOTH", "C:\\BOOTH.COM -N2", true};
+      DosCase run{tag, "BOOTH", "C:\\" + program + " -N2", true};
       run.before = {"C:\\LINE.COM W", std::string("CALL C:\\EXITCODE.BAT W") + tag};
       run.after = {"C:\\LINE.COM R"};
       session->AddCase(run);
