@@ -4,9 +4,10 @@
 # the 32-bit image), each run with -? (the help screen, then the end) in
 # DOSBox at fixed cycles with EMS on (the loader through VCPI) and off
 # (through XMS), and the instructions a run costs beyond an empty program.
-# What the .EXE costs more is its start-up: the checks, the memory and page
-# tables, the image read in, the switches into protected mode and back for
-# each DOS and BIOS call, the memory given back at the end.
+# What the .EXE costs more is its start-up (the checks, the memory and page
+# tables, the image read in, the memory given back at the end) and a switch
+# to real mode and back for each DOS and BIOS call (the help screen places
+# the cursor through the BIOS after every character).
 #
 # As bench/dos_programs.sh: DOSBox runs at fixed cycles (CYCLES a
 # millisecond, default 20000), METER.COM reads its emulated clock before and
@@ -56,7 +57,7 @@ com, exe = ((run - per_run[0]) * 1e3 * cycles for run in per_run[1:])
 mode = "EMS on (VCPI)" if ems == "true" else "EMS off (XMS)"
 print(f"{mode}, DOSBox at fixed {cycles} cycles a millisecond, {runs} runs a case; instructions a run "
       f"beyond the empty program: MYDOOR.COM -? {com:,.0f}, MYDOOR32.EXE -? {exe:,.0f}, "
-      f".EXE / .COM {exe / com:.2f}, the .EXE's start-up {exe - com:,.0f} more")
+      f".EXE / .COM {exe / com:.2f}, the .EXE {exe - com:,.0f} more")
 PY
   rm -rf "$work"
   trap - EXIT

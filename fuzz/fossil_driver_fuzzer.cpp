@@ -273,7 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.port->Options = static_cast<uint16_t>(run.port->Options | kLayerKeptOption);
     run.port->InBuf = static_cast<uint8_t*>(ring);
     run.port->InEnd = run.port->InBuf + kReadAheadSize;
-    run.port->InHead = run.port->InTail = run.port->InBuf + in.Range(0, kReadAheadSize - 1);
+    uint8_t* start = run.port->InBuf + in.Range(0, kReadAheadSize - 1);
+    run.port->InHead = start;
+    run.port->InTail = start;
   }
 
   for (int steps = 0; steps < 200 && !in.Empty(); ++steps) run.Step();

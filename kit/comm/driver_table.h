@@ -90,7 +90,7 @@ enum : uint16_t {
   kCommBadArgument = 18904,
   kCommNotWithFossil = 18911,
 };
-enum : uint16_t { kCommReportedOffset = 10000 };
+const uint16_t kCommReportedOffset = 10000;
 
 // CommResult: 0 success, otherwise the code of the last failure.
 uint16_t GetCommResult();

@@ -113,7 +113,9 @@ struct CallerLine {
   int32_t commType;
   int32_t handle;
 };
-CallerLine DropfileLine = {kCommLocal, 0};
+// No line: a local session, at program start and after every reset.
+const CallerLine kLocalCallerLine = {kCommLocal, 0};
+CallerLine DropfileLine = kLocalCallerLine;
 // DORINFO.DEF's 13th line: the port through the FOSSIL driver.
 bool DropfileFossil = false;
 
@@ -453,7 +455,7 @@ bool TakeDropfile(const char* bytes, uint16_t length, Text& reason, TextView pat
   ClearImage(NodeRecord.Bytes, NodeRecordLayout::kSize);
   ClearImage(NodeConfig.Bytes, NodeConfigLayout::kSize);
   DropfileAlias.Clear();
-  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileLine = kLocalCallerLine;
   DropfileFossil = false;
   for (uint8_t i = 0; i < format.fieldCount; ++i) Apply(format.fields[i], lines);
   if (dorinfo) {
@@ -527,7 +529,7 @@ void ResetDropfileSession() {
   DropfileAlias.Clear();
   DropfilePath.Clear();
   DropfilePathTooLong = false;
-  DropfileLine = CallerLine{kCommLocal, 0};
+  DropfileLine = kLocalCallerLine;
   DropfileFossil = false;
   ReportPort = 0;
   SessionFilesReader = ReadNodeFiles;

@@ -1,38 +1,11 @@
-// The PC underneath in real mode: I/O ports, the interrupt flag, vectors
-// through DOS, far memory through FS (DS and ES stay the program's), and
-// software interrupts.
+// The PC underneath in real mode: vectors through DOS, far memory through
+// FS (DS and ES stay the program's), and software interrupts. The I/O ports
+// and the interrupt flag are processor.cpp's.
 #include "platform/machine.h"
 
 #include "platform/dos/dos_platform.h"
 
 namespace platform {
-
-uint8_t InPort(uint16_t port) {
-  uint8_t value;
-  __asm__ __volatile__("inb %w1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-void OutPort(uint16_t port, uint8_t value) {
-  __asm__ __volatile__("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
-
-uint16_t DisableInterrupts() {
-  uint16_t flags;
-  __asm__ __volatile__("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
-  return flags;
-}
-
-void RestoreFlags(uint16_t savedFlags) {
-  // Only the interrupt flag is put back; the other flags belong to the code
-  // that runs now.
-  if (savedFlags & dos::kInterruptFlag)
-    __asm__ __volatile__("sti" : : : "memory");
-  else
-    __asm__ __volatile__("cli" : : : "memory");
-}
-
-void EnableInterrupts() { __asm__ __volatile__("sti" : : : "memory"); }
 
 FarPointer GetVector(uint8_t vector) {
   Registers r = dos::DosRegisters(static_cast<uint16_t>(0x3500 | vector));

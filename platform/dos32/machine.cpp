@@ -1,7 +1,8 @@
-// The PC underneath in 32-bit protected mode: I/O ports and the interrupt
-// flag directly (the program runs at privilege level 0), the first megabyte
-// (vectors, the BIOS data area, video memory) through flat addresses, and
-// software interrupts as real-mode calls through the loader.
+// The PC underneath in 32-bit protected mode: the first megabyte (vectors,
+// the BIOS data area, video memory) through flat addresses, and software
+// interrupts as real-mode calls through the loader. The I/O ports and the
+// interrupt flag are as in real mode (platform/dos/processor.cpp): the
+// program runs at privilege level 0.
 #include "platform/machine.h"
 
 #include "platform/dos32/dos32_platform.h"
@@ -33,31 +34,6 @@ void RealModeInterrupt(uint8_t number, Registers& registers) {
 }
 
 }  // namespace dos32
-
-uint8_t InPort(uint16_t port) {
-  uint8_t value;
-  __asm__ __volatile__("inb %w1, %0" : "=a"(value) : "Nd"(port));
-  return value;
-}
-
-void OutPort(uint16_t port, uint8_t value) {
-  __asm__ __volatile__("outb %0, %w1" : : "a"(value), "Nd"(port));
-}
-
-uint16_t DisableInterrupts() {
-  uint16_t flags;
-  __asm__ __volatile__("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");
-  return flags;
-}
-
-void RestoreFlags(uint16_t savedFlags) {
-  if (savedFlags & dos32::kInterruptFlag)
-    __asm__ __volatile__("sti" : : : "memory");
-  else
-    __asm__ __volatile__("cli" : : : "memory");
-}
-
-void EnableInterrupts() { __asm__ __volatile__("sti" : : : "memory"); }
 
 // The real-mode vector table at linear 0, as DOS keeps it (functions 35h
 // and 25h, so that a resident program watching them sees the change).

@@ -3,7 +3,8 @@
 // off (through the XMS driver and its own switch), each with a local caller
 // on a node: the figures over its tables and code as make_big_door.py worked
 // them out, a call chain deeper than a real-mode stack, a division by zero
-// reported as a run-time error, the node record written back at each end.
+// and a general protection fault reported as run-time errors, the node record written back
+// at each end.
 // Last, a machine with neither EMS nor XMS, where the loader says why the
 // door cannot run and touches nothing.
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ const Caller kCallers[] = {
     {"PLAIN", 1, "Grace Hopper"},
     {"DEEP", 2, "Deep Caller"},
     {"DIVIDE", 3, "Divide Caller"},
+    {"FAULT", 4, "Fault Caller"},
 };
 
 records::RecordBytes CallerRecord(const Caller& caller) {
@@ -119,13 +121,25 @@ TEST_P(DosProtected, ACallChainOf200KiBOfStackReturns) {
   ExpectWrittenBack(kCallers[1]);
 }
 
-TEST_P(DosProtected, ADivisionByZeroIsReportedAsARunTimeError) {
-  ScreenDump screen = Screen("DIVIDE");
-  EXPECT_TRUE(ScreenShows(screen, "GANTRY has intercepted a run-time error!"));
-  EXPECT_TRUE(ScreenShows(screen, "Fatal error no. 200: Division by zero"));
-  EXPECT_FALSE(ScreenShows(screen, "Goodbye."));
-  EXPECT_EQ(ExitCode("DIVIDE"), 0);
-  ExpectWrittenBack(kCallers[2]);
+// A division by zero is run-time error 200, any other processor exception
+// (here a general protection fault) 216; each is reported and the node
+// record still written back.
+TEST_P(DosProtected, ProcessorExceptionsAreReportedAsRunTimeErrors) {
+  const struct {
+    const Caller& caller;
+    const char* error;
+  } kFaults[] = {
+      {kCallers[2], "Fatal error no. 200: Division by zero"},
+      {kCallers[3], "Fatal error no. 216"},
+  };
+  for (const auto& fault : kFaults) {
+    ScreenDump screen = Screen(fault.caller.tag);
+    EXPECT_TRUE(ScreenShows(screen, "GANTRY has intercepted a run-time error!")) << fault.caller.tag;
+    EXPECT_TRUE(ScreenShows(screen, fault.error));
+    EXPECT_FALSE(ScreenShows(screen, "Goodbye.")) << fault.caller.tag;
+    EXPECT_EQ(ExitCode(fault.caller.tag), 0) << fault.caller.tag;
+    ExpectWrittenBack(fault.caller);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ems, DosProtected, ::testing::Values(true, false),

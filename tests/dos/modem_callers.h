@@ -83,6 +83,25 @@ class ModemCallers {
 // A suite of one DOSBox run with callers on its modem. The suite's
 // SetUpTestSuite calls StartSession, fills the board, adds its cases and
 // ends with RunWithCallers; each test then reads what the run left.
+// Reads the call's line until `text` has come (a minute at the most); false
+// when the call ended first.
+inline bool WaitFor(const ModemCallers& callers, int line, std::string& received, const std::string& text) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  char buffer[256];
+  pollfd p{line, POLLIN, 0};
+  while (received.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (poll(&p, 1, 1000) != 1) {
+      if (callers.DosBoxEnded()) return false;
+      continue;
+    }
+    ssize_t n = recv(line, buffer, sizeof buffer, 0);
+    if (n <= 0) return false;
+    received.append(buffer, static_cast<size_t>(n));
+  }
+  return true;
+}
+
 template <class Suite>
 class ModemSuite : public ::testing::Test {
  protected:

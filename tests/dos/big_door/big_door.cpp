@@ -1,8 +1,9 @@
 // A door of over 250 KiB for the protected-mode DOS program: it shows the
 // sum of its tables and a value run through all its steps, then, for the
-// callers the tests name, what the run time does with a run-time error and
-// a deep call chain; a caller on line is asked for a key, which it sees
-// again; then it ends.
+// callers the tests name, what the run time does with a run-time error, a
+// processor fault (a segment register loaded with a selector the
+// descriptor table does not have; the DOS tests only) and a deep call chain; a caller on line is asked for a
+// key, which it sees again; then it ends.
 #include "big_door.h"
 
 #include "gantry/door.h"
@@ -36,6 +37,9 @@ __attribute__((noinline)) uint32_t Deep(uint32_t depth) {
 }
 
 volatile uint32_t divisor = 0;
+// Past the end of any descriptor table the program runs with: loading it is
+// a general protection fault.
+constexpr uint16_t kNoSuchSelector = 0xFFF8;
 
 }  // namespace
 
@@ -49,6 +53,7 @@ void DoorMain() {
   SendHex("Steps ", x);
   if (NameIs("Deep Caller")) SendHex("Deep ", Deep(199));
   if (NameIs("Divide Caller")) SendHex("Quotient ", 1000 / divisor);
+  if (NameIs("Fault Caller")) __asm__ __volatile__("movw %w0, %%fs" : : "r"(kNoSuchSelector));
   if (!IsLocalSession()) {
     SendText("Press a key: ");
     int key = GetKeyWithin(30);
