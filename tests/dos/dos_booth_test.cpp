@@ -10,7 +10,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,24 +22,6 @@
 namespace {
 
 const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
-
-// Reads until `text` has come; false when the call ended first.
-bool WaitFor(const ModemCallers& callers, int line, std::string& received, const std::string& text) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  char buffer[256];
-  pollfd p{line, POLLIN, 0};
-  while (received.find(text) == std::string::npos) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (poll(&p, 1, 1000) != 1) {
-      if (callers.DosBoxEnded()) return false;
-      continue;
-    }
-    ssize_t n = recv(line, buffer, sizeof buffer, 0);
-    if (n <= 0) return false;
-    received.append(buffer, static_cast<size_t>(n));
-  }
-  return true;
-}
 
 void Type(int line, const std::string& text) {
   for (char ch : text) {
