@@ -60,7 +60,9 @@ struct KeyInputState {
   int WaitingKey;    // a whole key KeyWaiting has taken, or kNoKey
   bool AfterReturn;  // the last line byte was CR: an LF or NUL now belongs to it
 };
-KeyInputState Input = {kNoKey, kNoKey, false};
+// Nothing held, no key waiting, at program start and after every reset.
+const KeyInputState kStartInput = {kNoKey, kNoKey, false};
+KeyInputState Input = kStartInput;
 
 bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
 
@@ -262,11 +264,7 @@ int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
 
 // Member by member: a whole-struct assignment may write the padding, which
 // a fresh program has zero.
-void ResetKeyInput() {
-  Input.HeldByte = kNoKey;
-  Input.WaitingKey = kNoKey;
-  Input.AfterReturn = false;
-}
+void ResetKeyInput() { Input = kStartInput; }
 
 int NextLocalKey() { return platform::KeyPressed() ? LocalKey() : kNoKey; }
 

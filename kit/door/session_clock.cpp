@@ -36,7 +36,9 @@ struct SessionClock {
   bool InactivityWarned;
   uint16_t Notices;
 };
-SessionClock Clock;
+// The clock at program start, and after every reset: all zero.
+const SessionClock kStartClock = {};
+SessionClock Clock = kStartClock;
 
 // Ticks back to whole seconds, at the 18.2 a second of TicksForSeconds.
 uint32_t SecondsForTicks(uint32_t ticks) { return ticks / 182 * 10 + ticks % 182 * 10 / 182; }
@@ -89,15 +91,7 @@ void CheckInactivity() {
 
 // Member by member, as StartSessionClock sets them: a whole-struct
 // assignment may write the padding, which a fresh program has zero.
-void ResetSessionClock() {
-  Clock.StartTick = 0;
-  Clock.ExtraSeconds = 0;
-  Clock.InactiveSinceTick = 0;
-  Clock.InactivitySeconds = 0;
-  Clock.TimeWarningsDue = 0;
-  Clock.InactivityWarned = false;
-  Clock.Notices = 0;
-}
+void ResetSessionClock() { Clock = kStartClock; }
 
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
