@@ -60,9 +60,7 @@ struct KeyInputState {
   int WaitingKey;    // a whole key KeyWaiting has taken, or kNoKey
   bool AfterReturn;  // the last line byte was CR: an LF or NUL now belongs to it
 };
-// Nothing held, no key waiting, at program start and after every reset.
-const KeyInputState kStartInput = {kNoKey, kNoKey, false};
-KeyInputState Input = kStartInput;
+KeyInputState Input = {kNoKey, kNoKey, false};
 
 bool LineByteReady() { return !LocalMode && CharReady(KitPort); }
 
@@ -264,7 +262,11 @@ int WaitForKey(bool bounded, uint32_t ticks, bool untilNotice = false) {
 
 // Member by member: a whole-struct assignment may write the padding, which
 // a fresh program has zero.
-void ResetKeyInput() { Input = kStartInput; }
+void ResetKeyInput() {
+  Input.HeldByte = kNoKey;
+  Input.WaitingKey = kNoKey;
+  Input.AfterReturn = false;
+}
 
 int NextLocalKey() { return platform::KeyPressed() ? LocalKey() : kNoKey; }
 

@@ -36,9 +36,7 @@ struct SessionClock {
   bool InactivityWarned;
   uint16_t Notices;
 };
-// The clock at program start, and after every reset: all zero.
-const SessionClock kStartClock = {};
-SessionClock Clock = kStartClock;
+SessionClock Clock;
 
 // Ticks back to whole seconds, at the 18.2 a second of TicksForSeconds.
 uint32_t SecondsForTicks(uint32_t ticks) { return ticks / 182 * 10 + ticks % 182 * 10 / 182; }
@@ -91,7 +89,15 @@ void CheckInactivity() {
 
 // Member by member, as StartSessionClock sets them: a whole-struct
 // assignment may write the padding, which a fresh program has zero.
-void ResetSessionClock() { Clock = kStartClock; }
+void ResetSessionClock() {
+  Clock.StartTick = 0;
+  Clock.ExtraSeconds = 0;
+  Clock.InactiveSinceTick = 0;
+  Clock.InactivitySeconds = 0;
+  Clock.TimeWarningsDue = 0;
+  Clock.InactivityWarned = false;
+  Clock.Notices = 0;
+}
 
 void StartSessionClock() {
   Clock.StartTick = platform::TickCount();
