@@ -8,8 +8,11 @@
 // USERNAME as the user's name, ALIAS as the alias), starts DOOR -F<that file> [ARGUMENT...] in
 // NODEDIR with the handles inherited, and waits for it. Then it has its
 // caller back: it sends "Back at the BBS: the door ended with N." on its own
-// socket and hangs up. Its exit code is the door's (250 when the BBS itself
-// failed, with the reason on standard error).
+// socket (when the caller is still there) and hangs up. Its exit code is
+// the door's (250 when the BBS itself failed, with the reason on standard
+// error). With TESTBBS_HOLD naming a
+// file, the BBS holds that file open, sharing it with no one, while the door
+// runs (another node's program in the middle of its update, say).
 #include <winsock2.h>
 // Winsock comes before windows.h.
 #include <windows.h>
@@ -73,6 +76,12 @@ int main(int argc, char** argv) {
 
   std::string command = Quoted(argv[5]) + " " + Quoted("-F" + dropfile);
   for (int i = 6; i < argc; ++i) command += " " + Quoted(argv[i]);
+  HANDLE held = INVALID_HANDLE_VALUE;
+  if (const char* hold = std::getenv("TESTBBS_HOLD")) {
+    held = CreateFileA(hold, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+    if (held == INVALID_HANDLE_VALUE) return Fail("cannot hold TESTBBS_HOLD");
+  }
   STARTUPINFOA startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION door{};
@@ -84,10 +93,13 @@ int main(int argc, char** argv) {
   GetExitCodeProcess(door.hProcess, &code);
   CloseHandle(door.hThread);
   CloseHandle(door.hProcess);
+  if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
 
   std::string back = "\r\nBack at the BBS: the door ended with " + std::to_string(code) + ".\r\n";
+  // A caller who hung up in the door gets nothing more; the exit code is
+  // the door's all the same.
   if (send(caller, back.data(), static_cast<int>(back.size()), 0) != static_cast<int>(back.size()))
-    return Fail("the caller's socket is gone");
+    std::fprintf(stderr, "TESTBBS: the caller has gone (Winsock %d)\n", WSAGetLastError());
   shutdown(caller, SD_SEND);
   closesocket(caller);
   WSACleanup();

@@ -111,12 +111,13 @@ constexpr char kAlias[] = "Amazing";
 class WindowsDoorTest : public ::testing::Test {
  protected:
   // TESTBBS on a free port, for `door` with `arguments`, from the node folder.
-  StartedProgram StartBbs(const std::string& door, const std::vector<std::string>& arguments = {}) {
+  StartedProgram StartBbs(const std::string& door, const std::vector<std::string>& arguments = {},
+                          const std::vector<std::string>& env = {}) {
     port = FreeLoopbackPort();
     std::vector<std::string> args = {std::to_string(port), WinePath(node.dir), kUser, kAlias,
                                      WinePath(kWindowsDir + "/" + door)};
     args.insert(args.end(), arguments.begin(), arguments.end());
-    return StartUnderWine("TESTBBS.EXE", args, node.dir);
+    return StartUnderWine("TESTBBS.EXE", args, node.dir, env);
   }
   std::string BackAtTheBbs(int code) {
     return "Back at the BBS: the door ended with " + std::to_string(code) + ".";
@@ -160,6 +161,24 @@ TEST_F(WindowsDoorTest, TheOneLinerTakesAHotKeyAndALineAndStoresTheLineInItsFile
   std::string text(wall.begin(), wall.end());
   EXPECT_NE(text.find("Hello from Wine"), std::string::npos);
   EXPECT_NE(text.find(kAlias), std::string::npos) << "the author is the dropfile's alias";
+}
+
+// A file another program holds, sharing it with no one, is refused by
+// Windows' share modes as SHARE refuses it on DOS: the door retries, finds
+// the wall busy and says so, and writes nothing into it.
+TEST_F(WindowsDoorTest, AWallAnotherProgramHoldsIsBusy) {
+  StartedProgram bbs = StartBbs("ONELINER.EXE", {}, {"TESTBBS_HOLD=" + WinePath(node.Path("ONELINER.DAT"))});
+  Caller caller(port);
+  ASSERT_TRUE(caller.Connected());
+  ASSERT_TRUE(caller.WaitFor("The wall is busy just now.")) << caller.received;
+  ASSERT_TRUE(caller.WaitFor("Add a one-liner? [Y/N]")) << caller.received;
+  caller.Type("y");
+  ASSERT_TRUE(caller.WaitFor("> ")) << caller.received;
+  caller.Type("Not for the wall\r");
+  EXPECT_TRUE(caller.WaitFor("your line was not added.")) << caller.received;
+  EXPECT_TRUE(caller.WaitFor(BackAtTheBbs(0))) << caller.received;
+  EXPECT_EQ(WaitForProgram(bbs), 0);
+  EXPECT_TRUE(node.ReadFile("ONELINER.DAT").empty()) << "the held file stays as its holder left it";
 }
 
 // The exit codes a batch file tests, as the BBS gets them.
