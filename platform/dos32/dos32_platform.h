@@ -22,7 +22,7 @@ struct LoaderInterface {
   uint32_t heapStart;  // the program's memory past its stack
   uint32_t heapEnd;
   uint32_t faultHook;  // where processor exceptions go; 0: the loader reports them
-  uint8_t mode;        // kModeVcpi or kModeXms
+  uint8_t mode;        // kModeVcpi, kModeXms or kModeRaw
   uint8_t breakCount;  // Ctrl-Break seen in real mode, counted by the loader
   uint16_t codeSelector;
   Registers registers;  // in and out of a real-mode call
@@ -42,6 +42,7 @@ static_assert(__builtin_offsetof(LoaderInterface, irqEntries) == 68, "loader.S l
 
 constexpr uint8_t kModeVcpi = 1;
 constexpr uint8_t kModeXms = 2;
+constexpr uint8_t kModeRaw = 3;  // the BIOS's extended memory, no XMS driver
 
 constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kInterruptFlag = 0x0200;

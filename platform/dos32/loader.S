@@ -2,7 +2,8 @@
 # loads only this part; the program image follows it in the file. The loader
 # checks for a 386, finds a way into protected mode (VCPI under an EMS manager
 # that keeps the processor in virtual-8086 mode; its own switch, with memory
-# from the XMS driver, where nothing does), maps the program at linear 4 MiB
+# from the XMS driver or, without one, the BIOS's extended memory, where
+# nothing does), maps the program at linear 4 MiB
 # (code and data, the stack, the heap) over the first
 # megabyte mapped one to one, reads the image in through real-mode DOS calls
 # and starts it with flat 32-bit segments.
@@ -33,6 +34,8 @@
 
         .set    MODE_VCPI, 1
         .set    MODE_XMS, 2
+        .set    MODE_RAW, 3                     # no XMS driver: the BIOS's extended memory
+        .set    RAW_BASE, 0x110000              # past the HMA
 
         .set    PROGRAM_BASE, 0x400000
         .set    STATUS_FLAGS, 0x08D5            # carry, parity, adjust, zero, sign, overflow
@@ -150,9 +153,9 @@ is_386:
 real_mode:
         movw    $0x4300, %ax
         int     $0x2F
-        movw    $msg_no_xms, %dx
+        movb    $MODE_RAW, mode
         cmpb    $0x80, %al
-        jne     fail
+        jne     open_image
         movw    $0x4310, %ax
         int     $0x2F
         movw    %bx, xms_entry
@@ -279,7 +282,11 @@ plan_memory:
 
         cmpb    $MODE_VCPI, mode
         je      vcpi_memory
+        cmpb    $MODE_RAW, mode
+        je      1f
         call    xms_memory
+        jmp     memory_ready
+1:      call    raw_memory
         jmp     memory_ready
 
 vcpi_memory:
@@ -408,6 +415,40 @@ xms_memory:
         movl    %edx, xms_physical
         movb    $0x03, %ah              # A20 on
         lcallw  *xms_entry
+        jmp     map_contiguous
+
+# No XMS driver: the extended memory the BIOS reports (INT 15h AH=88h), from
+# past the HMA on, with A20 switched on through the BIOS or port 92h.
+raw_memory:
+        movb    $0x88, %ah
+        int     $0x15
+        movw    $msg_no_memory, %dx
+        jc      fail_memory
+        movzwl  %ax, %eax
+        subl    $(RAW_BASE - 0x100000) / 1024, %eax
+        jbe     fail_memory
+        shrl    $2, %eax                # in pages
+        movl    pages_wanted, %ecx
+        cmpl    %ecx, %eax
+        jbe     1f
+        movl    %ecx, %eax
+1:      movl    %eax, pages_mapped
+        movl    $RAW_BASE, xms_physical
+        movw    $0x2402, %ax            # A20 as it is
+        int     $0x15
+        jc      2f
+        testb   %al, %al
+        jnz     3f
+2:      movb    $1, a20_switched
+        movw    $0x2401, %ax
+        int     $0x15
+        jnc     3f
+        inb     $0x92, %al              # the fast gate
+        orb     $0x02, %al
+        andb    $0xFE, %al
+        outb    %al, $0x92
+3:
+map_contiguous:
         # The first megabyte and the HMA one to one.
         movl    directory_linear, %eax
         addl    $PAGE, %eax
@@ -564,7 +605,15 @@ rm_exit:
         int     $0x67
 21:     incl    %ebp
         jmp     2b
-3:      cmpb    $2, xms_allocated
+3:      cmpb    $0, a20_switched
+        je      31f
+        movw    $0x2400, %ax            # A20 off again, as it was
+        int     $0x15
+        jnc     31f
+        inb     $0x92, %al
+        andb    $0xFC, %al
+        outb    %al, $0x92
+31:     cmpb    $2, xms_allocated
         jb      4f
         movb    $0x0D, %ah              # unlock
         movw    xms_handle, %dx
@@ -618,10 +667,10 @@ rm_critical:
 # the end-of-interrupt, and comes back. It may come in the middle of a
 # real-mode call for the program, whose state is kept on the interrupted
 # stack meanwhile.
-        .p2align 3
+        .p2align 3, 0xCC
 rm_up_entries:
         .irp    n, 0, 1, 2, 3, 4, 5, 6, 7
-        .p2align 3, 0x90
+        .p2align 3, 0xCC
         pushw   $\n
         jmp     rm_up_common
         .endr
@@ -908,7 +957,7 @@ pm_exit:
 
 # Every vector's stub pushes its number; the common part tells hardware
 # interrupts (the controller has them in service) from exceptions.
-        .p2align 3
+        .p2align 3, 0x90
 vector_stubs:
         .set    vector, 0
         .rept   256
@@ -1261,8 +1310,6 @@ msg_dpmi:
 msg_v86:
         .ascii  "This door cannot enter protected mode: the processor is in virtual-8086 mode and no VCPI\r\n"
         .ascii  "server answers.\r\n$"
-msg_no_xms:
-        .ascii  "This door needs an XMS driver (HIMEM) or an EMS manager with VCPI.\r\n$"
 msg_no_memory:
         .ascii  "Not enough memory for this door.\r\n$"
 msg_read:
@@ -1299,6 +1346,7 @@ exit_message:           .word 0
 file_handle:            .word 0
 xms_handle:             .word 0
 xms_allocated:          .byte 0
+a20_switched:           .byte 0
 exit_code:              .byte 0
 fault_vector:           .byte 0
 reflect_number:         .byte 0

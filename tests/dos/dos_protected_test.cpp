@@ -1,12 +1,13 @@
 // BIGDOOR.EXE, a door of over 250 KiB built as a protected-mode DOS program,
-// in DOSBox with EMS on (the loader enters protected mode through VCPI) and
-// off (through the XMS driver and its own switch), each with a local caller
-// on a node: the figures over its tables and code as make_big_door.py worked
+// in DOSBox with EMS on (the loader enters protected mode through VCPI), off
+// (through its own switch, memory from the XMS driver) and with neither EMS
+// nor XMS (its own switch, the BIOS's extended memory), each with local
+// callers on nodes: the figures over its tables and code as make_big_door.py worked
 // them out, a call chain deeper than a real-mode stack, a division by zero
 // and a general protection fault reported as run-time errors, the node record written back
 // at each end.
-// Last, a machine with neither EMS nor XMS, where the loader says why the
-// door cannot run and touches nothing.
+// Last, a machine with no memory past the first megabyte, where the loader
+// says why the door cannot run and touches nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -51,8 +52,11 @@ records::RecordBytes CallerRecord(const Caller& caller) {
   return record;
 }
 
-// One DOSBox run of every caller, with EMS on or off.
-class DosProtected : public ::testing::TestWithParam<bool> {
+// How DOSBox's memory is offered, and so which way the loader goes.
+enum class Memory { Ems, Xms, BiosOnly };
+
+// One DOSBox run of every caller for each way.
+class DosProtected : public ::testing::TestWithParam<Memory> {
  protected:
   struct Run {
     std::unique_ptr<fixtures::TempBbs> board;
@@ -61,14 +65,15 @@ class DosProtected : public ::testing::TestWithParam<bool> {
     bool ran = false;
   };
 
-  static Run& RunFor(bool ems) {
-    static std::map<bool, Run> runs;
-    Run& run = runs[ems];
+  static Run& RunFor(Memory memory) {
+    static std::map<Memory, Run> runs;
+    Run& run = runs[memory];
     if (run.session) return run;
     run.board = std::make_unique<fixtures::TempBbs>();
     std::filesystem::copy_file(BuiltDosProgram("BIGDOOR.EXE"), run.board->Path("BIGDOOR.EXE"));
     run.session = std::make_unique<DosBoxSession>(run.board->dir);
-    run.session->SetEms(ems);
+    run.session->SetEms(memory == Memory::Ems);
+    run.session->SetXms(memory != Memory::BiosOnly);
     run.session->AddSetup("SET PCEXPRESS=C:\\");
     for (const Caller& caller : kCallers) {
       // Longer than the record: the write-back shows as the cut to 1704 bytes.
@@ -142,9 +147,11 @@ TEST_P(DosProtected, ProcessorExceptionsAreReportedAsRunTimeErrors) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ems, DosProtected, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? std::string("EmsOn") : std::string("EmsOff");
+INSTANTIATE_TEST_SUITE_P(Memory, DosProtected, ::testing::Values(Memory::Ems, Memory::Xms, Memory::BiosOnly),
+                         [](const ::testing::TestParamInfo<Memory>& info) {
+                           return std::string(info.param == Memory::Ems   ? "Vcpi"
+                                              : info.param == Memory::Xms ? "Xms"
+                                                                          : "BiosExtendedMemory");
                          });
 
 // The native build of the same door gives the same figures.
@@ -158,7 +165,7 @@ TEST(BigDoor, TheNativeBuildShowsTheSameFigures) {
     EXPECT_NE(run.output.find(line), std::string::npos) << line;
 }
 
-TEST(BigDoor, WithoutEmsAndXmsTheLoaderSaysWhyAndTouchesNothing) {
+TEST(BigDoor, WithoutExtendedMemoryTheLoaderSaysWhyAndTouchesNothing) {
   fixtures::TempBbs board;
   std::filesystem::copy_file(BuiltDosProgram("BIGDOOR.EXE"), board.Path("BIGDOOR.EXE"));
   const Caller& caller = kCallers[0];
@@ -168,14 +175,14 @@ TEST(BigDoor, WithoutEmsAndXmsTheLoaderSaysWhyAndTouchesNothing) {
   DosBoxSession session(board.dir);
   session.SetEms(false);
   session.SetXms(false);
+  session.SetMemorySize(1);
   session.AddSetup("SET PCEXPRESS=C:\\");
   session.AddCase({"NONE", "NONE", "C:\\BIGDOOR.EXE -L -N1 > C:\\NONE.TXT", false});
   std::string error;
   ASSERT_TRUE(session.Run(&error)) << error;
   std::vector<uint8_t> said = board.ReadFile("NONE.TXT");
-  EXPECT_EQ(std::string(said.begin(), said.end()),
-            "This door needs an XMS driver (HIMEM) or an EMS manager with VCPI.\r\n");
-  EXPECT_EQ(session.ExitCode("NONE"), 1);
+  EXPECT_EQ(std::string(said.begin(), said.end()), "Not enough memory for this door.\r\n");
+  EXPECT_EQ(session.ExitCode("NONE"), 8);
   EXPECT_EQ(board.ReadFile(fixtures::NodeRecordName(caller.node)), before);
 }
 

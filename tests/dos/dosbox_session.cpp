@@ -49,6 +49,8 @@ void DosBoxSession::SetEms(bool on) { ems_ = on; }
 
 void DosBoxSession::SetXms(bool on) { xms_ = on; }
 
+void DosBoxSession::SetMemorySize(int mebibytes) { memorySize_ = mebibytes; }
+
 std::string DosBoxSession::HostPath(const std::string& dosRelative) const {
   std::string path = dosRelative;
   if (path.size() >= 2 && path[1] == ':') path = path.substr(2);
@@ -82,7 +84,8 @@ bool DosBoxSession::Run(std::string* error) {
   }
   batch << "SET GANTRY_SCREEN_DUMP=\r\nCD \\\r\nECHO done>C:\\DONE.TXT\r\n";
   std::string conf = "[sdl]\noutput=surface\n[dosbox]\nmachine=" + machine_ +
-                     "\nmemsize=16\n[cpu]\ncore=normal\ncycles=max\n"
+                     "\nmemsize=" + std::to_string(memorySize_) +
+                     "\n[cpu]\ncore=normal\ncycles=max\n"
                      "[mixer]\nnosound=true\n[speaker]\npcspeaker=false\n[serial]\nserial1=" +
                      serial1_ + "\nserial2=disabled\n[dos]\nems=" + (ems_ ? "true" : "false") +
                      "\nxms=" + (xms_ ? "true" : "false") + "\n";

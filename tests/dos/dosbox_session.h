@@ -35,6 +35,8 @@ class DosBoxSession {
   // both on by default, as in DOSBox's own defaults.
   void SetEms(bool on);
   void SetXms(bool on);
+  // The emulated PC's memory in MiB; default 16.
+  void SetMemorySize(int mebibytes);
 
   // Runs DOSBox headless over every case; false (and `error` set) when
   // DOSBox could not run or ended before the batch did.
@@ -53,6 +55,7 @@ class DosBoxSession {
   std::string machine_ = "svga_s3";
   bool ems_ = true;
   bool xms_ = true;
+  int memorySize_ = 16;
 };
 
 // The host path of a built DOS program ("DROPSHIM.COM").
