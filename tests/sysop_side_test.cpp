@@ -429,18 +429,41 @@ TEST_F(SysopSideTest, APageAnsweredWithAltCBecomesAChat) {
 }
 
 TEST_F(SysopSideTest, APageNoOneAnswersEndsAfterThirtySecondsAndTellsTheCaller) {
-  caller->WaitFor("did not answer", 40).WaitFor("no answer");
-  double endedAt = 0;
-  bool answered = true;
-  EXPECT_EQ(Run([&] {
-              answered = PageSysop();
-              endedAt = SecondsSinceStart();
-              SendLine(answered ? "answered" : "no answer");
-            }),
-            0);
-  EXPECT_FALSE(answered);
-  EXPECT_NEAR(endedAt, 30, 1);
-  // The status line is back once the page is over.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    size_t leastTones;  // a beep is two tones, every three seconds
+    size_t mostTones;
+  };
+  const Case cases[] = {
+      {"beeping", {"-N1"}, 2 * 9, 2 * 11},
+      {"quiet (-Q)", {"-N1", "-Q"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewCaller(30);
+    platform::host::ClearToneLog();
+    caller->WaitFor("did not answer", 40).WaitFor("no answer");
+    double endedAt = 0;
+    bool answered = true;
+    EXPECT_EQ(Run(
+                  [&] {
+                    answered = PageSysop();
+                    endedAt = SecondsSinceStart();
+                    SendLine(answered ? "answered" : "no answer");
+                  },
+                  c.args),
+              0);
+    EXPECT_FALSE(answered);
+    EXPECT_NEAR(endedAt, 30, 1);
+    size_t tones = platform::host::ToneLog().size();
+    EXPECT_GE(tones, c.leastTones);
+    EXPECT_LE(tones, c.mostTones);
+  }
+  // The status line is back once the page is over (-Q has none).
+  NewCaller(30);
+  caller->WaitFor("did not answer", 40);
+  EXPECT_EQ(Run([] { PageSysop(); }), 0);
   EXPECT_TRUE(Contains(caller->LocalScreen()[kStatusRow - 1], "min left"))
       << caller->LocalScreen()[kStatusRow - 1];
 }

@@ -14,6 +14,9 @@ namespace {
 const uint16_t kPageSeconds = 30;
 const uint16_t kBeepEverySeconds = 3;
 
+// Whether tick `at` has come, across the count's wrap.
+bool Reached(uint32_t now, uint32_t at) { return static_cast<int32_t>(now - at) >= 0; }
+
 Text PageNotice() {
   Text notice;
   notice.Append(" Paging: ");
@@ -34,7 +37,7 @@ bool PageSysop() {
   bool answered = false;
   while (!answered && platform::TickCount() - start < TicksForSeconds(kPageSeconds)) {
     SessionCheck();
-    if (!QuietMode && platform::TickCount() - beepAt < 0x80000000u) {
+    if (!QuietMode && Reached(platform::TickCount(), beepAt)) {
       LocalBeep();
       beepAt += TicksForSeconds(kBeepEverySeconds);
     }
