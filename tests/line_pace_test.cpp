@@ -226,3 +226,20 @@ TEST_F(LinePaceTest, ThePaceSettingOfAPort) {
 }
 
 }  // namespace
+
+// What a busy program sends between its waits goes out a millisecond's
+// worth at a time (or a chunk), not at every look at the line, and all of it
+// as soon as the program waits.
+TEST_F(LinePaceTest, OutputBetweenWaitsLeavesAtTheWaitOrAfterAMillisecond) {
+  ASSERT_TRUE(kPortKinds[0].attach(LineEnd(), LinePace::Line));
+  platform::host::RunMachineFor(kChar9600);
+  Out(0, 'a');
+  // A program polling its port: each line-status read takes a microsecond.
+  for (int i = 0; i < 200; ++i) In(5);
+  EXPECT_EQ(Received(caller_), "") << "not sent at each look";
+  platform::host::RunMachineFor(1);
+  EXPECT_EQ(Received(caller_), "a") << "sent when the program waits";
+  Out(0, 'b');
+  for (int i = 0; i < 1200; ++i) In(5);
+  EXPECT_EQ(Received(caller_), "b") << "sent after a millisecond of looks";
+}
