@@ -20,7 +20,9 @@ import os
 import subprocess
 import sys
 
-TOO_BIG = ("program too large for a .COM file", "segment over 64 KiB")
+# The linker script's reasons, and the packer's: an image that links but
+# leaves the unpacked program no room below the stack fits no .COM either.
+TOO_BIG = ("too large for a .COM file", "segment over 64 KiB")
 
 
 def commands(arguments):
@@ -50,26 +52,33 @@ def run_all(steps):
     return True
 
 
+def too_big(result):
+    return any(reason in result.stderr for reason in TOO_BIG)
+
+
+def leave_to_exe(stamp, com):
+    remove(com)
+    name = os.path.basename(com)
+    print(f"{name}: too big for a .COM, built as the protected-mode .EXE")
+    write(stamp, "exe")
+
+
 def main():
     way = sys.argv[1]
     split = sys.argv.index("--")
     head, steps = sys.argv[2:split], commands(sys.argv[split + 1:])
     if way == "com":
         stamp, com = head
-        link = subprocess.run(steps[0], capture_output=True, text=True)
-        if link.returncode != 0:
-            if any(reason in link.stderr for reason in TOO_BIG):
-                remove(com)
-                name = os.path.basename(com)
-                print(f"{name}: too big for a .COM, built as the protected-mode .EXE")
-                write(stamp, "exe")
-                return 0
-            sys.stderr.write(link.stdout + link.stderr)
-            return 1
-        sys.stdout.write(link.stdout)
-        sys.stderr.write(link.stderr)
-        if not run_all(steps[1:]):
-            return 1
+        for step in steps:
+            result = subprocess.run(step, capture_output=True, text=True)
+            if result.returncode != 0:
+                if too_big(result):
+                    leave_to_exe(stamp, com)
+                    return 0
+                sys.stderr.write(result.stdout + result.stderr)
+                return 1
+            sys.stdout.write(result.stdout)
+            sys.stderr.write(result.stderr)
         write(stamp, "com")
         return 0
     stamp, exe, com_stamp = head

@@ -60,12 +60,15 @@ void PutString(Piece& out, const Conversion& c, const char* chars, uint16_t leng
 
 void PutNumber(Piece& out, const Conversion& c, bool negative, unsigned long magnitude, uint8_t base,
                bool upper) {
-  const char* digitChars = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+  // The letters in upper case, or made lower by their case bit.
+  const char* digitChars = "0123456789ABCDEF";
+  const char caseBit = upper ? 0 : 0x20;
   // 64 bits need at most 20 decimal digits.
   char digits[24];
   uint8_t count = 0;
   do {
-    digits[count++] = digitChars[magnitude % base];
+    char digit = digitChars[magnitude % base];
+    digits[count++] = digit > '9' ? static_cast<char>(digit | caseBit) : digit;
     magnitude /= base;
   } while (magnitude != 0);
   uint16_t length = static_cast<uint16_t>(count + (negative ? 1 : 0));

@@ -36,29 +36,21 @@ void NameAfterProgram() {
   Log.Name.Append(".LOG");
 }
 
-void AppendNumber(Text& line, uint16_t value, uint8_t digits) {
-  Text number = IntToText(value, 0);
-  for (uint8_t i = number.length; i < digits; ++i) line.Append('0');
-  line.Append(number);
-}
-
-// "2026-03-01 12:00:05 Node 1: "
+// "2026-03-01 12:00:05 Node 1: ": the year in four digits, the rest in
+// two, each followed by its separator.
 void AppendStamp(Text& line) {
   platform::DosDate date = platform::GetDate();
   platform::DosTime time = platform::GetTime();
-  AppendNumber(line, date.year, 4);
-  line.Append('-');
-  AppendNumber(line, date.month, 2);
-  line.Append('-');
-  AppendNumber(line, date.day, 2);
-  line.Append(' ');
-  AppendNumber(line, time.hour, 2);
-  line.Append(':');
-  AppendNumber(line, time.minute, 2);
-  line.Append(':');
-  AppendNumber(line, time.second, 2);
-  line.Append(" Node ");
-  AppendNumber(line, NodeNumber(), 1);
+  const uint16_t parts[] = {date.year, date.month, date.day, time.hour, time.minute, time.second};
+  static const char kSeparators[] = "-- :: ";
+  for (uint8_t i = 0; i < sizeof parts / sizeof parts[0]; ++i) {
+    Text number = IntToText(parts[i], 0);
+    for (uint8_t n = number.length; n < (i == 0 ? 4 : 2); ++n) line.Append('0');
+    line.Append(number);
+    line.Append(kSeparators[i]);
+  }
+  line.Append("Node ");
+  line.Append(IntToText(NodeNumber(), 0));
   line.Append(": ");
 }
 
@@ -97,18 +89,13 @@ void WriteEntry(TextView first, TextView second) {
   platform::IoResult();
 }
 
+// The session's own ends by their codes, kExitInactive first.
+const char* const kSessionEnds[] = {", inactivity", ", time up", ", lost caller"};
+
 const char* EndReason(int16_t code) {
   if (platform::GetErrorAddress() != 0) return ", error";
-  switch (code) {
-    case kExitLostCaller:
-      return ", lost caller";
-    case kExitTimeUp:
-      return ", time up";
-    case kExitInactive:
-      return ", inactivity";
-    default:
-      return ", returned";
-  }
+  if (code >= kExitInactive && code <= kExitLostCaller) return kSessionEnds[code - kExitInactive];
+  return ", returned";
 }
 
 void WriteEndEntry() {

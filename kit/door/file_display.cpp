@@ -115,6 +115,7 @@ struct ScreenCount {
   uint8_t column;
   bool afterEsc;
   bool inSequence;
+  uint8_t pageLines;  // lines before a pause
 
   // Counts `ch`; true when it ends a line.
   bool Take(int ch) {
@@ -146,10 +147,11 @@ struct ScreenCount {
   }
 };
 
-uint8_t ScreenLines() {
+// A screenful less the prompt's line.
+uint8_t PageLines() {
   uint16_t lines = NodeRecordRead ? NodeRecord.ScreenLines() : 0;
-  if (lines < 2 || lines > 255) return kDefaultScreenLines;
-  return static_cast<uint8_t>(lines);
+  if (lines < 2 || lines > 255) lines = kDefaultScreenLines;
+  return static_cast<uint8_t>(lines - 1);
 }
 
 enum class MoreAnswer { kGoOn, kStop, kNonStop };
@@ -182,22 +184,34 @@ void SendPiece(Text& piece, bool cut) {
   piece.Delete(0, send);
 }
 
+// How a text goes out. The pauses are reached only through their calls,
+// so a door that shows menus alone links none of them.
 struct Display {
-  bool pauses;    // a "More" prompt after each screenful
+  // Counts a character on the caller's screen; true when it ends a
+  // screenful. Null: no pauses.
+  bool (*countCharacter)(ScreenCount& count, int ch);
+  MoreAnswer (*askMore)();
+  ScreenCount count;
   TextView keys;  // a menu's keys, or none
   char hotKey;    // the menu key that ended it
 };
+
+bool CountForPause(ScreenCount& count, int ch) {
+  if (!count.Take(ch)) return false;
+  if (++count.lines < count.pageLines) return false;
+  count.lines = 0;
+  return true;
+}
 
 // The text to the caller, line by line. False when the caller stopped it
 // (N at a prompt, a menu's key).
 bool SendFile(TextReader& reader, Display& display) {
   Text piece;
   piece.Clear();
-  ScreenCount count = {0, 0, false, false};
-  uint8_t pageLines = static_cast<uint8_t>(ScreenLines() - 1);
   for (int ch = reader.Next(); ch >= 0; ch = reader.Next()) {
     piece.Append(static_cast<char>(ch));
-    bool lineEnd = count.Take(ch);
+    bool pageEnd = display.countCharacter != nullptr && display.countCharacter(display.count, ch);
+    bool lineEnd = ch == '\n' || pageEnd;
     if (piece.length == Text::Capacity()) SendPiece(piece, !lineEnd);
     if (!lineEnd) continue;
     SendPiece(piece, false);
@@ -208,11 +222,10 @@ bool SendFile(TextReader& reader, Display& display) {
         return false;
       }
     }
-    if (display.pauses && ++count.lines == pageLines) {
-      count.lines = 0;
-      MoreAnswer answer = AskMore();
+    if (pageEnd) {
+      MoreAnswer answer = display.askMore();
       if (answer == MoreAnswer::kStop) return false;
-      if (answer == MoreAnswer::kNonStop) display.pauses = false;
+      if (answer == MoreAnswer::kNonStop) display.countCharacter = nullptr;
     }
   }
   if (piece.length != 0) SendPiece(piece, false);
@@ -225,7 +238,9 @@ uint8_t ShowFile(const char* name) {
   TextReader reader;
   if (!OpenDisplayFile(name, reader.file)) return kFileMissing;
   StartReading(reader);
-  Display display = {!PlacesTheCursor(reader), TextView{"", 0}, 0};
+  bool pauses = !PlacesTheCursor(reader);
+  Display display = {
+      pauses ? CountForPause : nullptr, AskMore, {0, 0, false, false, PageLines()}, TextView{"", 0}, 0};
   StartReading(reader);
   bool whole = SendFile(reader, display);
   platform::DosClose(reader.file.handle);
@@ -233,7 +248,7 @@ uint8_t ShowFile(const char* name) {
 }
 
 char ShowMenu(const char* name, const char* keys) {
-  Display display = {false, View(keys), 0};
+  Display display = {nullptr, nullptr, {0, 0, false, false, 0}, View(keys), 0};
   TextReader reader;
   if (OpenDisplayFile(name, reader.file)) {
     StartReading(reader);

@@ -60,22 +60,26 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
   return result;
 }
 
-uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+namespace {
+
+// Function 3Ch (create or empty) or 5Bh (create only a new file).
+uint16_t Create(uint16_t ax, const char* name, uint16_t length, FileHandle* handle) {
   if (!PutName(name, length)) return kDosPathNotFound;
-  Registers r = TransferRegisters(0x3C00);
+  Registers r = TransferRegisters(ax);
   r.cx = 0;  // normal attributes
   uint16_t result = Call(r);
   if (result == 0) *handle = r.ax;
   return result;
 }
 
+}  // namespace
+
+uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
+  return Create(0x3C00, name, length, handle);
+}
+
 uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
-  if (!PutName(name, length)) return kDosPathNotFound;
-  Registers r = TransferRegisters(0x5B00);
-  r.cx = 0;  // normal attributes
-  uint16_t result = Call(r);
-  if (result == 0) *handle = r.ax;
-  return result;
+  return Create(0x5B00, name, length, handle);
 }
 
 uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
