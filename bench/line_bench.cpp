@@ -98,6 +98,8 @@ pid_t StartDoor(const char* door, int fd, int index) {
     dup2(null, 0);
     dup2(null, 1);
     setenv("GANTRY_SCREEN", "none", 1);
+    // The door's own files (its log) go to the benchmark's folder.
+    if (chdir(folder.c_str()) != 0) _exit(126);
     std::string arg = "-F" + path;
     execl(door, door, arg.c_str(), static_cast<char*>(nullptr));
     _exit(127);

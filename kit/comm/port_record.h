@@ -8,6 +8,7 @@
 #pragma once
 #include "kit/comm/driver_table.h"
 #include "platform/machine.h"
+#include "platform/uart_registers.h"
 
 // The UART's registers and interrupt hookup as they were before the port was
 // opened, so closing can hand the line back exactly as it was found.
@@ -75,9 +76,9 @@ enum : uint8_t {
 // ModemStatus bits, as the UART's modem-status register and the FOSSIL give
 // them.
 enum : uint8_t {
-  kCtsStatus = 0x10,
-  kDsrStatus = 0x20,
-  kCarrierStatus = 0x80,  // DCD
+  kCtsStatus = uart::kCtsBit,
+  kDsrStatus = uart::kDsrBit,
+  kCarrierStatus = uart::kDcdBit,  // DCD
 };
 
 // HwInMask of a FOSSIL port while the driver's RTS/CTS flow is on.

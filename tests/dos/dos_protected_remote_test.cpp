@@ -12,10 +12,10 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "dos/big_door/big_door_figures.h"
 #include "dos/dosbox_session.h"
 #include "dos/modem_callers.h"
 #include "support/fixtures.h"
@@ -25,14 +25,6 @@
 namespace {
 
 const std::string kDoorEnded = "\r\nLINE STILL UP\r\n";
-
-std::map<std::string, std::string> ExpectedFigures() {
-  std::ifstream in(GANTRY_BIG_DOOR_EXPECTED);
-  std::map<std::string, std::string> figures;
-  std::string label, value;
-  while (in >> label >> value) figures[label] = label + " " + value;
-  return figures;
-}
 
 struct NodeCase {
   const char* tag;  // also the door directory
@@ -86,6 +78,13 @@ class RemoteRun : public ModemSuite<RemoteRun<kEms>> {
       EXPECT_NE(received.find(ExpectedFigures()[label] + "\r\n"), std::string::npos) << received;
     EXPECT_NE(received.find("Press a key: Key x\r\nGoodbye."), std::string::npos) << received;
     EXPECT_EQ(Suite::board->ReadFile(fixtures::NodeRecordName(kCaller.node)), nodeRecords[kCaller.node]);
+    // The port as the board left it: DTR and RTS up, OUT2 off (the UART's
+    // interrupt line given back), no interrupt pending.
+    std::map<std::string, int> registers =
+        LineRegisters(Suite::board->ReadFile(std::string(kCaller.tag) + "/LINE.TXT"));
+    ASSERT_EQ(registers.size(), 3u) << "LINE.COM R wrote no registers";
+    EXPECT_EQ(registers["MCR"], 0x03);
+    EXPECT_EQ(registers["IIR"] & 0x01, 0x01);
   }
 
   static void ExpectTheFossilNodeFailedToOpenItsPort() {

@@ -11,12 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "dos/big_door/big_door_figures.h"
 #include "dos/dosbox_session.h"
 #include "support/fixtures.h"
 #include "support/program_run.h"
@@ -24,15 +24,6 @@
 #include "tools/records/records.h"
 
 namespace {
-
-// "Tables 1234ABCD" and so on, by their label.
-std::map<std::string, std::string> ExpectedFigures() {
-  std::ifstream in(GANTRY_BIG_DOOR_EXPECTED);
-  std::map<std::string, std::string> figures;
-  std::string label, value;
-  while (in >> label >> value) figures[label] = label + " " + value;
-  return figures;
-}
 
 struct Caller {
   const char* tag;

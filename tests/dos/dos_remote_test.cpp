@@ -96,14 +96,6 @@ std::string Call(const RemoteCase* call, const ModemCallers& callers, int line) 
   return received;
 }
 
-// "NAME xx" lines of LINE.TXT as numbers.
-std::map<std::string, int> Registers(const std::vector<uint8_t>& bytes) {
-  std::map<std::string, int> registers;
-  std::istringstream in(std::string(bytes.begin(), bytes.end()));
-  for (std::string name, value; in >> name >> value;) registers[name] = std::stoi(value, nullptr, 16);
-  return registers;
-}
-
 class DosRemote : public ModemSuite<DosRemote> {
  protected:
   static void SetUpTestSuite() {
@@ -212,7 +204,7 @@ TEST_F(DosRemote, LineIsLeftUpAndTheUartAsTheBoardLeftIt) {
   };
   for (const Expected& e : {Expected{"ANSWERS", 0x00}, Expected{"SILENT", 0xC0}}) {
     SCOPED_TRACE(e.tag);
-    std::map<std::string, int> registers = Registers(board->ReadFile(std::string(e.tag) + "/LINE.TXT"));
+    std::map<std::string, int> registers = LineRegisters(board->ReadFile(std::string(e.tag) + "/LINE.TXT"));
     ASSERT_EQ(registers.size(), 3u) << "LINE.COM R wrote no registers";
     EXPECT_EQ(registers["IIR"] & 0xC0, e.fifoBits);
     EXPECT_EQ(registers["MCR"], 0x03);         // DTR and RTS up, OUT2 off, as before the run

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,6 +85,15 @@ class ModemCallers {
 // A suite of one DOSBox run with callers on its modem. The suite's
 // SetUpTestSuite calls StartSession, fills the board, adds its cases and
 // ends with RunWithCallers; each test then reads what the run left.
+// The UART's registers LINE.COM R wrote ("NAME xx" lines of LINE.TXT) by
+// their names.
+inline std::map<std::string, int> LineRegisters(const std::vector<uint8_t>& bytes) {
+  std::map<std::string, int> registers;
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
+  for (std::string name, value; in >> name >> value;) registers[name] = std::stoi(value, nullptr, 16);
+  return registers;
+}
+
 // Reads the call's line until `text` has come (a minute at the most); false
 // when the call ended first.
 inline bool WaitFor(const ModemCallers& callers, int line, std::string& received, const std::string& text) {
