@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -86,15 +87,19 @@ class SilentCaller {
 };
 
 // Another program holding a node file open against everyone else, until
-// Release.
+// Release. The cases run at once, and the platform's handle table is one
+// program's: a hold takes and gives back its handle alone.
+std::mutex handleTable;
 class FileHold {
  public:
   bool Take(const std::string& path) {
+    std::lock_guard<std::mutex> alone(handleTable);
     return platform::DosOpen(path.c_str(), static_cast<uint16_t>(path.size()),
                              platform::kAccessReadWrite | platform::kShareDenyAll, &handle_) == 0 &&
            (held_ = true);
   }
   void Release() {
+    std::lock_guard<std::mutex> alone(handleTable);
     if (held_) platform::DosClose(handle_);
     held_ = false;
   }
@@ -181,7 +186,7 @@ Outcome RunWithSignal(const Case& c) {
   // At start-up: while the program retries the configuration, which another
   // program holds, after it has read the node record.
   if (c.when == When::StartUp) {
-    hold.Take(bbs.Path(fixtures::NodeConfigName(2)));
+    EXPECT_TRUE(hold.Take(bbs.Path(fixtures::NodeConfigName(2))));
     EXPECT_TRUE(opens.Watch(bbs.Path(fixtures::NodeConfigName(2))));
   }
   std::function<void()> atProbe = [&] {
@@ -194,12 +199,12 @@ Outcome RunWithSignal(const Case& c) {
     // record held and retry it, a timer tick apart, for about a second.
     // The signal comes once the exit steps run: DOOR.SYS is complete and the
     // write-back has tried the record.
-    hold.Take(bbs.Path(fixtures::NodeRecordName(2)));
+    bool held = hold.Take(bbs.Path(fixtures::NodeRecordName(2)));
     bool watching = opens.Watch(bbs.Path(fixtures::NodeRecordName(2)));
     for (int i = 0; i < 20000 && !DoorSysComplete(door); ++i) SleepMs(1);
     opens.Drain();
     bool writingBack = DoorSysComplete(door) && opens.AwaitOpen(20000);
-    outcome.signalled = watching && writingBack && signalProgram();
+    outcome.signalled = held && watching && writingBack && signalProgram();
     // Let go within the retries, which the signal must not cut short: once
     // the program has tried the record again after the signal.
     opens.Drain();
