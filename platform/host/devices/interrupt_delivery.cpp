@@ -36,6 +36,7 @@ void WriteControllers(void*, uint16_t port, uint8_t value) {
 }
 
 void SyncAtDeliveryPoint(void*) { SyncMachine(); }
+void SyncAfterPortAccess(void*) { SyncMachineAfterPortAccess(); }
 
 }  // namespace
 
@@ -44,7 +45,7 @@ void AttachInterruptControllers() {
   ResetInterruptControllers(delivery.pics);
   RegisterIoDevice(kMasterPorts, 2, ReadControllers, WriteControllers, nullptr);
   RegisterIoDevice(kSlavePorts, 2, ReadControllers, WriteControllers, nullptr);
-  SetPortAccessHook(SyncAtDeliveryPoint, nullptr);
+  SetPortAccessHook(SyncAfterPortAccess, nullptr);
   SetInterruptsEnabledHook(SyncAtDeliveryPoint, nullptr);
   delivery.attached = true;
 }

@@ -131,12 +131,36 @@ void RemoveClockedDevice(void* ctx) {
 
 void RemoveAllClockedDevices() { clockedDevices.clear(); }
 
-void SyncMachine() {
-  if (CatchingUp()) return;
-  uint64_t now = MachineNanoseconds();
+namespace {
+// Whether the machine has been synchronised on a new reading of the clock
+// since the last port access ended.
+bool syncedSinceAccess = false;
+
+void SyncMachineAt(uint64_t now) {
   bool due = now - linesServicedAt >= kLineServiceInterval &&
              (HostClockFixed() || OsMonotonicNanoseconds() - linesServicedAtHost >= kLineServiceInterval);
   CatchUpTo(now, due);
+}
+}  // namespace
+
+void SyncMachine() {
+  if (CatchingUp()) return;
+  syncedSinceAccess = true;
+  SyncMachineAt(MachineNanoseconds());
+}
+
+void SyncMachineAfterPortAccess() {
+  if (CatchingUp()) return;
+  // A device that synchronised for the access has just read the clock: what
+  // the access started falls due at that moment, and the next access reads
+  // the clock again. An access to a port that does not synchronise reads it
+  // here, so a program polling such a port still sees time pass.
+  if (!syncedSinceAccess) {
+    SyncMachineAt(MachineNanoseconds());
+    return;
+  }
+  syncedSinceAccess = false;
+  SyncMachineAt(LatestMachineNanoseconds());
 }
 
 namespace {

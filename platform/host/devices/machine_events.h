@@ -27,6 +27,9 @@ void RemoveAllClockedDevices();
 // they fell due. Nothing happens while the machine is already catching up
 // (a handler's own port accesses).
 void SyncMachine();
+// The same after a port access: at the moment the device's own
+// synchronisation read, when it made one, else at a new reading.
+void SyncMachineAfterPortAccess();
 
 // Lets time pass until `when`, event by event: on the fixed clock the
 // virtual time moves; on the real clock this waits (in poll, on the lines).

@@ -83,7 +83,9 @@ void BeginCatchUpAt(uint64_t when) {
 
 void EndCatchUp() {
   timeState.catchingUp = false;
-  if (timeState.spentUntil > MachineNanoseconds()) RunAheadTo(timeState.spentUntil);
+  // Against the latest time, not a new reading of the clock: a moment
+  // between the two is overtaken by the next reading anyway.
+  if (timeState.spentUntil > timeState.latest) RunAheadTo(timeState.spentUntil);
 }
 
 bool CatchingUp() { return timeState.catchingUp; }
