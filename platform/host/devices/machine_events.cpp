@@ -136,9 +136,18 @@ namespace {
 // since the last port access ended.
 bool syncedSinceAccess = false;
 
+// The host's side of the interval is measured with the reading the
+// machine's time was just taken from: machine time runs ahead of the host's
+// while a program reads line status, and a new reading at every access in
+// between would cost more than the look at the lines it saves.
+bool HostIntervalPassed() {
+  if (HostClockFixed()) return true;
+  uint64_t reading = LatestHostReading();
+  return reading > linesServicedAtHost && reading - linesServicedAtHost >= kLineServiceInterval;
+}
+
 void SyncMachineAt(uint64_t now) {
-  bool due = now - linesServicedAt >= kLineServiceInterval &&
-             (HostClockFixed() || OsMonotonicNanoseconds() - linesServicedAtHost >= kLineServiceInterval);
+  bool due = now - linesServicedAt >= kLineServiceInterval && HostIntervalPassed();
   CatchUpTo(now, due);
 }
 }  // namespace
@@ -147,6 +156,12 @@ void SyncMachine() {
   if (CatchingUp()) return;
   syncedSinceAccess = true;
   SyncMachineAt(MachineNanoseconds());
+}
+
+void SyncMachineAtLatestReading() {
+  if (CatchingUp()) return;
+  syncedSinceAccess = true;
+  SyncMachineAt(LatestMachineNanoseconds());
 }
 
 void SyncMachineAfterPortAccess() {

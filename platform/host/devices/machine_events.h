@@ -27,6 +27,9 @@ void RemoveAllClockedDevices();
 // they fell due. Nothing happens while the machine is already catching up
 // (a handler's own port accesses).
 void SyncMachine();
+// The same at the moment the latest reading of the machine's time gave (the
+// reading was just made, by SpendMachineTime say).
+void SyncMachineAtLatestReading();
 // The same after a port access: at the moment the device's own
 // synchronisation read, when it made one, else at a new reading.
 void SyncMachineAfterPortAccess();

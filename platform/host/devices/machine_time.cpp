@@ -18,6 +18,7 @@ struct MachineTimeState {
   bool catchingUp = false;
   uint64_t catchUpAt = 0;
   uint64_t spentUntil = 0;  // where time a handler spent has brought the machine
+  uint64_t hostReading = 0;  // the real clock's latest reading
 };
 MachineTimeState timeState;
 
@@ -26,7 +27,8 @@ uint64_t HostNanoseconds() {
     uint64_t ms = HostMilliseconds();
     return ms * kNsPerMs + (ms == timeState.fixedMs ? timeState.fixedNs : 0);
   }
-  return OsMonotonicNanoseconds();
+  timeState.hostReading = OsMonotonicNanoseconds();
+  return timeState.hostReading;
 }
 
 // The machine's time moves on to `when`: the fixed clock is set there, the
@@ -51,6 +53,8 @@ uint64_t MachineNanoseconds() {
   timeState.latest = now;
   return now;
 }
+
+uint64_t LatestHostReading() { return timeState.hostReading; }
 
 uint64_t LatestMachineNanoseconds() { return timeState.catchingUp ? timeState.catchUpAt : timeState.latest; }
 

@@ -38,8 +38,14 @@ std::vector<std::unique_ptr<EmulatedUart>> uarts;
 uint8_t ReadUart(void* ctx, uint16_t port) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
   uint8_t offset = static_cast<uint8_t>(port - uart->base);
-  if (offset == kLineStatusOffset) SpendMachineTime(kBusReadNanoseconds);
-  SyncMachine();
+  if (offset == kLineStatusOffset) {
+    // Spending the time has read the clock: the machine is synchronised at
+    // the moment it reached, without a second reading.
+    SpendMachineTime(kBusReadNanoseconds);
+    SyncMachineAtLatestReading();
+  } else {
+    SyncMachine();
+  }
   return UartRead(uart->chip, offset, LatestMachineNanoseconds());
 }
 
