@@ -17,7 +17,7 @@ struct MachineTimeState {
   uint64_t fixedNs = 0;       // nanoseconds past `fixedMs`
   bool catchingUp = false;
   uint64_t catchUpAt = 0;
-  uint64_t spentUntil = 0;  // where time a handler spent has brought the machine
+  uint64_t spentUntil = 0;   // where time a handler spent has brought the machine
   uint64_t hostReading = 0;  // the real clock's latest reading
 };
 MachineTimeState timeState;
