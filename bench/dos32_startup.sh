@@ -32,18 +32,12 @@ CONF
   cp "$dos/MYDOOR.COM" "$dos/MYDOOR32.EXE" "$dos/METER.COM" "$work/c/"
   printf '\xB8\x00\x4C\xCD\x21' >"$work/c/EMPTY.COM"
   cases=("EMPTY|C:\\EMPTY.COM" "COM|C:\\MYDOOR.COM -?" "EXE|C:\\MYDOOR32.EXE -?")
-  {
-    printf '@ECHO OFF\r\nCD \\DOOR\r\nC:\\METER.COM I\r\n'
-    for c in "${cases[@]}"; do
-      IFS='|' read -r _ command <<<"$c"
-      printf 'C:\\METER.COM\r\n'
-      for ((i = 0; i < runs; i++)); do printf '%s\r\n' "$command"; done
-      printf 'C:\\METER.COM\r\n'
-    done
-    printf 'ECHO done>C:\\DONE.TXT\r\n'
-  } >"$work/c/RUNS.BAT"
-  dosbox_batch RUNS >/dev/null 2>&1
-  [ -f "$work/c/DONE.TXT" ] || { echo "DOSBox did not finish RUNS.BAT" >&2; exit 1; }
+  commands=()
+  for c in "${cases[@]}"; do
+    IFS='|' read -r _ command <<<"$c"
+    commands+=("$command")
+  done
+  dosbox_metered_runs "$runs" "" "${commands[@]}"
   python3 - "$runs" "$cycles" "$work/c/METER.BIN" "$ems" <<'PY'
 import struct, sys
 runs, cycles, path, ems = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4]

@@ -54,18 +54,12 @@ cases=(
   "HELP|C:\\DROPSHIM.COM -?|796706"
   "SHIMPACK|C:\\SHIMPACK.COM -N1|473470"
 )
-{
-  printf '@ECHO OFF\r\nSET PCEXPRESS=C:\\BBS\r\nCD \\DOOR\r\nC:\\METER.COM I\r\n'
-  for c in "${cases[@]}"; do
-    IFS='|' read -r _ command _ <<<"$c"
-    printf 'C:\\METER.COM\r\n'
-    for ((i = 0; i < runs; i++)); do printf '%s\r\n' "$command"; done
-    printf 'C:\\METER.COM\r\n'
-  done
-  printf 'ECHO done>C:\\DONE.TXT\r\n'
-} >"$work/c/RUNS.BAT"
-dosbox_batch RUNS >/dev/null 2>&1
-[ -f "$work/c/DONE.TXT" ] || { echo "DOSBox did not finish RUNS.BAT" >&2; exit 1; }
+commands=()
+for c in "${cases[@]}"; do
+  IFS='|' read -r _ command _ <<<"$c"
+  commands+=("$command")
+done
+dosbox_metered_runs "$runs" 'SET PCEXPRESS=C:\BBS' "${commands[@]}"
 [ -f "$work/c/DOOR/DOOR.SYS" ] || { echo "DROPSHIM wrote no DOOR.SYS" >&2; exit 1; }
 [ -f "$work/c/DOOR/DORINFO.DEF" ] || { echo "DROPINFO wrote no DORINFO.DEF" >&2; exit 1; }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/script_line.h"
 #include "platform/host/devices/charset_line.h"
 #include "platform/host/devices/line_backend.h"
 #include "platform/host/host_screen.h"
@@ -28,28 +29,6 @@ namespace {
 
 using platform::host::IncomingByte;
 using platform::host::LineBackEnd;
-
-class ScriptLine final : public LineBackEnd {
- public:
-  ScriptLine(std::deque<uint8_t>& in, std::vector<uint8_t>& out) : in_(in), out_(out) {}
-  bool PeekIncoming(IncomingByte* byte) override {
-    if (in_.empty()) return false;
-    *byte = IncomingByte{in_.front(), false, 0};
-    return true;
-  }
-  void DropIncoming() override {
-    if (!in_.empty()) in_.pop_front();
-  }
-  void Outgoing(uint8_t byte) override { out_.push_back(byte); }
-  uint8_t ModemInputs() override {
-    return platform::host::kLineDcd | platform::host::kLineDsr | platform::host::kLineCts;
-  }
-  void SetModemOutputs(bool, bool) override {}
-
- private:
-  std::deque<uint8_t>& in_;
-  std::vector<uint8_t>& out_;
-};
 
 bool Continuation(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
+#include "fuzz/script_line.h"
 #include "platform/host/devices/line_backend.h"
 #include "platform/host/devices/telnet_line.h"
 
@@ -40,29 +41,6 @@ const uint8_t kIac = 255, kDont = 254, kDo = 253, kWont = 252, kWill = 251, kSb 
 const uint8_t kBinary = 0, kEcho = 1, kSga = 3;
 const uint8_t kCr = 13, kLf = 10, kNul = 0;
 const int kOffers = 5;
-
-// The caller's side of the connection: always connected.
-class ScriptLine final : public LineBackEnd {
- public:
-  ScriptLine(std::deque<uint8_t>& in, std::vector<uint8_t>& out) : in_(in), out_(out) {}
-  bool PeekIncoming(IncomingByte* byte) override {
-    if (in_.empty()) return false;
-    *byte = IncomingByte{in_.front(), false, 0};
-    return true;
-  }
-  void DropIncoming() override {
-    if (!in_.empty()) in_.pop_front();
-  }
-  void Outgoing(uint8_t byte) override { out_.push_back(byte); }
-  uint8_t ModemInputs() override {
-    return platform::host::kLineDcd | platform::host::kLineDsr | platform::host::kLineCts;
-  }
-  void SetModemOutputs(bool, bool) override {}
-
- private:
-  std::deque<uint8_t>& in_;
-  std::vector<uint8_t>& out_;
-};
 
 // What the caller's side tells of an option: asked by the line, then on or
 // off as the caller's answers say.

@@ -19,6 +19,7 @@
 
 #include "support/fixtures.h"
 #include "support/process_start.h"
+#include "support/pty_pair.h"
 #include "tools/records/records.h"
 
 namespace {
@@ -95,17 +96,6 @@ class CallerLinesTest : public ::testing::Test {
     std::vector<uint8_t> bytes = door.ReadFile("screen.txt");
     return std::string(bytes.begin(), bytes.end());
   }
-  // A pty, as a BBS gives one to a door: the board's side in `master`, the
-  // terminal side in `terminal`, both close-on-exec.
-  static void OpenPty(int* master, int* terminal) {
-    *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(*master, 0);
-    ASSERT_EQ(grantpt(*master), 0);
-    ASSERT_EQ(unlockpt(*master), 0);
-    *terminal = open(ptsname(*master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(*terminal, 0);
-  }
-
   fixtures::TempBbs bbs;
   fixtures::TempBbs door;
 };
@@ -174,11 +164,7 @@ TEST_F(CallerLinesTest, StdioOnAPtyCarriesTheSessionAndLeavesTheTerminalAsItWas)
   EXPECT_EQ(WaitForProgram(program), 0) << Screen();
   EXPECT_EQ(caller.Stop(), kProbe + kProbe);
   EXPECT_EQ(GraphicsLine(), "GR");
-  termios after{};
-  ASSERT_EQ(tcgetattr(terminal, &after), 0);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  ASSERT_NO_FATAL_FAILURE(ExpectModesAsBefore(terminal, before));
   close(terminal);
   close(master);
 }

@@ -4,9 +4,7 @@
 // lost caller (99, no DOOR.SYS), never as a probe the flood answered. The
 // program runs as its own process on the real clock; its alarm ends a run
 // that has not noticed the hang-up after a minute.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,25 +15,9 @@
 
 #include "support/fixtures.h"
 #include "support/process_start.h"
+#include "support/socket_pair.h"
 
 namespace {
-
-// A connected pair of loopback TCP sockets: the program's end and the caller's.
-bool TcpPair(int* lineEnd, int* callerEnd) {
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  *callerEnd = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
-  ok = ok && connect(*callerEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  *lineEnd = ok ? accept(listener, nullptr, nullptr) : -1;
-  if (listener >= 0) close(listener);
-  return ok && *lineEnd >= 0;
-}
 
 TEST(FloodedLineTest, AFloodThenAHangUpDuringTheProbeIsALostCaller) {
   struct Case {

@@ -19,6 +19,7 @@
 #include "support/fixtures.h"
 #include "support/process_start.h"
 #include "support/program_run.h"
+#include "support/pty_pair.h"
 #include "support/read_until.h"
 
 namespace {
@@ -40,15 +41,21 @@ std::string ReadUntil(int fd, const std::string& wanted) {
   return ::ReadUntil(fd, wanted, received);
 }
 
-// A pty as the BBS opens one for a door: its own side in `master`, the
-// door's in `terminal`, both close-on-exec.
-void OpenPty(int* master, int* terminal) {
-  *master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(*master, 0);
-  ASSERT_EQ(grantpt(*master), 0);
-  ASSERT_EQ(unlockpt(*master), 0);
-  *terminal = open(ptsname(*master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(*terminal, 0);
+// Hangs the door up (SIGHUP, as the BBS's pty does) and expects it to end
+// within a second as a lost carrier (99).
+void ExpectHangUpEndsAsLostCarrier(StartedProgram& door) {
+  // A start that failed leaves pid -1, and kill(-1) would signal every
+  // process of the user.
+  ASSERT_GT(door.pid, 0);
+  ASSERT_EQ(kill(door.pid, SIGHUP), 0);
+  int code = -1;
+  bool ended = WaitForProgramWithin(door, 1000, &code);
+  EXPECT_TRUE(ended) << "still running a second after the hang-up";
+  if (!ended) {
+    kill(door.pid, SIGKILL);
+    WaitForProgram(door);
+  }
+  EXPECT_EQ(code, 99);
 }
 
 class LinuxBbsTest : public ::testing::Test {
@@ -102,24 +109,9 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
     std::string greeting = ReadUntil(bbsReads, "Press a key");
     EXPECT_NE(greeting.find("Grace Hopper"), std::string::npos) << greeting;
 
-    // A start that failed leaves pid -1, and kill(-1) would signal every
-    // process of the user.
-    ASSERT_GT(door.pid, 0);
-    ASSERT_EQ(kill(door.pid, SIGHUP), 0);
-    int code = -1;
-    bool ended = WaitForProgramWithin(door, 1000, &code);
-    EXPECT_TRUE(ended) << "still running a second after the hang-up";
-    if (!ended) {
-      kill(door.pid, SIGKILL);
-      WaitForProgram(door);
-    }
-    EXPECT_EQ(code, 99);
+    ASSERT_NO_FATAL_FAILURE(ExpectHangUpEndsAsLostCarrier(door));
     if (onPty) {
-      termios after{};
-      ASSERT_EQ(tcgetattr(terminal, &after), 0);
-      EXPECT_EQ(after.c_lflag, before.c_lflag);
-      EXPECT_EQ(after.c_iflag, before.c_iflag);
-      EXPECT_EQ(after.c_oflag, before.c_oflag);
+      ASSERT_NO_FATAL_FAILURE(ExpectModesAsBefore(terminal, before));
       close(terminal);
     } else {
       close(bbsWrites);
@@ -157,15 +149,7 @@ TEST_F(LinuxBbsTest, AHangUpEndsTheDoorWhileItsOutputCannotLeave) {
   }
   ASSERT_NE(shown.find("Hello, Grace Hopper!"), std::string::npos) << shown;
 
-  ASSERT_EQ(kill(door.pid, SIGHUP), 0);
-  int code = -1;
-  bool ended = WaitForProgramWithin(door, 1000, &code);
-  EXPECT_TRUE(ended) << "still running a second after the hang-up";
-  if (!ended) {
-    kill(door.pid, SIGKILL);
-    WaitForProgram(door);
-  }
-  EXPECT_EQ(code, 99);
+  ASSERT_NO_FATAL_FAILURE(ExpectHangUpEndsAsLostCarrier(door));
   close(toDoor[1]);
   close(fromDoor[0]);
 }

@@ -3,10 +3,8 @@
 // is read once a poll finds it; what a UART shifted out while the program
 // was busy leaves in one send; and a caller who goes while output waits
 // hangs the line up once.
-#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include "platform/machine.h"
 #include "support/line_timing.h"
 #include "support/machine_fixture.h"
+#include "support/socket_pair.h"
 
 namespace {
 
@@ -233,23 +232,6 @@ TEST_F(StreamLineTest, ACallerWhoReadsNothingHoldsCtsAndBoundsTheQueue) {
   EXPECT_EQ(In(6) & 0x10, 0x10) << "CTS back once the queue drained";
 }
 
-// A connected pair of loopback TCP sockets: the line's end and the caller's.
-bool TcpPair(int* lineEnd, int* callerEnd) {
-  int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bool ok = listener >= 0 && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            listen(listener, 1) == 0 &&
-            getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  *callerEnd = ok ? socket(AF_INET, SOCK_STREAM, 0) : -1;
-  ok = ok && connect(*callerEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  *lineEnd = ok ? accept(listener, nullptr, nullptr) : -1;
-  if (listener >= 0) close(listener);
-  return ok && *lineEnd >= 0;
-}
-
 // A caller who floods and leaves without reading: the line's send fails
 // while output is queued. The failure hangs the line up, the hang-up's
 // final flush finds nothing more to send, and the line is closed once:
@@ -267,14 +249,7 @@ TEST_F(StreamLineTest, ASendThatFailsWithOutputQueuedHangsUpTheLineOnce) {
     SCOPED_TRACE(c.what);
     platform::host::ResetMachine();
     int lineEnd = -1;
-    int pair[2] = {-1, -1};
-    if (c.tcp) {
-      ASSERT_TRUE(TcpPair(&lineEnd, &peer_));
-    } else {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-      lineEnd = pair[0];
-      peer_ = pair[1];
-    }
+    ASSERT_TRUE(StreamPair(c.tcp, &lineEnd, &peer_));
     int small = 4096;
     setsockopt(lineEnd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
     setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
@@ -338,14 +313,7 @@ TEST_F(StreamLineTest, AFarEndThatClosesDropsCarrierAtOnceAndItsQueuedInputGoes)
     SCOPED_TRACE(c.what);
     platform::host::ResetMachine();
     int lineEnd = -1;
-    int pair[2] = {-1, -1};
-    if (c.tcp) {
-      ASSERT_TRUE(TcpPair(&lineEnd, &peer_));
-    } else {
-      ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
-      lineEnd = pair[0];
-      peer_ = pair[1];
-    }
+    ASSERT_TRUE(StreamPair(c.tcp, &lineEnd, &peer_));
     std::string error;
     ASSERT_TRUE(AttachUart("fd:" + std::to_string(lineEnd), &error)) << error;
     if (c.atRate) platform::host::SetUartPace(platform::host::UartAt(kCom1), platform::host::LinePace::Rate);

@@ -7,32 +7,10 @@
         .code16
         .text
 
-# int dos_set_trap(DosTrap* trap): 0 when called, 1 when resumed.
-        .globl  dos_set_trap
-dos_set_trap:
-        movl    %ebx, 0(%eax)
-        movl    %esi, 4(%eax)
-        movl    %edi, 8(%eax)
-        movl    %ebp, 12(%eax)
-        leal    4(%esp), %ecx
-        movl    %ecx, 16(%eax)
-        movl    (%esp), %ecx
-        movl    %ecx, 20(%eax)
-        xorl    %eax, %eax
-        retl
-
-# void dos_jump_to_trap(DosTrap* trap)
-        .globl  dos_jump_to_trap
-dos_jump_to_trap:
-        movl    0(%eax), %ebx
-        movl    4(%eax), %esi
-        movl    8(%eax), %edi
-        movl    12(%eax), %ebp
-        movl    16(%eax), %esp
-        movl    20(%eax), %ecx
-        movl    $1, %eax
-        cld
-        jmpl    *%ecx
+# int dos_set_trap(DosTrap* trap): 0 when called, 1 when resumed;
+# void dos_jump_to_trap(DosTrap* trap).
+#include "platform/dos/trap_functions.inc"
+        TRAP_FUNCTIONS dos_set_trap, dos_jump_to_trap
 
 # Interrupt 0: a division by zero or a quotient too large. The processor
 # pushed FLAGS, CS and IP of the failing instruction; the segment registers

@@ -1,4 +1,5 @@
-// ONELINER.COM for callers on line, in DOSBox: COM1 is DOSBox's emulated
+// ONELINER.COM (ONELINER.EXE once the door no longer fits a .COM) for
+// callers on line, in DOSBox: COM1 is DOSBox's emulated
 // UART with its Hayes modem behind it, and the test calls the modem over TCP,
 // one call per case. The first caller adds a line with codes in it; the
 // second sees it on the wall, literally, and adds nothing; the third meets
@@ -63,13 +64,16 @@ class DosOneliner : public ModemSuite<DosOneliner> {
     records::RecordBytes config = fixtures::DefaultNodeConfig();
     ASSERT_TRUE(records::SetField(config, records::kNodeConfigFields, "PortNumber", 0));
     ASSERT_TRUE(board->WriteNodeConfig(2, config));
-    std::filesystem::copy_file(BuiltDosProgram("ONELINER.COM"), board->Path("ONELINER.COM"));
+    // ONELINER.COM while the door fits a .COM, else the build's ONELINER.EXE.
+    std::string program =
+        std::filesystem::exists(BuiltDosProgram("ONELINER.COM")) ? "ONELINER.COM" : "ONELINER.EXE";
+    std::filesystem::copy_file(BuiltDosProgram(program), board->Path(program));
     std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
     std::filesystem::copy_file(BuiltDosProgram("KEYS.COM"), board->Path("KEYS.COM"));
 
     // Both runs in the door's folder C:\WALL, as a board's batch starts it.
     for (const char* tag : {"ADD", "SEE", "KEY"}) {
-      DosCase run{tag, "WALL", "C:\\ONELINER.COM -N2", true};
+      DosCase run{tag, "WALL", "C:\\" + program + " -N2", true};
       run.before = {"C:\\LINE.COM W", std::string("CALL C:\\EXITCODE.BAT W") + tag};
       // Up twice, then Alt-D: as INT 16h gives them, scan code and character.
       if (std::string(tag) == "KEY")

@@ -39,6 +39,7 @@
 #include "platform/host/dos_handles.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
+#include "platform/host/os_files.h"
 
 namespace platform {
 namespace {
@@ -218,14 +219,13 @@ bool AnyoneHoldsFile(int fd) {
   return false;
 }
 
-// Opens the resolved file (existing, or to be created when `create`) with
-// DOS access and sharing and enters it in the handle table. A create empties
-// an existing file only after its sharing has been admitted, so a file that
-// another handle denies writing to is refused and keeps its contents.
-// What an opening call does with the name: open what is there, create or
-// empty it, or create it only when it is missing.
-enum class Opening { kExisting, kCreate, kCreateNew };
+using host::Opening;
 
+// Opens the resolved file (an existing one, one made or emptied, or one made
+// only when none exists) with DOS access and sharing and enters it in the
+// handle table. A create empties an existing file only after its sharing has
+// been admitted, so a file that another handle denies writing to is refused
+// and keeps its contents.
 uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing, Opening opening,
                       FileHandle* handle) {
   bool create = opening != Opening::kExisting;
@@ -287,16 +287,20 @@ uint16_t OpenResolved(const ResolvedName& name, uint8_t access, uint8_t sharing,
   return kDosOk;
 }
 
+// Where DosGetAttributes and DosErase start (a signal may end the run
+// there): the name resolved, 2 when nothing has it.
+uint16_t ResolveExisting(const char* name, uint16_t length, ResolvedName* resolved) {
+  host::ActOnEndSignal();
+  uint16_t error = Resolve(name, length, resolved);
+  if (error != kDosOk) return error;
+  return resolved->exists ? static_cast<uint16_t>(kDosOk) : static_cast<uint16_t>(kDosFileNotFound);
+}
+
 }  // namespace
 
-bool EndsInSeparator(char ch) { return IsSeparator(ch); }
-
 uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes) {
-  host::ActOnEndSignal();
   ResolvedName resolved;
-  uint16_t error = Resolve(name, length, &resolved);
-  if (error != kDosOk) return error;
-  if (!resolved.exists) return kDosFileNotFound;
+  if (uint16_t error = ResolveExisting(name, length, &resolved); error != kDosOk) return error;
   struct stat info;
   if (stat(resolved.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
   if (S_ISDIR(info.st_mode)) {
@@ -311,105 +315,9 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
   return kDosOk;
 }
 
-namespace {
-uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* handle) {
-  host::StartOpeningCall();
-  ResolvedName resolved;
-  uint16_t error = Resolve(name, length, &resolved);
-  if (error != kDosOk) return error;
-  return OpenResolved(resolved, kAccessReadWrite, kShareCompat, opening, handle);
-}
-
-}  // namespace
-
-uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
-  return Create(name, length, Opening::kCreate, handle);
-}
-
-uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
-  return Create(name, length, Opening::kCreateNew, handle);
-}
-
-uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
-  host::StartOpeningCall();
-  uint8_t access = 0, sharing = 0;
-  if (!host::SplitOpenMode(mode, &access, &sharing)) return kDosInvalidAccess;
-  ResolvedName resolved;
-  uint16_t error = Resolve(name, length, &resolved);
-  if (error != kDosOk) return error;
-  return OpenResolved(resolved, access, sharing, Opening::kExisting, handle);
-}
-
-uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kRead, &file); error != kDosOk) return error;
-  // A failing medium shows as a short read, which the caller sees as the end
-  // of the data.
-  char* bytes = static_cast<char*>(buffer);
-  while (*done < count) {
-    ssize_t n = read(static_cast<int>(file->native), bytes + *done, count - *done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    *done = static_cast<uint16_t>(*done + n);
-  }
-  return kDosOk;
-}
-
-uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kWrite, &file); error != kDosOk) return error;
-  if (count == 0) {
-    // DOS function 40h with no bytes sets the file's size to the position.
-    off_t position = lseek(static_cast<int>(file->native), 0, SEEK_CUR);
-    if (position >= 0 && ftruncate(static_cast<int>(file->native), position) != 0 && errno != EINVAL)
-      return kDosAccessDenied;
-    return kDosOk;
-  }
-  // A full disk or another failure of the medium shows as fewer bytes
-  // written; the caller decides what that means.
-  const char* bytes = static_cast<const char*>(buffer);
-  while (*done < count) {
-    ssize_t n = write(static_cast<int>(file->native), bytes + *done, count - *done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    *done = static_cast<uint16_t>(*done + n);
-  }
-  return kDosOk;
-}
-
-uint16_t DosSeek(FileHandle handle, uint32_t position) {
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
-  if (lseek(static_cast<int>(file->native), static_cast<off_t>(position), SEEK_SET) < 0)
-    return kDosAccessDenied;
-  return kDosOk;
-}
-
-uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
-  off_t end = lseek(static_cast<int>(file->native), 0, SEEK_END);
-  if (end < 0) return kDosAccessDenied;
-  *position = static_cast<uint32_t>(end);
-  return kDosOk;
-}
-
-uint16_t DosClose(FileHandle handle) {
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
-  close(static_cast<int>(file->native));  // releases the handle's sharing markers with it
-  *file = host::OpenFile{};
-  return kDosOk;
-}
-
 uint16_t DosErase(const char* name, uint16_t length) {
-  host::ActOnEndSignal();
   ResolvedName resolved;
-  uint16_t error = Resolve(name, length, &resolved);
-  if (error != kDosOk) return error;
-  if (!resolved.exists) return kDosFileNotFound;
+  if (uint16_t error = ResolveExisting(name, length, &resolved); error != kDosOk) return error;
   struct stat info;
   if (lstat(resolved.path.c_str(), &info) != 0) return ErrorFromErrno(errno);
   if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return kDosAccessDenied;
@@ -425,6 +333,51 @@ uint16_t DosErase(const char* name, uint16_t length) {
 }
 
 namespace host {
+
+uint16_t OsOpenDosName(const char* name, uint16_t length, uint8_t access, uint8_t sharing, Opening opening,
+                       FileHandle* handle) {
+  ResolvedName resolved;
+  uint16_t error = Resolve(name, length, &resolved);
+  if (error != kDosOk) return error;
+  return OpenResolved(resolved, access, sharing, opening, handle);
+}
+
+long OsReadFile(intptr_t native, void* buffer, uint16_t count) {
+  ssize_t n;
+  do {
+    n = read(static_cast<int>(native), buffer, count);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+long OsWriteFile(intptr_t native, const void* buffer, uint16_t count) {
+  ssize_t n;
+  do {
+    n = write(static_cast<int>(native), buffer, count);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
+bool OsEndFileHere(intptr_t native) {
+  // A descriptor that cannot be truncated (EINVAL: not a regular file) has
+  // no size to set.
+  off_t position = lseek(static_cast<int>(native), 0, SEEK_CUR);
+  return position < 0 || ftruncate(static_cast<int>(native), position) == 0 || errno == EINVAL;
+}
+
+bool OsSeekFile(intptr_t native, uint32_t position) {
+  return lseek(static_cast<int>(native), static_cast<off_t>(position), SEEK_SET) >= 0;
+}
+
+bool OsSeekFileEnd(intptr_t native, uint32_t* size) {
+  off_t end = lseek(static_cast<int>(native), 0, SEEK_END);
+  if (end < 0) return false;
+  *size = static_cast<uint32_t>(end);
+  return true;
+}
+
+// Closing the descriptor releases the handle's sharing markers with it.
+void OsCloseFile(intptr_t native) { close(static_cast<int>(native)); }
 
 int ResolveDosName(const std::string& dosName, std::string* hostPath) {
   ResolvedName resolved;

@@ -21,6 +21,7 @@
 #include "platform/host/dos_handles.h"
 #include "platform/host/end_signals.h"
 #include "platform/host/host_files.h"
+#include "platform/host/os_files.h"
 #include "platform/host/windows/windows_api.h"
 
 namespace platform {
@@ -58,7 +59,7 @@ uint16_t DosErrorOf(DWORD error) {
   }
 }
 
-HANDLE FileOf(const host::OpenFile* file) { return reinterpret_cast<HANDLE>(file->native); }
+HANDLE FileOf(intptr_t native) { return reinterpret_cast<HANDLE>(native); }
 
 DWORD ShareModeOf(uint8_t sharing) {
   switch (sharing) {
@@ -73,7 +74,7 @@ DWORD ShareModeOf(uint8_t sharing) {
   }
 }
 
-enum class Opening { kExisting, kCreate, kCreateNew };
+using host::Opening;
 
 // Opens the file (an existing one, one made or emptied, or one made only
 // when none exists) with DOS access and sharing and enters it in the handle
@@ -112,20 +113,6 @@ uint16_t OpenNamed(const std::string& name, uint8_t access, uint8_t sharing, Ope
   return kDosOk;
 }
 
-uint16_t Create(const char* name, uint16_t length, Opening opening, FileHandle* handle) {
-  host::StartOpeningCall();
-  std::string path;
-  uint16_t error = WindowsName(name, length, &path);
-  if (error != kDosOk) return error;
-  return OpenNamed(path, kAccessReadWrite, kShareCompat, opening, handle);
-}
-
-}  // namespace
-
-bool EndsInSeparator(char ch) { return IsSeparator(ch); }
-
-namespace {
-
 // The Windows name of a DOS name and the attributes of what it names.
 uint16_t Look(const char* name, uint16_t length, std::string* path, DWORD* found) {
   host::ActOnEndSignal();
@@ -149,82 +136,6 @@ uint16_t DosGetAttributes(const char* name, uint16_t length, uint8_t* attributes
   return kDosOk;
 }
 
-uint16_t DosCreate(const char* name, uint16_t length, FileHandle* handle) {
-  return Create(name, length, Opening::kCreate, handle);
-}
-
-uint16_t DosCreateNew(const char* name, uint16_t length, FileHandle* handle) {
-  return Create(name, length, Opening::kCreateNew, handle);
-}
-
-uint16_t DosOpen(const char* name, uint16_t length, uint8_t mode, FileHandle* handle) {
-  host::StartOpeningCall();
-  uint8_t access = 0, sharing = 0;
-  if (!host::SplitOpenMode(mode, &access, &sharing)) return kDosInvalidAccess;
-  std::string path;
-  uint16_t error = WindowsName(name, length, &path);
-  if (error != kDosOk) return error;
-  return OpenNamed(path, access, sharing, Opening::kExisting, handle);
-}
-
-uint16_t DosRead(FileHandle handle, void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kRead, &file); error != kDosOk) return error;
-  // A failing medium shows as a short read, which the caller sees as the end
-  // of the data.
-  char* bytes = static_cast<char*>(buffer);
-  while (*done < count) {
-    DWORD n = 0;
-    if (!ReadFile(FileOf(file), bytes + *done, count - *done, &n, nullptr) || n == 0) break;
-    *done = static_cast<uint16_t>(*done + n);
-  }
-  return kDosOk;
-}
-
-uint16_t DosWrite(FileHandle handle, const void* buffer, uint16_t count, uint16_t* done) {
-  *done = 0;
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kWrite, &file); error != kDosOk) return error;
-  // DOS function 40h with no bytes sets the file's size to the position.
-  if (count == 0) return SetEndOfFile(FileOf(file)) ? kDosOk : kDosAccessDenied;
-  // A full disk or another failure of the medium shows as fewer bytes
-  // written; the caller decides what that means.
-  const char* bytes = static_cast<const char*>(buffer);
-  while (*done < count) {
-    DWORD n = 0;
-    if (!WriteFile(FileOf(file), bytes + *done, count - *done, &n, nullptr) || n == 0) break;
-    *done = static_cast<uint16_t>(*done + n);
-  }
-  return kDosOk;
-}
-
-uint16_t DosSeek(FileHandle handle, uint32_t position) {
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
-  LARGE_INTEGER to{};
-  to.QuadPart = position;
-  if (!SetFilePointerEx(FileOf(file), to, nullptr, FILE_BEGIN)) return kDosAccessDenied;
-  return kDosOk;
-}
-
-uint16_t DosSeekEnd(FileHandle handle, uint32_t* position) {
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
-  LARGE_INTEGER end{};
-  if (!SetFilePointerEx(FileOf(file), LARGE_INTEGER{}, &end, FILE_END)) return kDosAccessDenied;
-  *position = static_cast<uint32_t>(end.QuadPart);
-  return kDosOk;
-}
-
-uint16_t DosClose(FileHandle handle) {
-  host::OpenFile* file = nullptr;
-  if (uint16_t error = host::UseHandle(handle, host::HandleUse::kAny, &file); error != kDosOk) return error;
-  CloseHandle(FileOf(file));  // its sharing ends with it
-  *file = host::OpenFile{};
-  return kDosOk;
-}
-
 uint16_t DosErase(const char* name, uint16_t length) {
   std::string path;
   DWORD found = 0;
@@ -235,6 +146,42 @@ uint16_t DosErase(const char* name, uint16_t length) {
 }
 
 namespace host {
+
+uint16_t OsOpenDosName(const char* name, uint16_t length, uint8_t access, uint8_t sharing, Opening opening,
+                       FileHandle* handle) {
+  std::string path;
+  uint16_t error = WindowsName(name, length, &path);
+  if (error != kDosOk) return error;
+  return OpenNamed(path, access, sharing, opening, handle);
+}
+
+long OsReadFile(intptr_t native, void* buffer, uint16_t count) {
+  DWORD n = 0;
+  return ReadFile(FileOf(native), buffer, count, &n, nullptr) ? static_cast<long>(n) : -1;
+}
+
+long OsWriteFile(intptr_t native, const void* buffer, uint16_t count) {
+  DWORD n = 0;
+  return WriteFile(FileOf(native), buffer, count, &n, nullptr) ? static_cast<long>(n) : -1;
+}
+
+bool OsEndFileHere(intptr_t native) { return SetEndOfFile(FileOf(native)); }
+
+bool OsSeekFile(intptr_t native, uint32_t position) {
+  LARGE_INTEGER to{};
+  to.QuadPart = position;
+  return SetFilePointerEx(FileOf(native), to, nullptr, FILE_BEGIN);
+}
+
+bool OsSeekFileEnd(intptr_t native, uint32_t* size) {
+  LARGE_INTEGER end{};
+  if (!SetFilePointerEx(FileOf(native), LARGE_INTEGER{}, &end, FILE_END)) return false;
+  *size = static_cast<uint32_t>(end.QuadPart);
+  return true;
+}
+
+// Closing the handle ends its sharing with it.
+void OsCloseFile(intptr_t native) { CloseHandle(FileOf(native)); }
 
 int ResolveDosName(const std::string& dosName, std::string* hostPath) {
   return WindowsName(dosName.data(), static_cast<uint16_t>(dosName.size()), hostPath);
