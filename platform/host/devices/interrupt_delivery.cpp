@@ -26,12 +26,12 @@ DeliveryState delivery;
 uint64_t interruptsTaken = 0;
 
 uint8_t ReadControllers(void*, uint16_t port) {
-  SyncMachine();
+  SyncMachineForPortAccess();
   return InterruptControllerRead(delivery.pics, port);
 }
 
 void WriteControllers(void*, uint16_t port, uint8_t value) {
-  SyncMachine();
+  SyncMachineForPortAccess();
   InterruptControllerWrite(delivery.pics, port, value);
 }
 

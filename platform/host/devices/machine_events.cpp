@@ -132,9 +132,9 @@ void RemoveClockedDevice(void* ctx) {
 void RemoveAllClockedDevices() { clockedDevices.clear(); }
 
 namespace {
-// Whether the machine has been synchronised on a new reading of the clock
-// since the last port access ended.
-bool syncedSinceAccess = false;
+// Whether the port access under way has synchronised the machine already:
+// its device did, just before the access, on a reading of the clock.
+bool accessSynced = false;
 
 // The host's side of the interval is measured with the reading the
 // machine's time was just taken from: machine time runs ahead of the host's
@@ -154,28 +154,30 @@ void SyncMachineAt(uint64_t now) {
 
 void SyncMachine() {
   if (CatchingUp()) return;
-  syncedSinceAccess = true;
+  accessSynced = false;
   SyncMachineAt(MachineNanoseconds());
 }
 
-void SyncMachineAtLatestReading() {
+void SyncMachineForPortAccess() {
   if (CatchingUp()) return;
-  syncedSinceAccess = true;
+  SyncMachineAt(MachineNanoseconds());
+  accessSynced = true;
+}
+
+void SyncMachineForPortAccessAtLatestReading() {
+  if (CatchingUp()) return;
   SyncMachineAt(LatestMachineNanoseconds());
+  accessSynced = true;
 }
 
 void SyncMachineAfterPortAccess() {
   if (CatchingUp()) return;
-  // A device that synchronised for the access has just read the clock: what
-  // the access started falls due at that moment, and the next access reads
-  // the clock again. An access to a port that does not synchronise reads it
-  // here, so a program polling such a port still sees time pass.
-  if (!syncedSinceAccess) {
-    SyncMachineAt(MachineNanoseconds());
-    return;
-  }
-  syncedSinceAccess = false;
-  SyncMachineAt(LatestMachineNanoseconds());
+  // The device's synchronisation has just read the clock: what the access
+  // started falls due at that moment. An access to a port no device
+  // synchronises for reads the clock here, so time passes for it as for any.
+  bool synced = accessSynced;
+  accessSynced = false;
+  SyncMachineAt(synced ? LatestMachineNanoseconds() : MachineNanoseconds());
 }
 
 namespace {

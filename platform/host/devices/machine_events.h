@@ -27,11 +27,13 @@ void RemoveAllClockedDevices();
 // they fell due. Nothing happens while the machine is already catching up
 // (a handler's own port accesses).
 void SyncMachine();
-// The same at the moment the latest reading of the machine's time gave (the
-// reading was just made, by SpendMachineTime say).
-void SyncMachineAtLatestReading();
-// The same after a port access: at the moment the device's own
-// synchronisation read, when it made one, else at a new reading.
+// The same for a device, just before a port access to it: on a new reading
+// of the clock, or at the moment the latest reading gave (a reading just
+// made, by SpendMachineTime say).
+void SyncMachineForPortAccess();
+void SyncMachineForPortAccessAtLatestReading();
+// The same after a port access: at the moment its device's synchronisation
+// gave, when there was one, else on a new reading.
 void SyncMachineAfterPortAccess();
 
 // Lets time pass until `when`, event by event: on the fixed clock the

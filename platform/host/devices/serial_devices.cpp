@@ -42,16 +42,16 @@ uint8_t ReadUart(void* ctx, uint16_t port) {
     // Spending the time has read the clock: the machine is synchronised at
     // the moment it reached, without a second reading.
     SpendMachineTime(kBusReadNanoseconds);
-    SyncMachineAtLatestReading();
+    SyncMachineForPortAccessAtLatestReading();
   } else {
-    SyncMachine();
+    SyncMachineForPortAccess();
   }
   return UartRead(uart->chip, offset, LatestMachineNanoseconds());
 }
 
 void WriteUart(void* ctx, uint16_t port, uint8_t value) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
-  SyncMachine();
+  SyncMachineForPortAccess();
   UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, LatestMachineNanoseconds());
 }
 
