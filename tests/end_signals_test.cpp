@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -104,6 +105,36 @@ class FileHold {
   bool held_ = false;
 };
 
+// The opens of one file from the moment of Watch on: each attempt of the
+// program to open a file that another holds is an open of its own, so the
+// test can follow the program's retries without guessing at their timing.
+class OpenWatch {
+ public:
+  bool Watch(const std::string& path) {
+    fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    return fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_OPEN) >= 0;
+  }
+  // Forgets the opens so far.
+  void Drain() {
+    char events[4096];
+    while (read(fd_, events, sizeof events) > 0) {
+    }
+  }
+  // Waits (at most `ms`) for the next open; false when none came.
+  bool AwaitOpen(int ms) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, ms) != 1) return false;
+    Drain();
+    return true;
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 enum class When { StartUp, Probe, WriteBack };
 
 struct Case {
@@ -146,9 +177,13 @@ Outcome RunWithSignal(const Case& c) {
     return pid > 0 && kill(pid, c.signalNumber) == 0;
   };
   FileHold hold;
+  OpenWatch opens;
   // At start-up: while the program retries the configuration, which another
   // program holds, after it has read the node record.
-  if (c.when == When::StartUp) hold.Take(bbs.Path(fixtures::NodeConfigName(2)));
+  if (c.when == When::StartUp) {
+    hold.Take(bbs.Path(fixtures::NodeConfigName(2)));
+    EXPECT_TRUE(opens.Watch(bbs.Path(fixtures::NodeConfigName(2))));
+  }
   std::function<void()> atProbe = [&] {
     if (c.when == When::Probe) {
       outcome.signalled = signalProgram();
@@ -157,23 +192,30 @@ Outcome RunWithSignal(const Case& c) {
     if (c.when != When::WriteBack) return;
     // The node files were read long ago; the write-back will find the
     // record held and retry it, a timer tick apart, for about a second.
+    // The signal comes once the exit steps run: DOOR.SYS is complete and the
+    // write-back has tried the record.
     hold.Take(bbs.Path(fixtures::NodeRecordName(2)));
-    for (int i = 0; i < 4000 && !DoorSysComplete(door); ++i) SleepMs(1);
-    outcome.signalled = DoorSysComplete(door) && signalProgram();
-    // Let go well within the retries, which the signal must not cut short.
-    SleepMs(100);
+    bool watching = opens.Watch(bbs.Path(fixtures::NodeRecordName(2)));
+    for (int i = 0; i < 20000 && !DoorSysComplete(door); ++i) SleepMs(1);
+    opens.Drain();
+    bool writingBack = DoorSysComplete(door) && opens.AwaitOpen(20000);
+    outcome.signalled = watching && writingBack && signalProgram();
+    // Let go within the retries, which the signal must not cut short: once
+    // the program has tried the record again after the signal.
+    opens.Drain();
+    opens.AwaitOpen(20000);
     hold.Release();
   };
   SilentCaller caller(2, atProbe);
-  outcome.run = RunBuiltProgramWhile("dropshim", {"-N2"}, {"PCEXPRESS=" + bbs.dir, caller.Setting()},
-                                     door.dir, [&](pid_t pid) {
-                                       program = pid;
-                                       if (c.when != When::StartUp) return;
-                                       // A program that never catches them gets them all the same.
-                                       AwaitHandlers(pid);
-                                       SleepMs(300);
-                                       outcome.signalled = kill(pid, c.signalNumber) == 0;
-                                     });
+  outcome.run = RunBuiltProgramWhile(
+      "dropshim", {"-N2"}, {"PCEXPRESS=" + bbs.dir, caller.Setting()}, door.dir, [&](pid_t pid) {
+        program = pid;
+        if (c.when != When::StartUp) return;
+        // A program that never catches them gets them all the same.
+        AwaitHandlers(pid);
+        // Its first attempt failed: it is in its retries.
+        outcome.signalled = opens.AwaitOpen(20000) && kill(pid, c.signalNumber) == 0;
+      });
   hold.Release();
   std::vector<uint8_t> doorSys = door.ReadFile("DOOR.SYS");
   outcome.oldDoorSysLeft = doorSys == old;

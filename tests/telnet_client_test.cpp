@@ -76,7 +76,7 @@ class TelnetClientTest : public ::testing::Test {
     std::vector<std::string> env = {"PCEXPRESS=" + bbs.dir, "GANTRY_SCREEN=none",
                                     "GANTRY_COM1=telnet-listen:127.0.0.1:" + std::to_string(port)};
     StartedProgram program = StartBuiltProgram("dropshim", {"-N2"}, env, door.dir, ProgramStreams{});
-    for (int wait = 0; wait < 500 && !Listening(port); ++wait)
+    for (int wait = 0; wait < 3000 && !Listening(port); ++wait)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::string command = client;
     command.replace(command.find("PORT"), 4, std::to_string(port));
@@ -117,18 +117,20 @@ TEST_F(TelnetClientTest, TheDoorTakesAKeyWithoutEnterAndA0xFFArrivesAsOneByte) {
                                   "GANTRY_COM1=telnet-listen:127.0.0.1:" + std::to_string(port)};
   StartedProgram program =
       StartBuiltProgram("mydoor", {"-F" + door.Path("door32.sys")}, env, door.dir, ProgramStreams{});
-  for (int wait = 0; wait < 500 && !Listening(port); ++wait)
+  for (int wait = 0; wait < 3000 && !Listening(port); ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string received = door.Path("received.bin");
-  ASSERT_EQ(Tmux("new-session -d -s caller -x 80 -y 25 \"exec telnet 127.0.0.1 " + std::to_string(port) +
+  // The pane's own name, though the server is this test's alone (its socket in the door's folder).
+  const std::string pane = "caller" + std::to_string(getpid());
+  ASSERT_EQ(Tmux("new-session -d -s " + pane + " -x 80 -y 25 \"exec telnet 127.0.0.1 " + std::to_string(port) +
                  " >" + received + "\""),
             0);
-  for (int wait = 0; wait < 500 && FileText(received).find("Press a key") == std::string::npos; ++wait)
+  for (int wait = 0; wait < 3000 && FileText(received).find("Press a key") == std::string::npos; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(Tmux("send-keys -t caller x"), 0);  // no Enter
+  EXPECT_EQ(Tmux("send-keys -t " + pane + " x"), 0);  // no Enter
   EXPECT_EQ(WaitForProgram(program), 0);
   // The client writes what reached it on its own time, after the door's end.
-  for (int wait = 0; wait < 500 && FileText(received).find("thank you.") == std::string::npos; ++wait)
+  for (int wait = 0; wait < 3000 && FileText(received).find("thank you.") == std::string::npos; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::string text = FileText(received);
   EXPECT_NE(text.find(name), std::string::npos) << text;

@@ -4,39 +4,26 @@
 // reported as access denied, as the run time's callers expect.
 #include "platform/dos_files.h"
 
+#include "platform/dos/dos_name_and_result.h"
 #include "platform/dos/dos_platform.h"
 #include "platform/dos_errors.h"
 
 namespace platform {
 namespace {
 
-// DOS takes names as NUL-terminated strings of at most 127 characters.
-constexpr uint16_t kMaxName = 127;
 struct DosName {
-  char text[kMaxName + 1];
+  char text[kMaxDosName + 1];
 };
-
-bool MakeName(const char* name, uint16_t length, DosName* out) {
-  if (length > kMaxName) return false;
-  for (uint16_t i = 0; i < length; ++i) {
-    // A NUL inside the name would end it early at another file.
-    if (name[i] == 0) return false;
-    out->text[i] = name[i];
-  }
-  out->text[length] = 0;
-  return true;
-}
 
 uint16_t Call(Registers& r) {
   CallInterrupt(0x21, r);
   if ((r.flags & dos::kCarryFlag) == 0) return 0;
-  if (r.ax == kDosSharingViolation || r.ax == kDosLockViolation) return kDosAccessDenied;
-  return r.ax;
+  return DosCallError(r.ax);
 }
 
 uint16_t CallWithName(uint16_t ax, const char* name, uint16_t length, Registers& r) {
   DosName dosName;
-  if (!MakeName(name, length, &dosName)) return kDosPathNotFound;
+  if (!CopyDosName(name, length, dosName.text)) return kDosPathNotFound;
   r = dos::DosRegisters(ax);
   r.dx = dos::OffsetOf(dosName.text);
   return Call(r);
@@ -59,7 +46,7 @@ namespace {
 uint16_t Create(uint16_t ax, const char* name, uint16_t length, FileHandle* handle) {
   Registers r;
   DosName dosName;
-  if (!MakeName(name, length, &dosName)) return kDosPathNotFound;
+  if (!CopyDosName(name, length, dosName.text)) return kDosPathNotFound;
   r = dos::DosRegisters(ax);
   r.cx = 0;  // normal attributes
   r.dx = dos::OffsetOf(dosName.text);

@@ -1,16 +1,7 @@
 // The entry stubs of irq_entries.S under the common hardware-interrupt hookup.
 #include "platform/common/irq_stubs.h"
 #include "platform/dos/dos_platform.h"
-
-// What each stub calls; the layout is the one irq_entries.S reads.
-struct DosIrqSlot {
-  platform::IrqHandler handler;
-  void* context;
-  uint8_t irq;
-  bool inUse;
-  uint8_t reserved[6];
-};
-static_assert(sizeof(DosIrqSlot) == 16, "irq_entries.S expects 16-byte slots");
+#include "platform/dos/irq_slots.h"
 
 extern "C" {
 DosIrqSlot dos_irq_slots[platform::kIrqStubCount];  // stub n is slot n - 1

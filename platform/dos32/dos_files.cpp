@@ -4,26 +4,16 @@
 // sharing and lock violations reported as access denied.
 #include "platform/dos_files.h"
 
+#include "platform/dos/dos_name_and_result.h"
 #include "platform/dos32/dos32_platform.h"
 #include "platform/dos_errors.h"
 
 namespace platform {
 namespace {
 
-// DOS takes names as NUL-terminated strings of at most 127 characters.
-constexpr uint16_t kMaxName = 127;
-
 // The name into the transfer buffer; false for a name DOS cannot take.
 bool PutName(const char* name, uint16_t length) {
-  if (length > kMaxName) return false;
-  uint8_t* out = dos32::TransferBuffer();
-  for (uint16_t i = 0; i < length; ++i) {
-    // A NUL inside the name would end it early at another file.
-    if (name[i] == 0) return false;
-    out[i] = static_cast<uint8_t>(name[i]);
-  }
-  out[length] = 0;
-  return true;
+  return CopyDosName(name, length, reinterpret_cast<char*>(dos32::TransferBuffer()));
 }
 
 // DS:DX at the transfer buffer.
@@ -39,8 +29,7 @@ Registers TransferRegisters(uint16_t ax) {
 uint16_t Call(Registers& r) {
   dos32::RealModeInterrupt(0x21, r);
   if ((r.flags & dos32::kCarryFlag) == 0) return 0;
-  if (r.ax == kDosSharingViolation || r.ax == kDosLockViolation) return kDosAccessDenied;
-  return r.ax;
+  return DosCallError(r.ax);
 }
 
 uint16_t CallWithName(uint16_t ax, const char* name, uint16_t length, Registers& r) {

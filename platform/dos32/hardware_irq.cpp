@@ -4,20 +4,11 @@
 // number, which the real-mode vector points at (IrqStubAddress), so that an
 // IRQ that comes while DOS or the BIOS runs goes up to the same handler.
 #include "platform/common/irq_stubs.h"
+#include "platform/dos/irq_slots.h"
 #include "platform/dos32/dos32_platform.h"
 
-// What each entry calls; the layout is the one irq_entries.S reads.
-struct Dos32IrqSlot {
-  platform::IrqHandler handler;
-  void* context;
-  uint8_t irq;
-  bool inUse;
-  uint8_t reserved[6];
-};
-static_assert(sizeof(Dos32IrqSlot) == 16, "irq_entries.S expects 16-byte slots");
-
 extern "C" {
-Dos32IrqSlot dos32_irq_slots[platform::kIrqStubCount];  // stub n is slot n - 1
+DosIrqSlot dos32_irq_slots[platform::kIrqStubCount];  // stub n is slot n - 1
 extern const uint32_t dos32_irq_entries[platform::kIrqStubCount];
 }
 
@@ -79,7 +70,7 @@ void FollowVector(uint8_t vector, FarPointer handler) {
 
 uint8_t ClaimIrqStub(uint8_t irq, IrqHandler handler, void* context) {
   for (uint8_t stub = 1; stub <= kIrqStubCount; ++stub) {
-    Dos32IrqSlot& slot = dos32_irq_slots[stub - 1];
+    DosIrqSlot& slot = dos32_irq_slots[stub - 1];
     if (slot.inUse) continue;
     slot.handler = handler;
     slot.context = context;

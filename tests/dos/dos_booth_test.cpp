@@ -1,10 +1,12 @@
 // The booth (BOOTH.COM, or BOOTH.EXE once it no longer fits a .COM) for
 // callers on line, in DOSBox, as ONELINER.COM is tested: COM1
 // is DOSBox's emulated UART with its Hayes modem, the test calls the modem
-// over TCP, one call per run. The first caller (a terminal with ANSI) votes
-// and looks at the results; the second answers the menu before it has come
-// and votes too. Both runs are in the door's folder C:\BOOTH with its menu
-// files; the tally and the log are left there.
+// over TCP, one call per run. The first caller (a terminal with ANSI) votes,
+// looks at the results, reads the help past its "More" prompt and proposes
+// a question, editing today's with the cursor keys; the second answers the
+// menu before it has come and votes too. Both runs are in the door's folder
+// C:\BOOTH with its menu and help files; the tally and the log are left
+// there.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -61,7 +63,7 @@ class DosBooth : public ModemSuite<DosBooth> {
     std::filesystem::copy_file(BuiltDosProgram(program), board->Path(program));
     std::filesystem::copy_file(BuiltDosProgram("LINE.COM"), board->Path("LINE.COM"));
     std::filesystem::create_directory(board->Path("BOOTH"));
-    for (const char* name : {"BOOTH.ANS", "BOOTH.ASC"})
+    for (const char* name : {"BOOTH.ANS", "BOOTH.ASC", "BOOTH.HLP"})
       std::filesystem::copy_file(std::string(GANTRY_SOURCE_DIR) + "/examples/doors/booth/" + name,
                                  board->Path(std::string("BOOTH/") + name));
     for (const char* tag : {"FIRST", "SECOND"}) {
@@ -70,11 +72,23 @@ class DosBooth : public ModemSuite<DosBooth> {
       run.after = {"C:\\LINE.COM R"};
       session->AddCase(run);
     }
+    // Left seven times and Delete six times take "colour" out of today's
+    // question; Home and End as a terminal of today sends them.
+    std::string edit;
+    for (int i = 0; i < 7; ++i) edit += "\x1b[D";
+    for (int i = 0; i < 6; ++i) edit += "\x1b[3~";
+    edit += "fruit\x1b[HQ: \x1b[F!\r";
     const std::vector<std::vector<Step>> calls = {
         {{"Your choice: ", "v"},
          {"Blue", "2"},
          {"Press a key.", " "},
          {"Your choice: ", "r"},
+         {"Press a key.", " "},
+         {"Your choice: ", "h"},
+         {"More (Y/n/=)? ", "\r"},
+         {"Press a key.", " "},
+         {"Your choice: ", "p"},
+         {"colour?", edit},
          {"Press a key.", " "},
          {"Your choice: ", "q"}},
         {{"Voting Booth", "v"}, {"Blue", "2"}, {"Press a key.", " "}, {"Your choice: ", "q"}},
@@ -96,6 +110,13 @@ TEST_F(DosBooth, TwoCallersVoteAndTheTallyAndTheLogShowBoth) {
   EXPECT_NE(first.find("Thank you, " + name + ": Green has 1."), std::string::npos) << first;
   EXPECT_NE(first.find("Green \x1b[0;37m    1 \x1b[0;1;32;40m" + std::string(40, '\xdb')), std::string::npos)
       << first;
+  // The help: its first screenful, the prompt, then the rest.
+  size_t more = first.find("More (Y/n/=)? ");
+  ASSERT_NE(more, std::string::npos) << first;
+  EXPECT_LT(first.find("  Enter sends it to the sysop; an empty line sends none."), more) << first;
+  size_t rest = first.find("Thank you for voting!");
+  ASSERT_NE(rest, std::string::npos) << first;
+  EXPECT_GT(rest, more);
   const std::string& second = callers->Received(1);
   EXPECT_NE(second.find(": Green has 2."), std::string::npos) << second;
   EXPECT_NE(second.find("Goodbye!"), std::string::npos) << second;
@@ -106,6 +127,7 @@ TEST_F(DosBooth, TwoCallersVoteAndTheTallyAndTheLogShowBoth) {
   size_t vote = text.find("Node 2: voted for 2\r\n");
   ASSERT_NE(vote, std::string::npos) << text;
   EXPECT_NE(text.find("Node 2: voted for 2\r\n", vote + 1), std::string::npos) << text;
+  EXPECT_NE(text.find("Node 2: proposed: Q: What is your favourite fruit?!\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Node 2: End: exit code 0, returned\r\n"), std::string::npos) << text;
 }
 

@@ -51,6 +51,16 @@ StartedProgram StartUnderWine(const std::string& exe, const std::vector<std::str
   return StartProgramAt(GANTRY_WINE64, all, WineEnvironment(env), dir, ProgramStreams{});
 }
 
+// Whether `fd` got the port it connected to as its own: with nothing
+// listening there yet, a loopback connect from that very port meets itself
+// (a simultaneous open), and would keep the port from the BBS that is about
+// to listen on it.
+bool ConnectedToItself(int fd, uint16_t port) {
+  sockaddr_in own{};
+  socklen_t size = sizeof own;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) == 0 && ntohs(own.sin_port) == port;
+}
+
 // The caller's end of the call: connects to the BBS (Wine and the BBS may
 // take a few seconds to start), reads with a deadline and types.
 class Caller {
@@ -63,7 +73,8 @@ class Caller {
       where.sin_family = AF_INET;
       where.sin_port = htons(port);
       where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0) {
+      if (connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+          !ConnectedToItself(fd, port)) {
         fd_ = fd;
       } else {
         close(fd);
