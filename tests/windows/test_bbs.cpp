@@ -3,7 +3,8 @@
 //
 //   TESTBBS PORT NODEDIR USERNAME ALIAS DOOR [ARGUMENT...]
 //
-// It listens on 127.0.0.1:PORT, takes one caller, makes the caller's socket
+// It listens on 127.0.0.1:PORT (0: a free port of the system's choosing),
+// writes the port it listens on to NODEDIR\TESTBBS.PRT (a line), takes one caller, makes the caller's socket
 // inheritable, writes NODEDIR\DOOR32.SYS (comm type 2, that socket's handle,
 // USERNAME as the user's name, ALIAS as the alias), starts DOOR -F<that file> [ARGUMENT...] in
 // NODEDIR with the handles inherited, and waits for it. Then it has its
@@ -61,6 +62,14 @@ int main(int argc, char** argv) {
   if (listener == INVALID_SOCKET || bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 ||
       listen(listener, 1) != 0)
     return Fail("cannot listen");
+  // The caller learns the port once the BBS listens on it: a port chosen
+  // beforehand could be taken by another program meanwhile.
+  int size = sizeof where;
+  if (getsockname(listener, reinterpret_cast<sockaddr*>(&where), &size) != 0) return Fail("getsockname");
+  FILE* portFile = std::fopen((nodeDir + "\\TESTBBS.PRT").c_str(), "wb");
+  if (portFile == nullptr) return Fail("cannot write TESTBBS.PRT");
+  std::fprintf(portFile, "%u\r\n", static_cast<unsigned>(ntohs(where.sin_port)));
+  std::fclose(portFile);
   SOCKET caller = accept(listener, nullptr, nullptr);
   if (caller == INVALID_SOCKET) return Fail("accept");
   closesocket(listener);

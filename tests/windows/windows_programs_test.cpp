@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -51,36 +52,29 @@ StartedProgram StartUnderWine(const std::string& exe, const std::vector<std::str
   return StartProgramAt(GANTRY_WINE64, all, WineEnvironment(env), dir, ProgramStreams{});
 }
 
-// Whether `fd` got the port it connected to as its own: with nothing
-// listening there yet, a loopback connect from that very port meets itself
-// (a simultaneous open), and would keep the port from the BBS that is about
-// to listen on it.
-bool ConnectedToItself(int fd, uint16_t port) {
-  sockaddr_in own{};
-  socklen_t size = sizeof own;
-  return getsockname(fd, reinterpret_cast<sockaddr*>(&own), &size) == 0 && ntohs(own.sin_port) == port;
-}
-
-// The caller's end of the call: connects to the BBS (Wine and the BBS may
-// take a few seconds to start), reads with a deadline and types.
+// The caller's end of the call: connects to the BBS once it has written
+// the port it listens on into the node folder (Wine and the BBS may take a
+// few seconds to start), reads with a deadline and types.
 class Caller {
  public:
-  explicit Caller(uint16_t port) {
+  explicit Caller(const fixtures::TempBbs& node) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (fd_ < 0 && std::chrono::steady_clock::now() < deadline) {
-      int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      sockaddr_in where{};
-      where.sin_family = AF_INET;
-      where.sin_port = htons(port);
-      where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      if (connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
-          !ConnectedToItself(fd, port)) {
-        fd_ = fd;
-      } else {
-        close(fd);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      }
+    std::string portLine;
+    while (portLine.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::vector<uint8_t> bytes = node.ReadFile("TESTBBS.PRT");
+      portLine.assign(bytes.begin(), bytes.end());
     }
+    if (portLine.find('\n') == std::string::npos) return;
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<uint16_t>(std::atoi(portLine.c_str())));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0)
+      fd_ = fd;
+    else
+      close(fd);
   }
   ~Caller() { HangUp(); }
   bool Connected() const { return fd_ >= 0; }
@@ -124,8 +118,8 @@ class WindowsDoorTest : public ::testing::Test {
   // TESTBBS on a free port, for `door` with `arguments`, from the node folder.
   StartedProgram StartBbs(const std::string& door, const std::vector<std::string>& arguments = {},
                           const std::vector<std::string>& env = {}) {
-    port = FreeLoopbackPort();
-    std::vector<std::string> args = {std::to_string(port), WinePath(node.dir), kUser, kAlias,
+    std::filesystem::remove(node.Path("TESTBBS.PRT"));  // an earlier BBS's port
+    std::vector<std::string> args = {"0", WinePath(node.dir), kUser, kAlias,
                                      WinePath(kWindowsDir + "/" + door)};
     args.insert(args.end(), arguments.begin(), arguments.end());
     return StartUnderWine("TESTBBS.EXE", args, node.dir, env);
@@ -135,12 +129,11 @@ class WindowsDoorTest : public ::testing::Test {
   }
 
   fixtures::TempBbs node;
-  uint16_t port = 0;
 };
 
 TEST_F(WindowsDoorTest, TheTemplateDoorGreetsTheDropfilesUserTakesAKeyAndLeavesTheCallerWithTheBbs) {
   StartedProgram bbs = StartBbs("MYDOOR.EXE");
-  Caller caller(port);
+  Caller caller(node);
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(caller.WaitFor("Press a key")) << caller.received;
   EXPECT_EQ(caller.received.rfind("\xFF\xFB\x01", 0), 0u) << "a telnet line: ECHO offered first";
@@ -156,7 +149,7 @@ TEST_F(WindowsDoorTest, TheTemplateDoorGreetsTheDropfilesUserTakesAKeyAndLeavesT
 
 TEST_F(WindowsDoorTest, TheOneLinerTakesAHotKeyAndALineAndStoresTheLineInItsFile) {
   StartedProgram bbs = StartBbs("ONELINER.EXE");
-  Caller caller(port);
+  Caller caller(node);
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(caller.WaitFor("Nobody has written on the wall yet.")) << caller.received;
   ASSERT_TRUE(caller.WaitFor("Add a one-liner? [Y/N]")) << caller.received;
@@ -179,7 +172,7 @@ TEST_F(WindowsDoorTest, TheOneLinerTakesAHotKeyAndALineAndStoresTheLineInItsFile
 // the wall busy and says so, and writes nothing into it.
 TEST_F(WindowsDoorTest, AWallAnotherProgramHoldsIsBusy) {
   StartedProgram bbs = StartBbs("ONELINER.EXE", {}, {"TESTBBS_HOLD=" + WinePath(node.Path("ONELINER.DAT"))});
-  Caller caller(port);
+  Caller caller(node);
   ASSERT_TRUE(caller.Connected());
   ASSERT_TRUE(caller.WaitFor("The wall is busy just now.")) << caller.received;
   ASSERT_TRUE(caller.WaitFor("Add a one-liner? [Y/N]")) << caller.received;
@@ -207,7 +200,7 @@ TEST_F(WindowsDoorTest, ExitCodes) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     StartedProgram bbs = StartBbs("MYDOOR.EXE", c.arguments);
-    Caller caller(port);
+    Caller caller(node);
     ASSERT_TRUE(caller.Connected());
     if (c.hangUpAtThePrompt) {
       ASSERT_TRUE(caller.WaitFor("Press a key")) << caller.received;
