@@ -233,6 +233,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s DOOR [IDLE_SECONDS [EARLIER_DOOR]]\n", argv[0]);
     return 2;
   }
+  // The doors start in the benchmark's folder: a path relative to here is
+  // made absolute first.
+  for (int i = 1; i < argc; i += 2)
+    if (char* absolute = realpath(argv[i], nullptr)) argv[i] = absolute;
   const char* door = argv[1];
   int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 30;
   signal(SIGPIPE, SIG_IGN);

@@ -279,4 +279,39 @@ TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
   platform::UnhookIrq(&hook);
 }
 
+// An access to a port no device answers (a read of the floating bus, a
+// write nobody takes) is still a point where the machine catches up with the
+// clock: the interrupts that fell due while the host's clock moved on are
+// taken there, each at its moment.
+TEST_F(HardwareIrqTest, AnAccessToAnUnclaimedPortCatchesUpWithTheClock) {
+  struct Row {
+    const char* name;
+    bool read;
+  };
+  const Row kRows[] = {{"read", true}, {"write", false}};
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.name);
+    machine_fixture::FreshMachine();
+    platform::host::TestPeer* peer =
+        platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
+    Seen seen;
+    seen.uartBase = kCom1;
+    IrqHook hook{};
+    ASSERT_TRUE(platform::HookIrq(4, 0x0C, Record, &seen, &hook));
+    StartCom1ReceivingAt9600(false);
+    uint64_t start = platform::host::MachineMicroseconds();
+    platform::host::PeerInject(peer, std::string("xy"));
+    platform::host::AdvanceHostClock(10);
+    constexpr uint16_t kUnclaimedPort = 0x2E8 + 7;  // COM4's scratch register, no UART there
+    if (row.read)
+      platform::InPort(kUnclaimedPort);
+    else
+      platform::OutPort(kUnclaimedPort, 0x55);
+    EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xy");
+    ASSERT_EQ(seen.at.size(), 2u);
+    for (size_t n = 0; n < 2; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * kExactChar9600, 1.0);
+    platform::UnhookIrq(&hook);
+  }
+}
+
 }  // namespace

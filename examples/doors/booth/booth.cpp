@@ -24,7 +24,7 @@ const char kBusy[] = "|12Busy: try again.|07";
 
 // Where the results screen has its numbers and bars: "Votes: " and the
 // total on row 1, a row for each choice below ("Red   " and the votes in
-// four columns), then the status row.
+// four columns), a blank row, then the status row.
 const uint8_t kNumbersColumn = 8;
 const uint8_t kStatusRow = kChoiceCount + 3;
 const uint16_t kRefreshSeconds = 5;

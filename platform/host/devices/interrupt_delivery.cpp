@@ -26,16 +26,17 @@ DeliveryState delivery;
 uint64_t interruptsTaken = 0;
 
 uint8_t ReadControllers(void*, uint16_t port) {
-  SyncMachine();
+  SyncMachineForPortAccess();
   return InterruptControllerRead(delivery.pics, port);
 }
 
 void WriteControllers(void*, uint16_t port, uint8_t value) {
-  SyncMachine();
+  SyncMachineForPortAccess();
   InterruptControllerWrite(delivery.pics, port, value);
 }
 
 void SyncAtDeliveryPoint(void*) { SyncMachine(); }
+void SyncAfterPortAccess(void*) { SyncMachineAfterPortAccess(); }
 
 }  // namespace
 
@@ -44,7 +45,7 @@ void AttachInterruptControllers() {
   ResetInterruptControllers(delivery.pics);
   RegisterIoDevice(kMasterPorts, 2, ReadControllers, WriteControllers, nullptr);
   RegisterIoDevice(kSlavePorts, 2, ReadControllers, WriteControllers, nullptr);
-  SetPortAccessHook(SyncAtDeliveryPoint, nullptr);
+  SetPortAccessHook(SyncAfterPortAccess, nullptr);
   SetInterruptsEnabledHook(SyncAtDeliveryPoint, nullptr);
   delivery.attached = true;
 }

@@ -131,12 +131,53 @@ void RemoveClockedDevice(void* ctx) {
 
 void RemoveAllClockedDevices() { clockedDevices.clear(); }
 
+namespace {
+// Whether the port access under way has synchronised the machine already:
+// its device did, just before the access, on a reading of the clock.
+bool accessSynced = false;
+
+// The host's side of the interval is measured with the reading the
+// machine's time was just taken from: machine time runs ahead of the host's
+// while a program reads line status, and a new reading at every access in
+// between would cost more than the look at the lines it saves.
+bool HostIntervalPassed() {
+  if (HostClockFixed()) return true;
+  uint64_t reading = LatestHostReading();
+  return reading > linesServicedAtHost && reading - linesServicedAtHost >= kLineServiceInterval;
+}
+
+void SyncMachineAt(uint64_t now) {
+  bool due = now - linesServicedAt >= kLineServiceInterval && HostIntervalPassed();
+  CatchUpTo(now, due);
+}
+}  // namespace
+
 void SyncMachine() {
   if (CatchingUp()) return;
-  uint64_t now = MachineNanoseconds();
-  bool due = now - linesServicedAt >= kLineServiceInterval &&
-             (HostClockFixed() || OsMonotonicNanoseconds() - linesServicedAtHost >= kLineServiceInterval);
-  CatchUpTo(now, due);
+  accessSynced = false;
+  SyncMachineAt(MachineNanoseconds());
+}
+
+void SyncMachineForPortAccess() {
+  if (CatchingUp()) return;
+  SyncMachineAt(MachineNanoseconds());
+  accessSynced = true;
+}
+
+void SyncMachineForPortAccessAtLatestReading() {
+  if (CatchingUp()) return;
+  SyncMachineAt(LatestMachineNanoseconds());
+  accessSynced = true;
+}
+
+void SyncMachineAfterPortAccess() {
+  if (CatchingUp()) return;
+  // The device's synchronisation has just read the clock: what the access
+  // started falls due at that moment. An access to a port no device
+  // synchronises for reads the clock here, so time passes for it as for any.
+  bool synced = accessSynced;
+  accessSynced = false;
+  SyncMachineAt(synced ? LatestMachineNanoseconds() : MachineNanoseconds());
 }
 
 namespace {

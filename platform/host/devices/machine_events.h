@@ -27,6 +27,14 @@ void RemoveAllClockedDevices();
 // they fell due. Nothing happens while the machine is already catching up
 // (a handler's own port accesses).
 void SyncMachine();
+// The same for a device, just before a port access to it: on a new reading
+// of the clock, or at the moment the latest reading gave (a reading just
+// made, by SpendMachineTime say).
+void SyncMachineForPortAccess();
+void SyncMachineForPortAccessAtLatestReading();
+// The same after a port access: at the moment its device's synchronisation
+// gave, when there was one, else on a new reading.
+void SyncMachineAfterPortAccess();
 
 // Lets time pass until `when`, event by event: on the fixed clock the
 // virtual time moves; on the real clock this waits (in poll, on the lines).

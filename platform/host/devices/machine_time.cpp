@@ -17,7 +17,8 @@ struct MachineTimeState {
   uint64_t fixedNs = 0;       // nanoseconds past `fixedMs`
   bool catchingUp = false;
   uint64_t catchUpAt = 0;
-  uint64_t spentUntil = 0;  // where time a handler spent has brought the machine
+  uint64_t spentUntil = 0;   // where time a handler spent has brought the machine
+  uint64_t hostReading = 0;  // the real clock's latest reading
 };
 MachineTimeState timeState;
 
@@ -26,7 +27,8 @@ uint64_t HostNanoseconds() {
     uint64_t ms = HostMilliseconds();
     return ms * kNsPerMs + (ms == timeState.fixedMs ? timeState.fixedNs : 0);
   }
-  return OsMonotonicNanoseconds();
+  timeState.hostReading = OsMonotonicNanoseconds();
+  return timeState.hostReading;
 }
 
 // The machine's time moves on to `when`: the fixed clock is set there, the
@@ -51,6 +53,8 @@ uint64_t MachineNanoseconds() {
   timeState.latest = now;
   return now;
 }
+
+uint64_t LatestHostReading() { return timeState.hostReading; }
 
 uint64_t LatestMachineNanoseconds() { return timeState.catchingUp ? timeState.catchUpAt : timeState.latest; }
 
@@ -83,7 +87,9 @@ void BeginCatchUpAt(uint64_t when) {
 
 void EndCatchUp() {
   timeState.catchingUp = false;
-  if (timeState.spentUntil > MachineNanoseconds()) RunAheadTo(timeState.spentUntil);
+  // Against the latest time, not a new reading of the clock: a moment
+  // between the two is overtaken by the next reading anyway.
+  if (timeState.spentUntil > timeState.latest) RunAheadTo(timeState.spentUntil);
 }
 
 bool CatchingUp() { return timeState.catchingUp; }

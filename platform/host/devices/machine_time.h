@@ -16,6 +16,10 @@ uint64_t MachineNanoseconds();
 // without reading the host's clock again.
 uint64_t LatestMachineNanoseconds();
 
+// The host's monotonic clock as the latest reading for the machine's time
+// on the real clock found it, in nanoseconds (0 before any reading).
+uint64_t LatestHostReading();
+
 // On the fixed clock: moves the virtual time on to `when` (nothing happens
 // for a time already past). On the real clock: nothing.
 void MoveFixedClockTo(uint64_t when);

@@ -38,14 +38,20 @@ std::vector<std::unique_ptr<EmulatedUart>> uarts;
 uint8_t ReadUart(void* ctx, uint16_t port) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
   uint8_t offset = static_cast<uint8_t>(port - uart->base);
-  if (offset == kLineStatusOffset) SpendMachineTime(kBusReadNanoseconds);
-  SyncMachine();
+  if (offset == kLineStatusOffset) {
+    // Spending the time has read the clock: the machine is synchronised at
+    // the moment it reached, without a second reading.
+    SpendMachineTime(kBusReadNanoseconds);
+    SyncMachineForPortAccessAtLatestReading();
+  } else {
+    SyncMachineForPortAccess();
+  }
   return UartRead(uart->chip, offset, LatestMachineNanoseconds());
 }
 
 void WriteUart(void* ctx, uint16_t port, uint8_t value) {
   auto* uart = static_cast<EmulatedUart*>(ctx);
-  SyncMachine();
+  SyncMachineForPortAccess();
   UartWrite(uart->chip, static_cast<uint8_t>(port - uart->base), value, LatestMachineNanoseconds());
 }
 

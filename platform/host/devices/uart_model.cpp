@@ -255,16 +255,6 @@ LineFormat UartLineFormat(const UartChip& u) {
   return format;
 }
 
-// The next moment the model has to be worked through, each character on its own.
-uint64_t NextStepAt(UartChip& u) {
-  uint64_t next = ShiftDoneAt(u);
-  uint64_t arrival = NextArrivalAt(u);
-  if (arrival < next) next = arrival;
-  uint64_t timeout = TimeoutAt(u);
-  if (timeout < next) next = timeout;
-  return next;
-}
-
 // When the transmitter next changes what a program can see: the holding
 // register or FIFO running empty, or the last character gone. Characters
 // that only move from a FIFO still holding more into the shift register
@@ -285,12 +275,22 @@ uint64_t UartNextEventAt(UartChip& u) {
 }
 
 void UartAdvanceTo(UartChip& u, uint64_t when) {
+  // Step by step, each character on its own. A step's times are worked out
+  // once, and again only after what can move them: asking the line for its
+  // next byte goes through every layer of the back end.
   for (;;) {
-    uint64_t next = NextStepAt(u);
+    uint64_t shiftDone = ShiftDoneAt(u);
+    uint64_t arrival = NextArrivalAt(u);
+    uint64_t next = shiftDone < arrival ? shiftDone : arrival;
+    uint64_t timeout = TimeoutAt(u);
+    if (timeout < next) next = timeout;
     if (next > when) break;
     if (next > u.now) u.now = next;
-    if (ShiftDoneAt(u) <= next) FinishShift(u);
-    if (NextArrivalAt(u) <= next) FinishArrival(u, next);
+    if (shiftDone <= next) {
+      FinishShift(u);
+      arrival = NextArrivalAt(u);  // in loopback the byte sent is received
+    }
+    if (arrival <= next) FinishArrival(u, next);
     if (TimeoutAt(u) <= next) u.timeoutPending = true;
     UpdateInterrupt(u);
   }
