@@ -122,8 +122,8 @@ TEST_F(TelnetClientTest, TheDoorTakesAKeyWithoutEnterAndA0xFFArrivesAsOneByte) {
   std::string received = door.Path("received.bin");
   // The pane's own name, though the server is this test's alone (its socket in the door's folder).
   const std::string pane = "caller" + std::to_string(getpid());
-  ASSERT_EQ(Tmux("new-session -d -s " + pane + " -x 80 -y 25 \"exec telnet 127.0.0.1 " + std::to_string(port) +
-                 " >" + received + "\""),
+  ASSERT_EQ(Tmux("new-session -d -s " + pane + " -x 80 -y 25 \"exec telnet 127.0.0.1 " +
+                 std::to_string(port) + " >" + received + "\""),
             0);
   for (int wait = 0; wait < 3000 && FileText(received).find("Press a key") == std::string::npos; ++wait)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
