@@ -13,13 +13,9 @@ src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir "$work/gantry"
-for part in CMakeLists.txt cmake include kit platform programs; do
-  cp -r "$src/$part" "$work/gantry/"
-done
-mkdir -p "$work/gantry/tests" "$work/gantry/tools"
-cp -r "$src/tests/support" "$work/gantry/tests/"
-cp -r "$src/tools/records" "$work/gantry/tools/"
+# shellcheck source=tests/gantry_tree_copy.sh
+source "$(dirname "$0")/gantry_tree_copy.sh"
+copy_gantry_tree "$src" "$work/gantry"
 cp -r "$src/examples/doors/booth" "$work/booth"
 
 cmake -S "$work/booth" -B "$work/build" -DGANTRY_DIR="$work/gantry" >/dev/null

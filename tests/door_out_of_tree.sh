@@ -12,14 +12,9 @@ src=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir "$work/gantry"
-for part in CMakeLists.txt cmake include kit platform programs; do
-  cp -r "$src/$part" "$work/gantry/"
-done
-# What a door's tests build on: the scripted caller and the records.
-mkdir -p "$work/gantry/tests" "$work/gantry/tools"
-cp -r "$src/tests/support" "$work/gantry/tests/"
-cp -r "$src/tools/records" "$work/gantry/tools/"
+# shellcheck source=tests/gantry_tree_copy.sh
+source "$(dirname "$0")/gantry_tree_copy.sh"
+copy_gantry_tree "$src" "$work/gantry"
 mkdir "$work/gantry/programs/stray"
 cat >"$work/gantry/programs/stray/stray.cpp" <<'CPP'
 // A program beside the converters with a main logic of its own.
