@@ -19,10 +19,11 @@ class FuzzInput {
   bool Bit() { return (Byte() & 1) != 0; }
   // A number from `low` to `high`, both included.
   uint32_t Range(uint32_t low, uint32_t high) {
+    // A span of 0 is the whole 32-bit range, which wraps around to it.
     uint32_t span = high - low + 1;
-    uint32_t raw = span > 0x10000 ? (static_cast<uint32_t>(Word()) << 16 | Word())
-                   : span > 0x100 ? Word()
-                                  : Byte();
+    uint32_t raw = span == 0 || span > 0x10000 ? (static_cast<uint32_t>(Word()) << 16 | Word())
+                   : span > 0x100              ? Word()
+                                               : Byte();
     return span == 0 ? raw : low + raw % span;
   }
 
