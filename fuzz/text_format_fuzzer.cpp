@@ -121,9 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bool precise = (kind == 's' || kind == 'v') && in.Bit();
         uint32_t precision = precise ? in.Range(0, 300) : 0;
         std::string flags = std::string(left ? "-" : "") + (zeros ? "0" : "");
-        std::string spec = "%" + flags + (widthGiven ? Number(width) : "") +
-                           (precise ? "." + Number(precision) : "") + (isLong ? "l" : "");
-        format += spec + kind;
+        std::string conversion = "%" + flags + (widthGiven ? Number(width) : "") +
+                                 (precise ? "." + Number(precision) : "") + (isLong ? "l" : "");
+        format += conversion + kind;
         // The oracle's own conversion: the width at most 255, a view as a
         // string of its length.
         std::string cut = "%" + flags + (widthGiven ? Number(width > 255 ? 255 : width) : "") +

@@ -258,37 +258,22 @@ TEST_F(HardwareIrqTest, HandlerThatLeavesACausePendingSilencesThePort) {
 }
 
 // Time that passed with no look at the machine (the host's clock moved on
-// by itself): at the next access the machine works through it event by
+// by itself): at the next port access the machine works through it event by
 // event, each interrupt taken when it fell due, so a receiver without a FIFO
-// loses nothing to overrun.
+// loses nothing to overrun. An access to a port no device answers (a read of
+// the floating bus, a write nobody takes) is such a point too.
 TEST_F(HardwareIrqTest, TimeCaughtUpLaterStillTakesEachInterruptWhenItFellDue) {
-  platform::host::TestPeer* peer =
-      platform::host::AddUartWithTestPeer(platform::host::UartModel::Uart16450, kCom1, 4);
-  Seen seen;
-  seen.uartBase = kCom1;
-  IrqHook hook{};
-  ASSERT_TRUE(platform::HookIrq(4, 0x0C, Record, &seen, &hook));
-  StartCom1ReceivingAt9600(false);
-  uint64_t start = platform::host::MachineMicroseconds();
-  platform::host::PeerInject(peer, std::string("xyz"));
-  platform::host::AdvanceHostClock(10);
-  platform::InPort(kCom1 + 5);
-  EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xyz");
-  ASSERT_EQ(seen.at.size(), 3u);
-  for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * kExactChar9600, 1.0);
-  platform::UnhookIrq(&hook);
-}
-
-// An access to a port no device answers (a read of the floating bus, a
-// write nobody takes) is still a point where the machine catches up with the
-// clock: the interrupts that fell due while the host's clock moved on are
-// taken there, each at its moment.
-TEST_F(HardwareIrqTest, AnAccessToAnUnclaimedPortCatchesUpWithTheClock) {
+  constexpr uint16_t kUnclaimedPort = 0x2E8 + 7;  // COM4's scratch register, no UART there
   struct Row {
     const char* name;
+    uint16_t port;
     bool read;
   };
-  const Row kRows[] = {{"read", true}, {"write", false}};
+  const Row kRows[] = {
+      {"the UART's line status read", kCom1 + 5, true},
+      {"an unclaimed port read", kUnclaimedPort, true},
+      {"an unclaimed port written", kUnclaimedPort, false},
+  };
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.name);
     machine_fixture::FreshMachine();
@@ -300,16 +285,15 @@ TEST_F(HardwareIrqTest, AnAccessToAnUnclaimedPortCatchesUpWithTheClock) {
     ASSERT_TRUE(platform::HookIrq(4, 0x0C, Record, &seen, &hook));
     StartCom1ReceivingAt9600(false);
     uint64_t start = platform::host::MachineMicroseconds();
-    platform::host::PeerInject(peer, std::string("xy"));
+    platform::host::PeerInject(peer, std::string("xyz"));
     platform::host::AdvanceHostClock(10);
-    constexpr uint16_t kUnclaimedPort = 0x2E8 + 7;  // COM4's scratch register, no UART there
     if (row.read)
-      platform::InPort(kUnclaimedPort);
+      platform::InPort(row.port);
     else
-      platform::OutPort(kUnclaimedPort, 0x55);
-    EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xy");
-    ASSERT_EQ(seen.at.size(), 2u);
-    for (size_t n = 0; n < 2; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * kExactChar9600, 1.0);
+      platform::OutPort(row.port, 0x55);
+    EXPECT_EQ(std::string(seen.received.begin(), seen.received.end()), "xyz");
+    ASSERT_EQ(seen.at.size(), 3u);
+    for (size_t n = 0; n < 3; ++n) EXPECT_NEAR(double(seen.at[n] - start), (n + 1) * kExactChar9600, 1.0);
     platform::UnhookIrq(&hook);
   }
 }
