@@ -28,10 +28,6 @@ struct CursorReport {
   uint16_t Column;
 };
 
-void SendBytes(const uint8_t* bytes, uint8_t count) {
-  for (uint8_t i = 0; i < count; ++i) SendByte(bytes[i]);
-}
-
 void SendCursorRequest() {
   for (const char* c = kCursorRequest; *c != 0; ++c) SendByte(static_cast<uint8_t>(*c));
 }

@@ -184,9 +184,18 @@ namespace {
 // A wait's catching up always looks at the lines, and sends what they hold.
 void SyncMachineAndLines() {
   if (CatchingUp()) return;
-  CatchUpTo(MachineNanoseconds(), true);
-  for (const ClockedDevice& device : clockedDevices)
-    if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->SendQueued();
+  uint64_t now = MachineNanoseconds();
+  CatchUpTo(now, true);
+  bool due = false;
+  for (size_t i = 0; i < clockedDevices.size(); ++i) {
+    const ClockedDevice& device = clockedDevices[i];
+    LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr;
+    if (line == nullptr) continue;
+    line->SendQueued();
+    if (device.lineSent && device.lineSent(device.ctx)) due = true;
+  }
+  // A block the line has sent ends now: its interrupt brings the next one.
+  if (due) CatchUpTo(now, false);
 }
 
 // What the program may be waiting for: bytes arrived at its ports, and
