@@ -400,7 +400,8 @@ void UartWrite(UartChip& u, uint8_t offset, uint8_t value, uint64_t now) {
 
 uint16_t UartTakeBlock(UartChip& u, const uint8_t* bytes, uint16_t count, uint64_t now) {
   UartAdvanceTo(u, now);
-  if (!Unpaced(u) || !u.line || !HoldingEmpty(u) || u.shifting || (u.lcr & (uart::kBreakBit | uart::kDivisorLatch)))
+  if (!Unpaced(u) || !u.line || !HoldingEmpty(u) || u.shifting ||
+      (u.lcr & (uart::kBreakBit | uart::kDivisorLatch)))
     return 0;
   size_t taken = u.line->OutgoingBlock(bytes, count);
   if (taken == 0) return 0;
