@@ -64,7 +64,7 @@ void DriveUartIrq(void* ctx, bool high) {
 uint64_t UartNextEvent(void* ctx) { return UartNextEventAt(static_cast<EmulatedUart*>(ctx)->chip); }
 void UartAdvance(void* ctx, uint64_t when) { UartAdvanceTo(static_cast<EmulatedUart*>(ctx)->chip, when); }
 LineBackEnd* UartLine(void* ctx) { return static_cast<EmulatedUart*>(ctx)->line.get(); }
-bool UartSent(void* ctx) { return UartLineSent(static_cast<EmulatedUart*>(ctx)->chip); }
+bool WaitCame(void* ctx) { return UartWaitCame(static_cast<EmulatedUart*>(ctx)->chip); }
 
 void SetUartLine(EmulatedUart* uart, std::unique_ptr<LineBackEnd> line) {
   UartAdvanceTo(uart->chip, MachineNanoseconds());
@@ -84,7 +84,7 @@ EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq) {
   uart->chip.irqCtx = uart.get();
   ResetUart(uart->chip, model);
   uart->chip.now = MachineNanoseconds();
-  AddClockedDevice(ClockedDevice{uart.get(), UartNextEvent, UartAdvance, UartLine, UartSent});
+  AddClockedDevice(ClockedDevice{uart.get(), UartNextEvent, UartAdvance, UartLine, WaitCame});
   uarts.push_back(std::move(uart));
   return uarts.back().get();
 }

@@ -412,7 +412,7 @@ uint16_t UartTakeBlock(UartChip& u, const uint8_t* bytes, uint16_t count, uint64
   return static_cast<uint16_t>(taken);
 }
 
-bool UartLineSent(UartChip& u) {
+bool UartWaitCame(UartChip& u) {
   if (!u.blockInFlight) return false;
   u.blockDoneAt = u.now;
   return true;

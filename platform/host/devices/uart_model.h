@@ -71,15 +71,15 @@ void UartWrite(UartChip& uart, uint8_t offset, uint8_t value, uint64_t now);
 
 // A block of output written at once, for a line that is not paced, while
 // the transmitter is empty: the line takes what it has room for, and the
-// transmitter interrupt comes when the block is done, at UartLineSent or
+// transmitter interrupt comes when the block is done, at UartWaitCame or
 // kBlockNanoseconds after it was taken. The count taken; 0 when the UART
 // cannot take a block (a paced line, loopback, a byte in the transmitter, a
 // break, no line), and then the program writes the holding register.
 constexpr uint64_t kBlockNanoseconds = 1000000;
 uint16_t UartTakeBlock(UartChip& uart, const uint8_t* bytes, uint16_t count, uint64_t now);
-// The machine's wait has sent what the line held: a block on it is done
-// now. True when there was one.
-bool UartLineSent(UartChip& uart);
+// The program waits: a block the line holds is done now (the line has it,
+// as a modem's buffer would). True when there was one.
+bool UartWaitCame(UartChip& uart);
 
 // The next moment something a program can see happens inside the UART (a
 // character received, the transmitter running empty, the character
