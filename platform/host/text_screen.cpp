@@ -5,6 +5,9 @@
 // renderer, which shows it on the host's terminal or writes it to a pipe.
 #include "platform/host/text_screen.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/common/video_backend.h"
 #include "platform/screen.h"
 
@@ -14,9 +17,9 @@ namespace {
 
 constexpr uint8_t kNormalAttr = 0x07;  // light grey on black, as after a mode set
 
-int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
+constexpr int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
 
-void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
+constexpr void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
   for (int row = area.top; row <= area.bottom; ++row)
     for (int column = area.left; column <= area.right; ++column)
       s.cells[row - 1][column - 1] = Cell{' ', attr};
@@ -24,7 +27,7 @@ void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
 
 // A BIOS mode set: the adapter's memory is blanked in light grey and the
 // cursor goes home.
-void SetAdapterMode(TextScreenState& s, uint8_t mode) {
+constexpr void SetAdapterMode(TextScreenState& s, uint8_t mode) {
   s.mode = mode;
   s.columns = ColumnsOfMode(mode);
   s.rows = kScreenRows;
@@ -36,14 +39,16 @@ void SetAdapterMode(TextScreenState& s, uint8_t mode) {
 // The adapter as the PC powers on: mode 3, blank, cursor at 1,1. The window,
 // attribute and direct-video fields are the screen logic's and are filled in
 // when the state is read.
-TextScreenState& Adapter() {
-  static TextScreenState adapter = [] {
-    TextScreenState s{};
-    SetAdapterMode(s, 3);
-    return s;
-  }();
-  return adapter;
+constexpr TextScreenState PoweredOnAdapter() {
+  TextScreenState s{};
+  SetAdapterMode(s, 3);
+  return s;
 }
+// Built by the compiler, so it is in place before any code runs and no call
+// has to ask whether it has been set up yet.
+TextScreenState adapter = PoweredOnAdapter();
+
+TextScreenState& Adapter() { return adapter; }
 
 ScreenRenderer* renderer = nullptr;
 
@@ -73,11 +78,18 @@ void FillArea(const VideoRect& area, uint8_t attr) {
   if (renderer) renderer->AreaCleared(RectOf(area), attr);
 }
 
+// Rows as wide as the array lie back to back and move in one piece; a
+// narrower area moves row by row.
 void ScrollUp(const VideoRect& area, uint8_t fill) {
   TextScreenState& s = Adapter();
-  for (int row = area.top; row < area.bottom; ++row)
-    for (int column = area.left; column <= area.right; ++column)
-      s.cells[row - 1][column - 1] = s.cells[row][column - 1];
+  size_t width = static_cast<size_t>(area.right - area.left + 1);
+  if (width == kMaxScreenColumns) {
+    std::memmove(&s.cells[area.top - 1][0], &s.cells[area.top][0],
+                 sizeof s.cells[0] * static_cast<size_t>(area.bottom - area.top));
+  } else {
+    for (int row = area.top; row < area.bottom; ++row)
+      std::memmove(&s.cells[row - 1][area.left - 1], &s.cells[row][area.left - 1], sizeof(Cell) * width);
+  }
   FillCells(s, ScreenRect{area.left, area.bottom, area.right, area.bottom}, fill);
   if (renderer) renderer->WindowScrolled(RectOf(area), fill);
 }
