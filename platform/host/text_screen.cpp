@@ -68,9 +68,22 @@ void SetMode(uint8_t mode) {
   if (renderer) renderer->ModeChanged();
 }
 
+// Cells stored from a position rightwards on its row. A renderer hears of
+// each with the cursor gone one further for each, as when they come one by
+// one.
+void WriteCells(uint8_t column, uint8_t row, const char* chars, uint16_t count, uint8_t attr) {
+  TextScreenState& s = Adapter();
+  Cell* cell = &s.cells[row - 1][column - 1];
+  for (uint16_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(chars[i]), attr};
+  if (!renderer) return;
+  int keptColumn = s.cursorColumn;
+  for (uint16_t i = 0; i < count; ++i, ++s.cursorColumn)
+    renderer->CharDrawn(column + i, row, static_cast<uint8_t>(chars[i]), attr);
+  s.cursorColumn = keptColumn;
+}
+
 void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
-  Adapter().cells[row - 1][column - 1] = Cell{ch, attr};
-  if (renderer) renderer->CharDrawn(column, row, ch, attr);
+  WriteCells(column, row, reinterpret_cast<const char*>(&ch), 1, attr);
 }
 
 void FillArea(const VideoRect& area, uint8_t attr) {
@@ -111,6 +124,12 @@ void LineBreak(VideoLineBreak why) {
 constexpr VideoBackend kVirtualScreen = {
     CurrentMode, ReadCursor, CellAttr, SetMode, WriteCell, FillArea, ScrollUp, MoveCursor, LineBreak,
 };
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+
+bool MovesTheCursor(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kBackspace; }
 
 }  // namespace
 
@@ -154,6 +173,31 @@ std::string ScreenRowText(int row) {
 bool DirectVideo() { return DirectVideoChosen(); }
 
 }  // namespace host
+
+// Characters that stay short of the window's last column need no wrap and
+// no scroll: they are stored as one run and the cursor goes past them. A
+// cursor move, and the character that fills the last column, take the
+// screen logic's way through PutChar.
+void PutChars(const char* chars, uint16_t length) {
+  while (length > 0) {
+    uint8_t column = WhereX();
+    uint8_t row = WhereY();
+    uint16_t room = static_cast<uint16_t>(WindowWidth() - column);
+    uint16_t count = 0;
+    while (count < length && count < room && !host::MovesTheCursor(chars[count])) ++count;
+    if (count == 0) {
+      PutChar(static_cast<uint8_t>(*chars));
+      count = 1;
+    } else {
+      VideoRect window = TextWindow();
+      host::WriteCells(static_cast<uint8_t>(window.left + column - 1),
+                       static_cast<uint8_t>(window.top + row - 1), chars, count, TextAttr());
+      GotoXY(static_cast<uint8_t>(column + count), row);
+    }
+    chars += count;
+    length = static_cast<uint16_t>(length - count);
+  }
+}
 
 // Direct video and the BIOS both end in the same virtual memory; the choice
 // is kept by the screen logic so that the -D switch can be seen to take
