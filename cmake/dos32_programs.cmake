@@ -27,7 +27,7 @@ endfunction()
 # BIOS video calls), the ports and the interrupt flag, the arguments and environment, the screen dump, the
 # memory functions.
 set(DOS32_SHARED_SOURCES c_library.cpp caller_line.cpp clock.cpp keyboard.cpp processor.cpp
-    program_arguments.cpp screen_dump.cpp speaker.cpp tick.cpp video_bios.cpp)
+    program_arguments.cpp put_chars.cpp screen_dump.cpp speaker.cpp tick.cpp video_bios.cpp)
 list(TRANSFORM DOS32_SHARED_SOURCES PREPEND ${GANTRY_ROOT}/platform/dos/)
 file(GLOB DOS32_PLATFORM_SOURCES CONFIGURE_DEPENDS
   ${GANTRY_ROOT}/platform/dos32/*.cpp ${GANTRY_ROOT}/platform/dos32/*.S)

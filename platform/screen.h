@@ -40,6 +40,9 @@ uint8_t WhereY();
 // last column; a line feed or wrap on the bottom row scrolls the window up,
 // the new line filled with the current attribute.
 void PutChar(uint8_t ch);
+// Writes each character as PutChar does, in one call (a platform may store
+// the characters between two cursor moves as one run).
+void PutChars(const char* chars, uint16_t length);
 // Stores one character cell at an absolute screen position (column and row
 // from 1), inside the window or not; the cursor, the window and the current
 // attribute stay as they are, and nothing wraps or scrolls. A position off

@@ -226,6 +226,173 @@ TEST_F(ScreenTest, WindowKeepsOutputAndCursorInsideIt) {
   EXPECT_EQ(ScreenCell(10, 9).ch, 'i');
 }
 
+// A text given to PutChars in one call lands as the same bytes put one by
+// one would land it; each case checks the cells it is about by hand as well.
+TEST_F(ScreenTest, PutCharsLandsAsPutCharOneByOne) {
+  struct ExpectedCell {
+    int column, row;  // absolute
+    char ch;
+    uint8_t attr;
+  };
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    uint8_t left, top, right, bottom;  // the window
+    uint8_t column, row;               // the cursor, window-relative
+    std::string text;
+    std::vector<ExpectedCell> cells;
+    int endColumn, endRow;  // window-relative
+  };
+  // Before each case every row shows its letter in attribute 07h ("a" on
+  // row 1 to "y" on row 25); the text is written in attribute 1Eh.
+  const Case cases[] = {
+      {"a run that stays short of the last column",
+       3,
+       1,
+       1,
+       80,
+       25,
+       10,
+       3,
+       "abc",
+       {{10, 3, 'a', 0x1E}, {12, 3, 'c', 0x1E}, {13, 3, 'c', 0x07}},
+       13,
+       3},
+      {"a run that ends in the last column wraps the cursor",
+       3,
+       1,
+       1,
+       80,
+       25,
+       76,
+       3,
+       "vwxyz",
+       {{76, 3, 'v', 0x1E}, {80, 3, 'z', 0x1E}, {1, 4, 'd', 0x07}},
+       1,
+       4},
+      {"a run across the last column goes on in the next row",
+       3,
+       1,
+       1,
+       80,
+       25,
+       79,
+       3,
+       "wxyz",
+       {{79, 3, 'w', 0x1E}, {80, 3, 'x', 0x1E}, {1, 4, 'y', 0x1E}, {2, 4, 'z', 0x1E}},
+       3,
+       4},
+      {"a run across the bottom row's last column scrolls",
+       3,
+       1,
+       1,
+       80,
+       25,
+       79,
+       25,
+       "wxyz",
+       {{1, 1, 'b', 0x07}, {79, 24, 'w', 0x1E}, {80, 24, 'x', 0x1E}, {1, 25, 'y', 0x1E}, {3, 25, ' ', 0x1E}},
+       3,
+       25},
+      {"cursor moves inside the text",
+       3,
+       1,
+       1,
+       80,
+       25,
+       5,
+       2,
+       "ab\rc\nd\be",
+       {{5, 2, 'a', 0x1E}, {6, 2, 'b', 0x1E}, {1, 2, 'c', 0x1E}, {2, 3, 'e', 0x1E}, {3, 3, 'c', 0x07}},
+       3,
+       3},
+      {"a scroll window above a status line, scrolled by a wrap and by a line feed",
+       3,
+       1,
+       1,
+       80,
+       24,
+       78,
+       24,
+       "abcd\r\nef",
+       {{1, 1, 'c', 0x07},
+        {78, 22, 'a', 0x1E},
+        {80, 22, 'c', 0x1E},
+        {1, 23, 'd', 0x1E},
+        {1, 24, 'e', 0x1E},
+        {2, 24, 'f', 0x1E},
+        {1, 25, 'y', 0x07}},
+       3,
+       24},
+      {"a narrow window wraps and scrolls at its own edges",
+       3,
+       11,
+       6,
+       30,
+       10,
+       18,
+       5,
+       "abcdef",
+       {{28, 9, 'a', 0x1E},
+        {30, 9, 'c', 0x1E},
+        {11, 10, 'd', 0x1E},
+        {13, 10, 'f', 0x1E},
+        {31, 10, 'j', 0x07},
+        {10, 10, 'j', 0x07},
+        {11, 6, 'g', 0x07}},
+       4,
+       5},
+      {"a 40-column screen",
+       1,
+       1,
+       1,
+       40,
+       25,
+       39,
+       1,
+       "abc",
+       {{39, 1, 'a', 0x1E}, {40, 1, 'b', 0x1E}, {1, 2, 'c', 0x1E}},
+       2,
+       2},
+  };
+  auto prepare = [](const Case& c) {
+    platform::host::ScreenReset();
+    platform::SetTextMode(c.mode);
+    for (uint8_t row = 1; row <= 25; ++row) {
+      platform::GotoXY(1, row);
+      std::string letters(platform::ScreenWidth(), static_cast<char>('a' + row - 1));
+      for (size_t i = 0; i + 1 < letters.size(); ++i) platform::PutChar(static_cast<uint8_t>(letters[i]));
+    }
+    platform::SetWindow(c.left, c.top, c.right, c.bottom);
+    platform::GotoXY(c.column, c.row);
+    platform::SetTextAttr(0x1E);
+  };
+  auto screen = [] {
+    std::vector<uint16_t> cells;
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column)
+        cells.push_back(
+            static_cast<uint16_t>(ScreenCell(column, row).ch | ScreenCell(column, row).attr << 8));
+    cells.push_back(static_cast<uint16_t>(platform::WhereX() | platform::WhereY() << 8));
+    return cells;
+  };
+  for (const Case& c : cases) {
+    prepare(c);
+    for (char ch : c.text) platform::PutChar(static_cast<uint8_t>(ch));
+    std::vector<uint16_t> oneByOne = screen();
+
+    prepare(c);
+    platform::PutChars(c.text.data(), static_cast<uint16_t>(c.text.size()));
+    for (const ExpectedCell& e : c.cells) {
+      EXPECT_EQ(ScreenCell(e.column, e.row).ch, e.ch) << c.what << " at " << e.column << "," << e.row;
+      EXPECT_EQ(ScreenCell(e.column, e.row).attr, e.attr) << c.what << " at " << e.column << "," << e.row;
+    }
+    EXPECT_EQ(platform::WhereX(), c.endColumn) << c.what;
+    EXPECT_EQ(platform::WhereY(), c.endRow) << c.what;
+    EXPECT_EQ(screen(), oneByOne) << c.what;
+  }
+}
+
 TEST_F(ScreenTest, GotoOutsideTheWindowIsIgnored) {
   platform::SetWindow(10, 5, 20, 8);
   platform::GotoXY(3, 2);

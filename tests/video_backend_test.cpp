@@ -122,6 +122,14 @@ TEST_F(VideoBackendTest, RenderersHearOfEachChangeWithTheScreenAsItThenStands) {
          platform::PutChar('y');
        },
        {"drawn y at 30,7 in 1F / cursor 30,7", "wrap / cursor 11,7"}},
+      {"a run of characters across the window's last column",
+       [] {
+         platform::GotoXY(17, 2);
+         platform::PutChars("pqrst", 5);
+       },
+       {"drawn p at 27,7 in 1F / cursor 27,7", "drawn q at 28,7 in 1F / cursor 28,7",
+        "drawn r at 29,7 in 1F / cursor 29,7", "drawn s at 30,7 in 1F / cursor 30,7", "wrap / cursor 11,7",
+        "drawn t at 11,8 in 1F / cursor 11,8"}},
       {"a line feed above the bottom row",
        [] {
          platform::GotoXY(3, 2);

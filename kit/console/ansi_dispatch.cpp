@@ -33,17 +33,6 @@ const uint8_t kAnsiToPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int16_t Param(uint8_t n) { return AnsiParser.AnsiParams[n - 1].Value; }
 
-// A position moved by a parameter. The sum is held at the ends of the 16-bit
-// range instead of wrapping, so a move far past an edge still lands beyond
-// that edge, where ClampedGotoXY stops it.
-int16_t Offset(int16_t position, int16_t by) {
-  int32_t sum = static_cast<int32_t>(position) + by;
-  if (sum > 32767) return 32767;
-  if (sum < -32768) return -32768;
-  return static_cast<int16_t>(sum);
-}
-// -32768 has no opposite in 16 bits; the nearest one moves as far.
-int16_t Negated(int16_t value) { return value == -32768 ? 32767 : static_cast<int16_t>(-value); }
 int16_t CursorColumn() { return platform::WhereX(); }
 int16_t CursorRow() { return platform::WhereY(); }
 
@@ -97,19 +86,34 @@ uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
   return attribute;
 }
 
-void SelectAttributes() {
+void SelectAttributes(uint8_t) {
   uint8_t attribute = platform::TextAttr();
   for (uint8_t n = 1; n <= AnsiParser.ParamIndex; ++n) attribute = ApplyAttributeParam(attribute, Param(n));
   platform::SetTextAttr(attribute);
 }
 
-void MoveCursorTo() { ClampedGotoXY(Param(2), Param(1)); }
-void MoveCursorUp() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), Negated(Param(1)))); }
-void MoveCursorDown() { ClampedGotoXY(CursorColumn(), Offset(CursorRow(), Param(1))); }
-void MoveCursorRight() { ClampedGotoXY(Offset(CursorColumn(), Param(1)), CursorRow()); }
-void MoveCursorLeft() { ClampedGotoXY(Offset(CursorColumn(), Negated(Param(1))), CursorRow()); }
+void MoveCursorTo(uint8_t) { ClampedGotoXY(Param(2), Param(1)); }
 
-void EraseDisplay() {
+// A up, B down, C right, D left, by the first parameter. The sum is held
+// at the top of the 16-bit range instead of wrapping, so a move far past an
+// edge still lands beyond that edge, where ClampedGotoXY stops it; from a
+// cursor position (1 on) no 16-bit move reaches below the range.
+void MoveCursorBy(uint8_t final) {
+  int32_t by = Param(1);
+  if (final == 'A' || final == 'D') by = -by;
+  bool vertical = final <= 'B';
+  int16_t column = CursorColumn();
+  int16_t row = CursorRow();
+  int32_t moved = (vertical ? row : column) + by;
+  if (moved > 32767) moved = 32767;
+  if (vertical)
+    row = static_cast<int16_t>(moved);
+  else
+    column = static_cast<int16_t>(moved);
+  ClampedGotoXY(column, row);
+}
+
+void EraseDisplay(uint8_t) {
   switch (Param(1)) {
     case 0:
       EraseRegion(CursorColumn(), CursorRow(), ConsoleSettings.ScreenColumns, ConsoleSettings.ScreenRows);
@@ -123,7 +127,7 @@ void EraseDisplay() {
   }
 }
 
-void EraseLine() {
+void EraseLine(uint8_t) {
   switch (Param(1)) {
     case 0:
       platform::ClrEol();
@@ -138,15 +142,15 @@ void EraseLine() {
 }
 
 // Text modes 0 and 1 are 40 columns wide, 2 and 3 are 80.
-void SetScreenMode() {
+void SetScreenMode(uint8_t) {
   int16_t mode = Param(1);
   if (ConsoleSettings.IgnoreModeChange || mode < 0 || mode > 3) return;
   platform::SetTextMode(static_cast<uint8_t>(mode));
   ConsoleSettings.ScreenColumns = mode <= 1 ? 40 : 80;
 }
 
-void SaveCursor() { Attributes.SavedCursor = CursorPosition{platform::WhereX(), platform::WhereY()}; }
-void RestoreCursor() { platform::GotoXY(Attributes.SavedCursor.Column, Attributes.SavedCursor.Row); }
+void SaveCursor(uint8_t) { Attributes.SavedCursor = CursorPosition{platform::WhereX(), platform::WhereY()}; }
+void RestoreCursor(uint8_t) { platform::GotoXY(Attributes.SavedCursor.Column, Attributes.SavedCursor.Row); }
 
 // What the local screen cannot act on is shown as it came in (from its "["
 // on), except that form feed and bell keep their plain-text meaning.
@@ -164,12 +168,12 @@ void ShowPendingBytes() {
 
 struct FinalAction {
   uint8_t Final;  // case matters
-  void (*Action)();
+  void (*Action)(uint8_t final);
 };
 const FinalAction kFinalActions[] = {
-    {'H', MoveCursorTo},    {'f', MoveCursorTo},   {'A', MoveCursorUp},     {'B', MoveCursorDown},
-    {'C', MoveCursorRight}, {'D', MoveCursorLeft}, {'J', EraseDisplay},     {'K', EraseLine},
-    {'h', SetScreenMode},   {'l', SetScreenMode},  {'m', SelectAttributes}, {'s', SaveCursor},
+    {'H', MoveCursorTo},  {'f', MoveCursorTo},  {'A', MoveCursorBy},     {'B', MoveCursorBy},
+    {'C', MoveCursorBy},  {'D', MoveCursorBy},  {'J', EraseDisplay},     {'K', EraseLine},
+    {'h', SetScreenMode}, {'l', SetScreenMode}, {'m', SelectAttributes}, {'s', SaveCursor},
     {'u', RestoreCursor},
 };
 
@@ -185,11 +189,11 @@ void AnsiDispatch(uint8_t final) {
   if (first.Defaulted && (final == 'J' || final == 'K'))
     first.Value = ConsoleSettings.EraseDefaultZero ? 0 : 2;
   // A move by 0 moves by 1, as terminals do.
-  if (first.Value == 0 && (final == 'A' || final == 'B' || final == 'C' || final == 'D')) first.Value = 1;
+  if (first.Value == 0 && final >= 'A' && final <= 'D') first.Value = 1;
 
   for (const FinalAction& entry : kFinalActions) {
     if (entry.Final == final) {
-      entry.Action();
+      entry.Action(final);
       return;
     }
   }

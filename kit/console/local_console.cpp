@@ -14,7 +14,7 @@ void KeepPendingByte(uint8_t ch) {
 
 // A sequence that cannot be completed is shown as the bytes held so far.
 void FlushPendingBytes() {
-  for (uint8_t i = 0; i < AnsiParser.PendingCount; ++i) platform::PutChar(AnsiParser.PendingBytes[i]);
+  platform::PutChars(reinterpret_cast<const char*>(AnsiParser.PendingBytes), AnsiParser.PendingCount);
   AnsiReset();
 }
 
@@ -123,8 +123,38 @@ void LocalPutChar(uint8_t ch) {
   }
 }
 
+namespace {
+
+// A byte of plain text that the reader hands to the screen as it is.
+bool ShownAsItIs(uint8_t ch) { return ch != kEscape && ch != kLineFeed && ch != kFormFeed && ch != kBell; }
+
+// How many of the next bytes go to the screen as they are: none inside a
+// sequence, or with the edge hold, which looks at each byte alone.
+uint8_t PlainRun(const char* chars, uint8_t length) {
+  if (AnsiParser.AnsiState != kAnsiPlainText || ConsoleSettings.EdgeHold) return 0;
+  uint8_t run = 0;
+  while (run < length && ShownAsItIs(static_cast<uint8_t>(chars[run]))) ++run;
+  return run;
+}
+
+}  // namespace
+
+// A run of plain text goes to the screen in one call, every other byte
+// through the reader's state step.
 void LocalWrite(TextView text) {
-  for (uint8_t i = 0; i < text.length; ++i) LocalPutChar(static_cast<uint8_t>(text.chars[i]));
+  const char* at = text.chars;
+  uint8_t left = text.length;
+  while (left > 0) {
+    uint8_t run = PlainRun(at, left);
+    if (run == 0) {
+      LocalPutChar(static_cast<uint8_t>(*at));
+      run = 1;
+    } else {
+      platform::PutChars(at, run);
+    }
+    at += run;
+    left = static_cast<uint8_t>(left - run);
+  }
 }
 
 void ConsoleInit() {

@@ -5,9 +5,7 @@
 
 namespace platform {
 
-void WriteStdOut(const char* text, uint16_t length) {
-  for (uint16_t i = 0; i < length; ++i) PutChar(static_cast<uint8_t>(text[i]));
-}
+void WriteStdOut(const char* text, uint16_t length) { PutChars(text, length); }
 
 void WriteStdOutLine(const char* text, uint16_t length) {
   WriteStdOut(text, length);

@@ -5,6 +5,9 @@
 // renderer, which shows it on the host's terminal or writes it to a pipe.
 #include "platform/host/text_screen.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "platform/common/video_backend.h"
 #include "platform/screen.h"
 
@@ -14,9 +17,9 @@ namespace {
 
 constexpr uint8_t kNormalAttr = 0x07;  // light grey on black, as after a mode set
 
-int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
+constexpr int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
 
-void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
+constexpr void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
   for (int row = area.top; row <= area.bottom; ++row)
     for (int column = area.left; column <= area.right; ++column)
       s.cells[row - 1][column - 1] = Cell{' ', attr};
@@ -24,7 +27,7 @@ void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
 
 // A BIOS mode set: the adapter's memory is blanked in light grey and the
 // cursor goes home.
-void SetAdapterMode(TextScreenState& s, uint8_t mode) {
+constexpr void SetAdapterMode(TextScreenState& s, uint8_t mode) {
   s.mode = mode;
   s.columns = ColumnsOfMode(mode);
   s.rows = kScreenRows;
@@ -36,14 +39,16 @@ void SetAdapterMode(TextScreenState& s, uint8_t mode) {
 // The adapter as the PC powers on: mode 3, blank, cursor at 1,1. The window,
 // attribute and direct-video fields are the screen logic's and are filled in
 // when the state is read.
-TextScreenState& Adapter() {
-  static TextScreenState adapter = [] {
-    TextScreenState s{};
-    SetAdapterMode(s, 3);
-    return s;
-  }();
-  return adapter;
+constexpr TextScreenState PoweredOnAdapter() {
+  TextScreenState s{};
+  SetAdapterMode(s, 3);
+  return s;
 }
+// Built by the compiler, so it is in place before any code runs and no call
+// has to ask whether it has been set up yet.
+TextScreenState adapter = PoweredOnAdapter();
+
+TextScreenState& Adapter() { return adapter; }
 
 ScreenRenderer* renderer = nullptr;
 
@@ -63,9 +68,22 @@ void SetMode(uint8_t mode) {
   if (renderer) renderer->ModeChanged();
 }
 
+// Cells stored from a position rightwards on its row. A renderer hears of
+// each with the cursor gone one further for each, as when they come one by
+// one.
+void WriteCells(uint8_t column, uint8_t row, const char* chars, uint16_t count, uint8_t attr) {
+  TextScreenState& s = Adapter();
+  Cell* cell = &s.cells[row - 1][column - 1];
+  for (uint16_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(chars[i]), attr};
+  if (!renderer) return;
+  int keptColumn = s.cursorColumn;
+  for (uint16_t i = 0; i < count; ++i, ++s.cursorColumn)
+    renderer->CharDrawn(column + i, row, static_cast<uint8_t>(chars[i]), attr);
+  s.cursorColumn = keptColumn;
+}
+
 void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
-  Adapter().cells[row - 1][column - 1] = Cell{ch, attr};
-  if (renderer) renderer->CharDrawn(column, row, ch, attr);
+  WriteCells(column, row, reinterpret_cast<const char*>(&ch), 1, attr);
 }
 
 void FillArea(const VideoRect& area, uint8_t attr) {
@@ -73,11 +91,18 @@ void FillArea(const VideoRect& area, uint8_t attr) {
   if (renderer) renderer->AreaCleared(RectOf(area), attr);
 }
 
+// Rows as wide as the array lie back to back and move in one piece; a
+// narrower area moves row by row.
 void ScrollUp(const VideoRect& area, uint8_t fill) {
   TextScreenState& s = Adapter();
-  for (int row = area.top; row < area.bottom; ++row)
-    for (int column = area.left; column <= area.right; ++column)
-      s.cells[row - 1][column - 1] = s.cells[row][column - 1];
+  size_t width = static_cast<size_t>(area.right - area.left + 1);
+  if (width == kMaxScreenColumns) {
+    std::memmove(&s.cells[area.top - 1][0], &s.cells[area.top][0],
+                 sizeof s.cells[0] * static_cast<size_t>(area.bottom - area.top));
+  } else {
+    for (int row = area.top; row < area.bottom; ++row)
+      std::memmove(&s.cells[row - 1][area.left - 1], &s.cells[row][area.left - 1], sizeof(Cell) * width);
+  }
   FillCells(s, ScreenRect{area.left, area.bottom, area.right, area.bottom}, fill);
   if (renderer) renderer->WindowScrolled(RectOf(area), fill);
 }
@@ -99,6 +124,12 @@ void LineBreak(VideoLineBreak why) {
 constexpr VideoBackend kVirtualScreen = {
     CurrentMode, ReadCursor, CellAttr, SetMode, WriteCell, FillArea, ScrollUp, MoveCursor, LineBreak,
 };
+
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+
+bool MovesTheCursor(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kBackspace; }
 
 }  // namespace
 
@@ -142,6 +173,31 @@ std::string ScreenRowText(int row) {
 bool DirectVideo() { return DirectVideoChosen(); }
 
 }  // namespace host
+
+// Characters that stay short of the window's last column need no wrap and
+// no scroll: they are stored as one run and the cursor goes past them. A
+// cursor move, and the character that fills the last column, take the
+// screen logic's way through PutChar.
+void PutChars(const char* chars, uint16_t length) {
+  while (length > 0) {
+    uint8_t column = WhereX();
+    uint8_t row = WhereY();
+    uint16_t room = static_cast<uint16_t>(WindowWidth() - column);
+    uint16_t count = 0;
+    while (count < length && count < room && !host::MovesTheCursor(chars[count])) ++count;
+    if (count == 0) {
+      PutChar(static_cast<uint8_t>(*chars));
+      count = 1;
+    } else {
+      VideoRect window = TextWindow();
+      host::WriteCells(static_cast<uint8_t>(window.left + column - 1),
+                       static_cast<uint8_t>(window.top + row - 1), chars, count, TextAttr());
+      GotoXY(static_cast<uint8_t>(column + count), row);
+    }
+    chars += count;
+    length = static_cast<uint16_t>(length - count);
+  }
+}
 
 // Direct video and the BIOS both end in the same virtual memory; the choice
 // is kept by the screen logic so that the -D switch can be seen to take
