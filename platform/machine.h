@@ -9,6 +9,14 @@ namespace platform {
 uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);
 
+// Writes the next of `count` bytes of output (at least one) into the empty
+// holding register of the UART at I/O address `base`; the count written. A
+// PC's UART takes one. Where the machine's line behind the UART takes bytes
+// as fast as it can (a socket, a pipe), it takes them all as one block: they
+// leave as if written one by one, and the transmitter interrupt comes once,
+// when the line has sent the block.
+uint16_t WriteTransmitter(uint16_t base, const uint8_t* bytes, uint16_t count);
+
 // Saves the flags register and clears the interrupt flag; RestoreFlags puts
 // the saved interrupt flag back, so a caller that had interrupts off keeps
 // them off.

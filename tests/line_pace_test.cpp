@@ -243,3 +243,54 @@ TEST_F(LinePaceTest, OutputBetweenWaitsLeavesAtTheWaitOrAfterAMillisecond) {
   for (int i = 0; i < 1200; ++i) In(5);
   EXPECT_EQ(Received(caller_), "b") << "sent after a millisecond of looks";
 }
+
+// A block of output written at once (platform::WriteTransmitter, as the
+// kit's transmitter does with its queued run): a line at its own pace takes
+// it whole and the holding register shows full until the line has sent it,
+// at the next wait or a millisecond on; then the transmitter interrupt
+// comes, once. A line kept at its rate, and loopback, take one byte as the
+// register does.
+TEST_F(LinePaceTest, ABlockGoesAsOneAndItsInterruptComesWhenTheLineHasSentIt) {
+  const std::string block = "one block of output";
+  struct Row {
+    const char* what;
+    LinePace pace;
+    bool loopback;
+    uint16_t taken;
+  };
+  const Row rows[] = {
+      {"at the line's pace", LinePace::Line, false, static_cast<uint16_t>(block.size())},
+      {"at the rate", LinePace::Rate, false, 1},
+      {"in loopback", LinePace::Line, true, 1},
+  };
+  auto write = [&] {
+    return platform::WriteTransmitter(kCom1, reinterpret_cast<const uint8_t*>(block.data()),
+                                      static_cast<uint16_t>(block.size()));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    platform::host::ResetMachine();
+    ASSERT_TRUE(kPortKinds[0].attach(LineEnd(), row.pace));
+    if (row.loopback) Out(4, 0x10);
+    Out(1, 0x02);  // the transmitter interrupt on
+    EXPECT_EQ(In(2) & 0x0F, 0x02) << "the empty register's interrupt";
+    EXPECT_EQ(write(), row.taken);
+    if (row.taken == 1) continue;
+    EXPECT_EQ(In(5) & 0x60, 0) << "the register counts as full while the line has the block";
+    EXPECT_EQ(In(2) & 0x0F, 0x01) << "no interrupt before the line has sent it";
+    platform::host::RunMachineFor(1);  // a wait: the line sends what it holds
+    EXPECT_EQ(Received(caller_), block);
+    EXPECT_EQ(In(5) & 0x60, 0x60);
+    EXPECT_EQ(In(2) & 0x0F, 0x02);
+    EXPECT_EQ(In(2) & 0x0F, 0x01) << "once for the block";
+  }
+  // A program that does not wait: the block is done a millisecond on.
+  platform::host::ResetMachine();
+  ASSERT_TRUE(kPortKinds[0].attach(LineEnd(), LinePace::Line));
+  ASSERT_EQ(write(), block.size());
+  for (int i = 0; i < 900; ++i) In(5);  // each line-status read takes a microsecond
+  EXPECT_EQ(In(5) & 0x20, 0);
+  for (int i = 0; i < 200; ++i) In(5);
+  EXPECT_EQ(In(5) & 0x20, 0x20);
+  EXPECT_EQ(Received(caller_), block);
+}

@@ -335,6 +335,50 @@ Decoded DecodeTelnet(const Bytes& wire, bool crPairs) {
   return out;
 }
 
+// Output written in blocks (as the kit's transmitter writes its queued run)
+// goes on the wire as the same bytes written one by one do, in and out of
+// BINARY: 0xFF doubled, and out of BINARY each CR paired with its LF or a
+// NUL, also where a block ends on the CR or on the 0xFF.
+TEST_F(TelnetLineTest, OutputInBlocksGoesOnTheWireAsByteByByte) {
+  const std::vector<Bytes> blocks = {
+      {'a', 13, 'b', 13, 10, 'c', 0xFF, 13}, {10, 'd', 0xFF}, {13}, {'e', 13, 13, 'f'}};
+  struct Mode {
+    const char* what;
+    Bytes answers;
+    bool crPairs;
+  };
+  const Mode modes[] = {
+      {"BINARY refused", {IAC, DONT, BINARY, IAC, WONT, BINARY}, true},
+      {"in BINARY", {IAC, DO, BINARY, IAC, WILL, BINARY}, false},
+      {"no answer yet", {}, false},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    Bytes wires[2];
+    for (bool inBlocks : {false, true}) {
+      platform::host::ResetMachine();
+      int caller = TelnetUart(kCom1, 4);
+      Drain(caller);
+      Send(caller, mode.answers);
+      ReadUart(kCom1);
+      for (const Bytes& block : blocks) {
+        if (!inBlocks) {
+          SendUart(kCom1, block);
+          continue;
+        }
+        while (!(platform::InPort(kCom1 + 5) & 0x20)) platform::host::RunMachineFor(kChar115200);
+        EXPECT_EQ(platform::WriteTransmitter(kCom1, block.data(), static_cast<uint16_t>(block.size())),
+                  block.size());
+      }
+      wires[inBlocks] = Drain(caller);
+    }
+    EXPECT_EQ(wires[1], wires[0]);
+    Decoded got = DecodeTelnet(wires[1], mode.crPairs);
+    EXPECT_EQ(got.fault, "");
+    EXPECT_EQ(got.data, "a\rb\r\nc\xff\r\nd\xff\re\r\rf");
+  }
+}
+
 // A caller who reads nothing while the program sends 0xFF and CR bytes
 // past the limit on unsent output: what is lost is whole data bytes (one
 // run of them), never half of a doubled IAC or of a CR NUL, and a request

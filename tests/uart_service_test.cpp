@@ -1,6 +1,8 @@
 // The UART interrupt service, the rings and flow control, against the
 // emulated UARTs and a test peer on the line.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string>
@@ -778,5 +780,61 @@ TEST_P(AFlowChange, ReleasesTheRemoteThisSideHolds) {
   EXPECT_EQ(port->InCount, 25);  // nothing read, nothing lost
 }
 INSTANTIATE_TEST_SUITE_P(UartServiceTest, AFlowChange, ::testing::ValuesIn(kHoldReleases));
+
+// On a line that takes bytes as fast as it can (a socket), what the program
+// queues leaves in blocks, and every byte arrives in order, across the
+// ring's end and while the ring is full, 0xFF doubled on a telnet line as on
+// any other way out. A block costs the program a line-status read or two on
+// the bus, where a byte at a time costs one each (a microsecond of machine
+// time apiece): 20,000 bytes take well under the 20 ms that would cost.
+TEST_F(UartServiceTest, OnALineThatTakesBlocksTheQueuedOutputLeavesInBlocks) {
+  struct Row {
+    const char* line;
+    bool doublesIac;
+  };
+  const Row rows[] = {{"fd:", false}, {"telnet-fd:", true}};
+  std::vector<uint8_t> data;
+  for (size_t i = 0; i < 20000; ++i) data.push_back(static_cast<uint8_t>(i * 7 + i / 256));
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, 0x3F8, 4);
+    std::string error;
+    ASSERT_TRUE(platform::host::AttachLine(uart, row.line + std::to_string(pair[0]), &error)) << error;
+    OpenPort(port, 0, 5000, 5000);
+    ASSERT_NE(port, nullptr) << GetCommResult();
+    ActiveDriver.SetLine(port, 115200, 0, 8, 1);
+    std::vector<uint8_t> wire;
+    auto take = [&] {
+      uint8_t buffer[4096];
+      ssize_t n;
+      while ((n = recv(pair[1], buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+        wire.insert(wire.end(), buffer, buffer + n);
+    };
+    RunFor(1000);
+    take();
+    wire.clear();  // a telnet line's offers
+    uint64_t start = platform::host::MachineMicroseconds();
+    for (size_t at = 0; at < data.size();) {
+      uint16_t count = static_cast<uint16_t>(std::min<size_t>(data.size() - at, 1000));
+      at += PutBlock(port, data.data() + at, count);
+      RunFor(10);
+      take();
+    }
+    EXPECT_LT(platform::host::MachineMicroseconds() - start, 2000u);
+    RunFor(1000);
+    take();
+    std::vector<uint8_t> expected;
+    for (uint8_t byte : data) {
+      expected.push_back(byte);
+      if (row.doublesIac && byte == 0xFF) expected.push_back(0xFF);
+    }
+    EXPECT_EQ(wire, expected);
+    ActiveDriver.ClosePort(port);
+    platform::host::RemoveSerialDevices();
+    close(pair[1]);
+  }
+}
 
 }  // namespace

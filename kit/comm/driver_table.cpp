@@ -3,6 +3,7 @@
 #include "kit/comm/driver_table.h"
 
 #include "kit/comm/port_record.h"
+#include "kit/comm/uart_internal.h"
 #include "platform/interrupt_lock.h"
 #include "platform/machine.h"
 
@@ -26,6 +27,10 @@ void ReportError(uint16_t code, PortRecord* port) {
   CommResult = code;
   if (port == nullptr || port->ErrorHandler == nullptr || port->ErrorHandler == NoErrorHandler) return;
   port->ErrorHandler(port->ErrorHandlerData, code);
+}
+
+uint16_t PutBlock(PortRecord* port, const uint8_t* bytes, uint16_t count) {
+  return ActiveDriver.PutChar == uart::PutChar ? uart::PutBlock(port, bytes, count) : 0;
 }
 
 bool CarrierDetect(PortRecord* port) { return (ReadModemStatus(port, 0xFF) & kCarrierStatus) != 0; }

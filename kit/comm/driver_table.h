@@ -110,6 +110,13 @@ uint16_t PortBaseAddress(PortRecord* port);
 void SetPortOptions(PortRecord* port, uint16_t bits);
 void ClearPortOptions(PortRecord* port, uint16_t bits);
 void FlushInput(PortRecord* port);
+// Puts as many of `count` bytes as the port takes now into its transmit
+// buffer, in order, as PutChar puts each after a true TransmitReady; the
+// count taken. Only the UART driver's ports take a block (its transmitter
+// may send it as one where the line takes that): for others, and for a
+// table whose PutChar is not the UART driver's, 0, and the bytes go one by
+// one.
+uint16_t PutBlock(PortRecord* port, const uint8_t* bytes, uint16_t count);
 // The layer's exit step: closes every port still open, each by its own driver.
 void CloseAllPorts();
 // The layer's start-up: not-supported set, empty slots, CloseAllPorts as an

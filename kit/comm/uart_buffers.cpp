@@ -99,16 +99,25 @@ void PeekChar(PortRecord* port, uint8_t& ch, uint16_t position) {
 
 void PutChar(PortRecord* port, uint8_t ch) {
   SetCommResult(kCommOk);
-  if (port->OutCount >= port->OutSize) {
-    ActiveDriver.ReportError(kCommTransmitFull, port);
-    return;
+  if (uart::PutBlock(port, &ch, 1) == 0) ActiveDriver.ReportError(kCommTransmitFull, port);
+}
+
+uint16_t PutBlock(PortRecord* port, const uint8_t* bytes, uint16_t count) {
+  // Only this side writes the free part of the ring and the head, so the
+  // bytes are copied with interrupts on (a long copy would hold up the
+  // receiver); the count and the start of the transmitter change together.
+  uint16_t room = static_cast<uint16_t>(port->OutSize - port->OutCount);
+  if (count > room) count = room;
+  uint8_t* head = port->OutHead;
+  for (uint16_t i = 0; i < count; ++i) {
+    *head = bytes[i];
+    if (++head == port->OutEnd) head = port->OutBuf;
   }
   platform::InterruptLock lock;
-  *port->OutHead = ch;
-  port->OutCount = static_cast<uint16_t>(port->OutCount + 1);
-  uint8_t* next = port->OutHead + 1;
-  port->OutHead = next == port->OutEnd ? port->OutBuf : next;
+  port->OutHead = head;
+  port->OutCount = static_cast<uint16_t>(port->OutCount + count);
   StartTransmit(port);
+  return count;
 }
 
 void StartTransmit(PortRecord* port) {

@@ -86,6 +86,8 @@ void GetModemControl(PortRecord* port, bool& dtr, bool& rts);
 void GetChar(PortRecord* port, uint8_t& ch);
 void PeekChar(PortRecord* port, uint8_t& ch, uint16_t position);
 void PutChar(PortRecord* port, uint8_t ch);
+// The block form of PutChar (see ::PutBlock).
+uint16_t PutBlock(PortRecord* port, const uint8_t* bytes, uint16_t count);
 void StartTransmit(PortRecord* port);
 bool CharReady(PortRecord* port);
 bool TransmitReady(PortRecord* port);

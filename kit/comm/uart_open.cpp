@@ -31,33 +31,21 @@ void ClearRecord(PortRecord* port) {
   for (uint16_t i = 0; i < sizeof(PortRecord); ++i) bytes[i] = 0;
 }
 
+// The record is all zeros from AllocatePort (no flow control, empty rings,
+// nothing held or pending): what starts otherwise is set here.
 void InitialiseRecord(PortRecord* port) {
-  port->SwFlow = 0;
   port->XonChar = kDefaultXonChar;
   port->XoffChar = kDefaultXoffChar;
-  port->XoffReceived = 0;
-  port->XoffSent = 0;
-  port->TxHold = kNotHeld;
-  port->FlowCharPending = 0;
-  port->HwInMask = 0;
-  port->HwOutMask = 0;
-  port->HwInHeld = 0;
   port->InHead = port->InBuf;
   port->InTail = port->InBuf;
   port->InEnd = port->InBuf + port->InSize;
   port->OutHead = port->OutBuf;
   port->OutTail = port->OutBuf;
   port->OutEnd = port->OutBuf + port->OutSize;
-  port->InCount = 0;
-  port->OutCount = 0;
-  port->Overflows = 0;
   port->Options = kDefaultPortOptions;
-  port->BreakSeen = 0;
   port->TransmitterIdle = 1;
-  port->TxInterruptOn = 0;
   port->CloseProc = ClosePort;
   port->ErrorHandler = NoErrorHandler;
-  port->ErrorHandlerData = 0;
 }
 
 // The record with both rings, or null with the code set.

@@ -197,9 +197,16 @@ void TransmitStep(PortRecord* port) {
   // modem-status interrupt, a received XON, a flow character just sent):
   // then this one waits for the interrupt.
   if ((TakeLineStatus(port) & kHoldingEmpty) == 0) return;
-  Out(port, kTransmitHolding, *port->OutTail);
-  port->OutCount = static_cast<uint16_t>(port->OutCount - 1);
-  Advance(port->OutTail, port->OutBuf, port->OutEnd);
+  // The queued run up to the ring's end is offered: where the machine's
+  // line takes a block at once it goes as one, else its first byte; the
+  // rest follows at the next interrupt.
+  uint8_t* tail = port->OutTail;
+  uint16_t run = static_cast<uint16_t>(port->OutEnd - tail);
+  if (run > port->OutCount) run = port->OutCount;
+  uint16_t sent = platform::WriteTransmitter(port->BaseAddress + kTransmitHolding, tail, run);
+  port->OutCount = static_cast<uint16_t>(port->OutCount - sent);
+  tail += sent;
+  port->OutTail = tail == port->OutEnd ? port->OutBuf : tail;
 }
 
 void ServePort(PortRecord* port) {

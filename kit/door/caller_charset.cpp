@@ -21,20 +21,15 @@ const uint8_t kEsc = 27;
 // U+00E9 in UTF-8: one column where the terminal takes UTF-8, two code
 // page 437 characters where it does not.
 const uint8_t kProbeCharacter[] = {0xC3, 0xA9};
-const char kCursorRequest[] = "\x1b[6n";
+const uint8_t kCursorRequest[] = {27, '[', '6', 'n'};
+const uint8_t kBlanks[] = {' ', ' '};
 
 struct CursorReport {
   uint16_t Row;
   uint16_t Column;
 };
 
-void SendBytes(const uint8_t* bytes, uint8_t count) {
-  for (uint8_t i = 0; i < count; ++i) SendByte(bytes[i]);
-}
-
-void SendCursorRequest() {
-  for (const char* c = kCursorRequest; *c != 0; ++c) SendByte(static_cast<uint8_t>(*c));
-}
+void SendCursorRequest() { SendBytes(kCursorRequest, sizeof kCursorRequest); }
 
 void SendNumber(uint16_t n) {
   Text digits = IntToText(n, 0);
@@ -104,8 +99,7 @@ void DetectCallerCharset() {
   if (got >= 1) {
     // The character's columns (one or two) are blanked, the cursor put back.
     MoveCursorTo(reports[0]);
-    SendByte(' ');
-    SendByte(' ');
+    SendBytes(kBlanks, sizeof kBlanks);
     MoveCursorTo(reports[0]);
   }
   platform::SetCallerCharset(port, utf8 ? platform::kCharsetUtf8 : platform::kCharsetCp437);

@@ -44,6 +44,20 @@ void SendByte(uint8_t ch) {
   PutChar(KitPort, ch);
 }
 
+void SendBytes(const uint8_t* bytes, uint16_t count) {
+  // As many as the port takes at once; a byte it cannot take waits for room
+  // as any other.
+  while (count > 0) {
+    uint16_t taken = PutBlock(KitPort, bytes, count);
+    if (taken == 0) {
+      SendByte(*bytes);
+      taken = 1;
+    }
+    bytes += taken;
+    count = static_cast<uint16_t>(count - taken);
+  }
+}
+
 void ClearScreen() {
   // A caller without ANSI would see the sequence as junk.
   if (!LocalMode && !AnsiOn) {

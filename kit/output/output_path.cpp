@@ -56,9 +56,7 @@ void Send(TextView argument, bool lineEnd, bool expand) {
     text.Append('\r');
     text.Append('\n');
   }
-  if (!LocalMode) {
-    for (uint8_t i = 0; i < text.length; ++i) SendByte(static_cast<uint8_t>(text.chars[i]));
-  }
+  if (!LocalMode) SendBytes(reinterpret_cast<const uint8_t*>(text.chars), text.length);
   if (QuietMode) {
     for (uint8_t i = text.length; i > 0; --i)
       if (text.chars[i - 1] == kBell) text.Delete(static_cast<uint8_t>(i - 1), 1);

@@ -16,6 +16,11 @@ void OutPort(uint16_t port, uint8_t value) {
   __asm__ __volatile__("outb %0, %w1" : : "a"(value), "Nd"(port));
 }
 
+uint16_t WriteTransmitter(uint16_t base, const uint8_t* bytes, uint16_t) {
+  OutPort(base, *bytes);
+  return 1;
+}
+
 uint16_t DisableInterrupts() {
   uint16_t flags;
   __asm__ __volatile__("pushfw\n\tpopw %0\n\tcli" : "=r"(flags) : : "memory");

@@ -72,6 +72,11 @@ class CharsetLine final : public LineBackEnd {
     size_t room = line_->OutgoingRoom();
     return charset_ == LineCharset::Utf8 && room != SIZE_MAX ? room / kLongestCharacter : room;
   }
+  // Code page 437 goes through as it is, the block whole; UTF-8 byte by byte.
+  size_t OutgoingBlock(const uint8_t* bytes, size_t count) override {
+    if (charset_ != LineCharset::Utf8) return line_->OutgoingBlock(bytes, count);
+    return LineBackEnd::OutgoingBlock(bytes, count);
+  }
   void OutgoingProtocol(const uint8_t* bytes, size_t count) override {
     line_->OutgoingProtocol(bytes, count);
   }

@@ -36,6 +36,10 @@ struct IncomingByte {
   uint8_t errors = 0;  // kLineOverrun, kLineParity, kLineFraming
 };
 
+// The room a line must have for a port to hand it one more byte: a protocol
+// may send one byte as two.
+constexpr size_t kRoomForAnyByte = 2;
+
 class LineBackEnd {
  public:
   virtual ~LineBackEnd() = default;
@@ -49,6 +53,14 @@ class LineBackEnd {
   // what comes past its limit (a line without one has room for all): a
   // protocol that sends one byte as two sends both or neither.
   virtual size_t OutgoingRoom() { return SIZE_MAX; }
+  // Bytes the port has finished sending, many at once: each as Outgoing
+  // takes it, while the line has room for one more. The count taken; the
+  // rest stays with the port.
+  virtual size_t OutgoingBlock(const uint8_t* bytes, size_t count) {
+    size_t taken = 0;
+    while (taken < count && OutgoingRoom() >= kRoomForAnyByte) Outgoing(bytes[taken++]);
+    return taken;
+  }
   // Bytes of the line's own protocol (a telnet negotiation), sent whole:
   // the limit on the port's bytes does not stop them.
   virtual void OutgoingProtocol(const uint8_t* bytes, size_t count) {

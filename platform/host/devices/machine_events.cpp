@@ -181,12 +181,29 @@ void SyncMachineAfterPortAccess() {
 }
 
 namespace {
-// A wait's catching up always looks at the lines, and sends what they hold.
-void SyncMachineAndLines() {
-  if (CatchingUp()) return;
-  CatchUpTo(MachineNanoseconds(), true);
+// A wait's catching up always looks at the lines. A block a port handed its
+// line is done at a wait (the line holds it, as a modem's buffer would), so
+// the port's interrupt for the next one comes now.
+void SyncMachineForWait() {
+  uint64_t now = MachineNanoseconds();
+  CatchUpTo(now, true);
+  bool due = false;
+  for (const ClockedDevice& device : clockedDevices)
+    if (device.waitCame && device.waitCame(device.ctx)) due = true;
+  if (due) CatchUpTo(now, false);
+}
+
+// What the lines hold goes to their descriptors.
+void SendQueuedOutput() {
   for (const ClockedDevice& device : clockedDevices)
     if (LineBackEnd* line = device.line ? device.line(device.ctx) : nullptr) line->SendQueued();
+}
+
+// A wait's catching up, and then what the lines hold goes out.
+void SyncMachineAndLines() {
+  if (CatchingUp()) return;
+  SyncMachineForWait();
+  SendQueuedOutput();
 }
 
 // What the program may be waiting for: bytes arrived at its ports, and
@@ -230,14 +247,17 @@ void ReleaseTimeSlice(uint64_t bound) {
     return;
   }
   if (CatchingUp()) return;
-  // What the program sent goes out before the process waits, not a slice
-  // later: its caller's answer may depend on it.
-  SyncMachineAndLines();
+  // A release that finds the machine active (room made in a ring, say)
+  // returns without a wait, and the lines keep their output for a fuller
+  // send; what the program sent goes out before the process does wait, not
+  // a slice later: its caller's answer may depend on it.
+  SyncMachineForWait();
   if (MachineActivity() != activitySeen) {
     activitySeen = MachineActivity();
     ActOnEndSignal();
     return;
   }
+  SendQueuedOutput();
   uint64_t sliceEnd = MachineNanoseconds() + kTimeSlice;
   uint64_t wake = sliceEnd < bound ? sliceEnd : bound;
   if (InputOnTheWay()) {

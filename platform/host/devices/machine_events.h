@@ -17,6 +17,9 @@ struct ClockedDevice {
   uint64_t (*nextEventAt)(void* ctx);           // kNever when none
   void (*advanceTo)(void* ctx, uint64_t when);  // works through events up to `when`
   LineBackEnd* (*line)(void* ctx);              // its back end, for waits; may return null
+  // The program waits (may be null): true when that made an event of the
+  // device fall due now.
+  bool (*waitCame)(void* ctx) = nullptr;
 };
 
 void AddClockedDevice(const ClockedDevice& device);

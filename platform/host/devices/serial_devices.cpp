@@ -14,6 +14,7 @@
 #include "platform/host/devices/uart_model.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace host {
@@ -63,6 +64,7 @@ void DriveUartIrq(void* ctx, bool high) {
 uint64_t UartNextEvent(void* ctx) { return UartNextEventAt(static_cast<EmulatedUart*>(ctx)->chip); }
 void UartAdvance(void* ctx, uint64_t when) { UartAdvanceTo(static_cast<EmulatedUart*>(ctx)->chip, when); }
 LineBackEnd* UartLine(void* ctx) { return static_cast<EmulatedUart*>(ctx)->line.get(); }
+bool WaitCame(void* ctx) { return UartWaitCame(static_cast<EmulatedUart*>(ctx)->chip); }
 
 void SetUartLine(EmulatedUart* uart, std::unique_ptr<LineBackEnd> line) {
   UartAdvanceTo(uart->chip, MachineNanoseconds());
@@ -82,7 +84,7 @@ EmulatedUart* AddUart(UartModel model, uint16_t base, uint8_t irq) {
   uart->chip.irqCtx = uart.get();
   ResetUart(uart->chip, model);
   uart->chip.now = MachineNanoseconds();
-  AddClockedDevice(ClockedDevice{uart.get(), UartNextEvent, UartAdvance, UartLine});
+  AddClockedDevice(ClockedDevice{uart.get(), UartNextEvent, UartAdvance, UartLine, WaitCame});
   uarts.push_back(std::move(uart));
   return uarts.back().get();
 }
@@ -156,4 +158,16 @@ void RemoveSerialDevices() {
 }
 
 }  // namespace host
+
+uint16_t WriteTransmitter(uint16_t base, const uint8_t* bytes, uint16_t count) {
+  host::EmulatedUart* uart = host::UartAt(base - uart::kTransmitHolding);
+  if (uart != nullptr) {
+    host::SyncMachineForPortAccess();
+    uint16_t taken = host::UartTakeBlock(uart->chip, bytes, count, host::LatestMachineNanoseconds());
+    if (taken > 0) return taken;
+  }
+  OutPort(base, *bytes);
+  return 1;
+}
+
 }  // namespace platform

@@ -105,6 +105,27 @@ class TelnetLine final : public LineBackEnd {
     if (byte == kIac) line_->Outgoing(kIac);
     crOpen_ = pairedCr;
   }
+  // A run of bytes the protocol sends as they are goes to the line as one;
+  // an IAC, and a CR out of BINARY, go one by one as above.
+  size_t OutgoingBlock(const uint8_t* bytes, size_t count) override {
+    size_t done = 0;
+    while (done < count) {
+      size_t run = 0;
+      if (!crOpen_) {
+        bool binary = local_[kBinary] != OptionState::Off;
+        while (done + run < count && bytes[done + run] != kIac && (binary || bytes[done + run] != kCr)) ++run;
+      }
+      if (run > 0) {
+        size_t taken = line_->OutgoingBlock(bytes + done, run);
+        done += taken;
+        if (taken < run) return done;
+        continue;
+      }
+      if (line_->OutgoingRoom() < kRoomForAnyByte) return done;
+      Outgoing(bytes[done++]);
+    }
+    return done;
+  }
   uint8_t ModemInputs() override { return line_->ModemInputs(); }
   void SetModemOutputs(bool dtr, bool rts) override { line_->SetModemOutputs(dtr, rts); }
   void SetLineFormat(const LineFormat& format) override { line_->SetLineFormat(format); }

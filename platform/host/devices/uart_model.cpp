@@ -14,9 +14,6 @@ namespace {
 constexpr uint8_t kReceiveTriggers[4] = {1, 4, 8, 14};
 
 constexpr uint8_t kTimeoutCharacters = 4;
-// A line that is not paced takes the shift register's byte only with room
-// for two (a telnet line sends a 0xFF as two bytes).
-constexpr size_t kRoomForAByte = 2;
 
 bool FifoWorking(const UartChip& u) { return u.model == UartModel::Uart16550A && u.fifoEnabled; }
 bool HasFcr(const UartChip& u) { return u.model == UartModel::Uart16550 || u.model == UartModel::Uart16550A; }
@@ -91,8 +88,11 @@ void ClearReceiver(UartChip& u) {
   u.timeoutPending = false;
 }
 
+bool HoldingEmpty(const UartChip& u) { return u.transmit.Empty() && !u.blockInFlight; }
+
 void ClearTransmitter(UartChip& u) {
   u.transmit.Clear();
+  u.blockInFlight = false;
   u.transmitterInterruptPending = true;  // THRE is set again
 }
 
@@ -120,7 +120,7 @@ void StartShift(UartChip& u) {
 // or, on a line that is not paced, once the line has room for it.
 uint64_t ShiftDoneAt(const UartChip& u) {
   if (!u.shifting) return kNever;
-  if (Unpaced(u) && u.line && u.line->OutgoingRoom() < kRoomForAByte) return kNever;
+  if (Unpaced(u) && u.line && u.line->OutgoingRoom() < kRoomForAnyByte) return kNever;
   return u.shiftDoneAt;
 }
 
@@ -164,7 +164,16 @@ uint8_t ReadReceiver(UartChip& u) {
   return u.lastReceived;
 }
 
+// The block's bytes are on the line already: done, the register is empty.
+void FinishBlock(UartChip& u) {
+  u.blockInFlight = false;
+  if (u.transmit.Empty()) u.transmitterInterruptPending = true;
+}
+
+uint64_t BlockDoneAt(const UartChip& u) { return u.blockInFlight ? u.blockDoneAt : kNever; }
+
 void WriteTransmitter(UartChip& u, uint8_t value) {
+  if (u.blockInFlight) FinishBlock(u);  // a byte written over a block follows it
   u.transmitterInterruptPending = false;
   if (u.transmit.Count() >= Depth(u)) {
     ++u.bytesOverwritten;
@@ -178,7 +187,7 @@ void WriteTransmitter(UartChip& u, uint8_t value) {
 void WriteInterruptEnable(UartChip& u, uint8_t value) {
   uint8_t previous = u.ier;
   u.ier = value & (uart::kAllInterrupts);
-  bool holdingEmpty = u.transmit.Empty();
+  bool holdingEmpty = HoldingEmpty(u);
   if ((u.ier & uart::kEnableTransmitter) && !(previous & uart::kEnableTransmitter) && holdingEmpty)
     u.transmitterInterruptPending = true;
   if (!(u.ier & uart::kEnableTransmitter)) u.transmitterInterruptPending = false;
@@ -201,8 +210,8 @@ void WriteFifoControl(UartChip& u, uint8_t value) {
 uint8_t LineStatus(const UartChip& u) {
   uint8_t status = u.lineErrors;
   if (!u.receive.Empty()) status |= uart::kDataReady;
-  if (u.transmit.Empty()) status |= uart::kHoldingEmpty;
-  if (u.transmit.Empty() && !u.shifting) status |= uart::kTransmitterEmpty;
+  if (HoldingEmpty(u)) status |= uart::kHoldingEmpty;
+  if (HoldingEmpty(u) && !u.shifting) status |= uart::kTransmitterEmpty;
   if (FifoWorking(u) && FifoHoldsError(u)) status |= uart::kFifoErrorBit;
   return status;
 }
@@ -267,6 +276,8 @@ uint64_t VisibleTransmitterEventAt(const UartChip& u) {
 
 uint64_t UartNextEventAt(UartChip& u) {
   uint64_t next = VisibleTransmitterEventAt(u);
+  uint64_t block = BlockDoneAt(u);
+  if (block < next) next = block;
   uint64_t arrival = NextArrivalAt(u);
   if (arrival < next) next = arrival;
   uint64_t timeout = TimeoutAt(u);
@@ -284,8 +295,11 @@ void UartAdvanceTo(UartChip& u, uint64_t when) {
     uint64_t next = shiftDone < arrival ? shiftDone : arrival;
     uint64_t timeout = TimeoutAt(u);
     if (timeout < next) next = timeout;
+    uint64_t block = BlockDoneAt(u);
+    if (block < next) next = block;
     if (next > when) break;
     if (next > u.now) u.now = next;
+    if (block <= next) FinishBlock(u);
     if (shiftDone <= next) {
       FinishShift(u);
       arrival = NextArrivalAt(u);  // in loopback the byte sent is received
@@ -382,6 +396,26 @@ void UartWrite(UartChip& u, uint8_t offset, uint8_t value, uint64_t now) {
       break;
   }
   UpdateInterrupt(u);
+}
+
+uint16_t UartTakeBlock(UartChip& u, const uint8_t* bytes, uint16_t count, uint64_t now) {
+  UartAdvanceTo(u, now);
+  if (!Unpaced(u) || !u.line || !HoldingEmpty(u) || u.shifting ||
+      (u.lcr & (uart::kBreakBit | uart::kDivisorLatch)))
+    return 0;
+  size_t taken = u.line->OutgoingBlock(bytes, count);
+  if (taken == 0) return 0;
+  u.transmitterInterruptPending = false;
+  u.blockInFlight = true;
+  u.blockDoneAt = u.now + kBlockNanoseconds;
+  UpdateInterrupt(u);
+  return static_cast<uint16_t>(taken);
+}
+
+bool UartWaitCame(UartChip& u) {
+  if (!u.blockInFlight) return false;
+  u.blockDoneAt = u.now;
+  return true;
 }
 
 void UartAttachLine(UartChip& uart, LineBackEnd* line) {

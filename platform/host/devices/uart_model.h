@@ -53,6 +53,10 @@ struct UartChip {
   uint8_t shiftValue = 0;
   uint64_t shiftDoneAt = 0;
   bool transmitterInterruptPending = false;
+  // A block the program wrote at once (UartTakeBlock) is on the line; the
+  // holding register counts as full until it is done.
+  bool blockInFlight = false;
+  uint64_t blockDoneAt = 0;
   uint32_t bytesOverwritten = 0;  // written into a full holding register or FIFO, and lost
 
   bool irqLine = false;  // the interrupt output after the OUT2 gate
@@ -64,6 +68,18 @@ void ResetUart(UartChip& uart, UartModel model);
 // A register access at `now` (the model is first brought up to it).
 uint8_t UartRead(UartChip& uart, uint8_t offset, uint64_t now);
 void UartWrite(UartChip& uart, uint8_t offset, uint8_t value, uint64_t now);
+
+// A block of output written at once, for a line that is not paced, while
+// the transmitter is empty: the line takes what it has room for, and the
+// transmitter interrupt comes when the block is done, at UartWaitCame or
+// kBlockNanoseconds after it was taken. The count taken; 0 when the UART
+// cannot take a block (a paced line, loopback, a byte in the transmitter, a
+// break, no line), and then the program writes the holding register.
+constexpr uint64_t kBlockNanoseconds = 1000000;
+uint16_t UartTakeBlock(UartChip& uart, const uint8_t* bytes, uint16_t count, uint64_t now);
+// The program waits: a block the line holds is done now (the line has it,
+// as a modem's buffer would). True when there was one.
+bool UartWaitCame(UartChip& uart);
 
 // The next moment something a program can see happens inside the UART (a
 // character received, the transmitter running empty, the character

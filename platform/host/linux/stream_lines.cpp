@@ -29,6 +29,7 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <vector>
 
 #include "platform/host/end_signals.h"
 
@@ -37,8 +38,9 @@ namespace host {
 namespace {
 
 constexpr size_t kInputQueueLimit = 1024 * 1024;
-// Output goes to the descriptor in sends of up to this many bytes.
-constexpr size_t kSendChunk = 4096;
+// Output waits for a send until this many bytes are queued (or the program
+// waits, or a millisecond has passed).
+constexpr size_t kSendChunk = 16 * 1024;
 // A line the machine's waits have not polled for this long (machine time)
 // polls itself when it is serviced (a program busy with the port and never
 // waiting, the FOSSIL's own calls, waits on the fixed clock): input is then
@@ -101,6 +103,34 @@ class InputQueue {
   std::deque<Stamp> stamps_;
 };
 
+// The unsent output: read from the front, the space it read given back once
+// it is empty (or, under a caller who never lets it empty, once it is large).
+class OutputQueue {
+ public:
+  size_t size() const { return bytes_.size() - head_; }
+  bool empty() const { return head_ == bytes_.size(); }
+  const uint8_t* data() const { return bytes_.data() + head_; }
+  void Append(const uint8_t* bytes, size_t count) { bytes_.insert(bytes_.end(), bytes, bytes + count); }
+  void Consume(size_t count) {
+    head_ += count;
+    if (head_ == bytes_.size()) {
+      clear();
+    } else if (head_ >= kCompactAt) {
+      bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<long>(head_));
+      head_ = 0;
+    }
+  }
+  void clear() {
+    bytes_.clear();
+    head_ = 0;
+  }
+
+ private:
+  static constexpr size_t kCompactAt = 64 * 1024;
+  std::vector<uint8_t> bytes_;
+  size_t head_ = 0;
+};
+
 class StreamLine : public LineBackEnd {
  public:
   ~StreamLine() override { Close(); }
@@ -110,6 +140,12 @@ class StreamLine : public LineBackEnd {
   void Outgoing(uint8_t byte) override { Queue(&byte, 1, kOutputLimit); }
   size_t OutgoingRoom() override {
     return outgoing_.size() < kOutputLimit ? kOutputLimit - outgoing_.size() : 0;
+  }
+  size_t OutgoingBlock(const uint8_t* bytes, size_t count) override {
+    size_t room = OutgoingRoom();
+    size_t taken = count < room ? count : room;
+    Queue(bytes, taken, kOutputLimit);
+    return taken;
   }
   void OutgoingProtocol(const uint8_t* bytes, size_t count) override {
     Queue(bytes, count, kOutputLimit + kProtocolRoom);
@@ -219,7 +255,7 @@ class StreamLine : public LineBackEnd {
   // Queued whole while the queue stays within `limit`, else lost whole.
   void Queue(const uint8_t* bytes, size_t count, size_t limit) {
     if (fd_ < 0 || abandoned_) return;  // no connection: the bytes go nowhere, as on a dead line
-    if (outgoing_.size() + count <= limit) outgoing_.insert(outgoing_.end(), bytes, bytes + count);
+    if (outgoing_.size() + count <= limit) outgoing_.Append(bytes, count);
     if (outgoing_.size() >= kSendChunk) Flush();
   }
   void DropOutput() {
@@ -235,16 +271,13 @@ class StreamLine : public LineBackEnd {
   }
   void WriteQueued() {
     while (fd_ >= 0 && !outgoing_.empty()) {
-      uint8_t buffer[kSendChunk];
-      size_t n = 0;
-      for (; n < sizeof buffer && n < outgoing_.size(); ++n) buffer[n] = outgoing_[n];
-      ssize_t written = send(fd_, buffer, n, MSG_NOSIGNAL);
-      if (written < 0 && errno == ENOTSOCK) written = write(fd_, buffer, n);
+      ssize_t written = send(fd_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
+      if (written < 0 && errno == ENOTSOCK) written = write(fd_, outgoing_.data(), outgoing_.size());
       if (written <= 0) {
         if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) SendFailed();
         return;
       }
-      outgoing_.erase(outgoing_.begin(), outgoing_.begin() + written);
+      outgoing_.Consume(static_cast<size_t>(written));
     }
   }
   // Writes what is queued; a descriptor that takes no more is polled for
@@ -285,7 +318,7 @@ class StreamLine : public LineBackEnd {
   uint64_t lastService_ = 0;        // machine time of the latest service
   uint64_t flushedAt_ = 0;          // machine time of the latest send of the queue
   InputQueue incoming_;
-  std::deque<uint8_t> outgoing_;
+  OutputQueue outgoing_;
 };
 
 // Waits for a caller on a listening socket; a caller who hangs up leaves
