@@ -22,7 +22,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const size_t kScreenBytes = 200 * 1024;
-const int kRounds = 7;
+const int kRounds = 25;
 
 // The line of bench/echo_door.cpp: ESC[1;36m, letters to column 78, CR LF.
 std::string ScreenLine() {

@@ -240,6 +240,8 @@ void ExpandMacros(Text& text) {
     // A value cut at the capacity ends the expansion: nothing after it fits.
     if (result.length == Text::Capacity() || copied >= text.length) break;
   }
+  // Nothing replaced: the text stays as it is, without the two copies.
+  if (copied == 0) return;
   result.Append(SubView(text, copied));
   text.Assign(result);
 }

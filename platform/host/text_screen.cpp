@@ -19,7 +19,7 @@ constexpr uint8_t kNormalAttr = 0x07;  // light grey on black, as after a mode s
 
 constexpr int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
 
-constexpr void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
+void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
   for (int row = area.top; row <= area.bottom; ++row)
     for (int column = area.left; column <= area.right; ++column)
       s.cells[row - 1][column - 1] = Cell{' ', attr};
@@ -27,7 +27,7 @@ constexpr void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t att
 
 // A BIOS mode set: the adapter's memory is blanked in light grey and the
 // cursor goes home.
-constexpr void SetAdapterMode(TextScreenState& s, uint8_t mode) {
+void SetAdapterMode(TextScreenState& s, uint8_t mode) {
   s.mode = mode;
   s.columns = ColumnsOfMode(mode);
   s.rows = kScreenRows;
@@ -36,16 +36,34 @@ constexpr void SetAdapterMode(TextScreenState& s, uint8_t mode) {
   s.cursorRow = 1;
 }
 
-// The adapter as the PC powers on: mode 3, blank, cursor at 1,1. The window,
-// attribute and direct-video fields are the screen logic's and are filled in
-// when the state is read.
+// The adapter's memory and its state as the PC powers on: mode 3, every
+// cell blank in light grey, the rows in order, the cursor at 1,1. The
+// window, attribute and direct-video fields are the screen logic's and are
+// filled in when the state is read. Both are built by the compiler, so they
+// are in place before any code runs and no call has to ask whether they
+// have been set up yet.
+struct AdapterMemory {
+  Cell cells[kScreenRows][kMaxScreenColumns];
+};
+
+constexpr AdapterMemory BlankMemory() {
+  AdapterMemory m{};
+  for (auto& row : m.cells)
+    for (Cell& cell : row) cell = Cell{' ', kNormalAttr};
+  return m;
+}
+AdapterMemory memory = BlankMemory();
+
 constexpr TextScreenState PoweredOnAdapter() {
   TextScreenState s{};
-  SetAdapterMode(s, 3);
+  s.mode = 3;
+  s.columns = ColumnsOfMode(3);
+  s.rows = kScreenRows;
+  for (int row = 0; row < kScreenRows; ++row) s.cells[row] = memory.cells[row];
+  s.cursorColumn = 1;
+  s.cursorRow = 1;
   return s;
 }
-// Built by the compiler, so it is in place before any code runs and no call
-// has to ask whether it has been set up yet.
 TextScreenState adapter = PoweredOnAdapter();
 
 TextScreenState& Adapter() { return adapter; }
@@ -91,14 +109,17 @@ void FillArea(const VideoRect& area, uint8_t attr) {
   if (renderer) renderer->AreaCleared(RectOf(area), attr);
 }
 
-// Rows as wide as the array lie back to back and move in one piece; a
-// narrower area moves row by row.
+// Rows as wide as the screen move by their pointers, the top row's cells
+// becoming the new bottom row (the columns past a 40-column screen's edge,
+// which nothing shows, go along); a narrower area moves its cells row by
+// row.
 void ScrollUp(const VideoRect& area, uint8_t fill) {
   TextScreenState& s = Adapter();
   size_t width = static_cast<size_t>(area.right - area.left + 1);
-  if (width == kMaxScreenColumns) {
-    std::memmove(&s.cells[area.top - 1][0], &s.cells[area.top][0],
-                 sizeof s.cells[0] * static_cast<size_t>(area.bottom - area.top));
+  if (area.left == 1 && area.right == s.columns) {
+    Cell* top = s.cells[area.top - 1];
+    for (int row = area.top; row < area.bottom; ++row) s.cells[row - 1] = s.cells[row];
+    s.cells[area.bottom - 1] = top;
   } else {
     for (int row = area.top; row < area.bottom; ++row)
       std::memmove(&s.cells[row - 1][area.left - 1], &s.cells[row][area.left - 1], sizeof(Cell) * width);

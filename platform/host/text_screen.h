@@ -15,9 +15,11 @@ constexpr int kMaxScreenColumns = 80;
 
 struct TextScreenState {
   uint8_t mode;
-  int columns;                                 // 40 or 80
-  int rows;                                    // always kScreenRows
-  Cell cells[kScreenRows][kMaxScreenColumns];  // [row - 1][column - 1]
+  int columns;  // 40 or 80
+  int rows;     // always kScreenRows
+  // Each row's cells, [row - 1][column - 1]. The rows are pointers into the
+  // adapter's memory, so that scrolling whole rows only moves pointers.
+  Cell* cells[kScreenRows];
   ScreenRect window;
   int cursorColumn, cursorRow;  // absolute, 1-based
   uint8_t attr;
