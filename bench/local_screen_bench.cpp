@@ -3,11 +3,17 @@
 // text and CR LF) shown through the local console (LocalWrite) and through
 // SendText in a local session, with no renderer (GANTRY_SCREEN=none), so
 // what is measured is the terminal interpreter and the emulated PC's text
-// screen. Reports nanoseconds per byte, best of several rounds.
+// screen; then LocalWrite again with each renderer showing the screen (its
+// output thrown away), as a sysop's terminal or a log would. Reports
+// nanoseconds per byte, best of several rounds.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "gantry/output.h"
@@ -16,6 +22,7 @@
 #include "kit/output/output_path.h"
 #include "platform/host/host_runtime.h"
 #include "platform/host/host_screen.h"
+#include "platform/host/screen_renderer.h"
 
 namespace {
 
@@ -31,18 +38,44 @@ std::string ScreenLine() {
   return line + "\r\n";
 }
 
-double BestNsPerByte(void (*show)(const std::string& line, size_t lines)) {
+enum class Renderer { kNone, kPlain, kTerminal };
+
+// The renderer's output goes to /dev/null; the time includes writing it out.
+std::unique_ptr<platform::host::ScreenRenderer> MakeRenderer(Renderer kind) {
+  switch (kind) {
+    case Renderer::kPlain:
+      return platform::host::MakePlainRenderer();
+    case Renderer::kTerminal:
+      return platform::host::MakeTerminalRenderer(25, 80);
+    case Renderer::kNone:
+      break;
+  }
+  return nullptr;
+}
+
+double BestNsPerByte(void (*show)(const std::string& line, size_t lines), Renderer kind = Renderer::kNone) {
   std::string line = ScreenLine();
   size_t lines = (kScreenBytes + line.size() - 1) / line.size();
   double best = 1e30;
+  std::fflush(stdout);
+  int savedOut = dup(1);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
   for (int round = 0; round < kRounds; ++round) {
     platform::host::ScreenReset();
     ConsoleReset();
     Clock::time_point start = Clock::now();
+    std::unique_ptr<platform::host::ScreenRenderer> renderer = MakeRenderer(kind);
+    platform::host::SetScreenRenderer(renderer.get());
     show(line, lines);
+    if (renderer) renderer->End();
+    platform::host::SetScreenRenderer(nullptr);
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     best = std::min(best, seconds * 1e9 / static_cast<double>(line.size() * lines));
   }
+  dup2(savedOut, 1);
+  close(savedOut);
   return best;
 }
 
@@ -58,6 +91,8 @@ void ThroughSendText(const std::string& line, size_t lines) {
 
 double localWriteNs = 0;
 double sendTextNs = 0;
+double plainRendererNs = 0;
+double terminalRendererNs = 0;
 
 void Measure() {
   LocalMode = true;
@@ -65,6 +100,8 @@ void Measure() {
   AnsiOn = true;
   localWriteNs = BestNsPerByte(ThroughLocalWrite);
   sendTextNs = BestNsPerByte(ThroughSendText);
+  plainRendererNs = BestNsPerByte(ThroughLocalWrite, Renderer::kPlain);
+  terminalRendererNs = BestNsPerByte(ThroughLocalWrite, Renderer::kTerminal);
 }
 
 }  // namespace
@@ -73,10 +110,14 @@ int main() {
   setenv("GANTRY_SCREEN", "none", 1);
   const char* argv[] = {"C:\\BENCH.EXE"};
   platform::host::RunProgram(Measure, 1, argv);
-  std::printf("200 KB of 80-byte coloured lines on the local screen (no renderer), best of %d\n", kRounds);
-  std::printf("  LocalWrite                %.2f ns per byte (%.3f ms a screen)\n", localWriteNs,
+  std::printf("200 KB of 80-byte coloured lines on the local screen, best of %d\n", kRounds);
+  std::printf("  LocalWrite, no renderer   %.2f ns per byte (%.3f ms a screen)\n", localWriteNs,
               localWriteNs * kScreenBytes / 1e6);
-  std::printf("  SendText, local session   %.2f ns per byte (%.3f ms a screen)\n", sendTextNs,
+  std::printf("  SendText, no renderer     %.2f ns per byte (%.3f ms a screen)\n", sendTextNs,
               sendTextNs * kScreenBytes / 1e6);
+  std::printf("  LocalWrite, plain render  %.2f ns per byte (%.3f ms a screen)\n", plainRendererNs,
+              plainRendererNs * kScreenBytes / 1e6);
+  std::printf("  LocalWrite, tty render    %.2f ns per byte (%.3f ms a screen)\n", terminalRendererNs,
+              terminalRendererNs * kScreenBytes / 1e6);
   return 0;
 }

@@ -11,11 +11,13 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/console_output.h"
 #include "platform/host/screen_renderer.h"
 #include "platform/host/terminal_keys.h"
 #include "platform/screen.h"
@@ -855,6 +857,46 @@ TEST_F(ScreenTest, TerminalRendererKeepsATerminalShowingTheScreen) {
   }
   EXPECT_EQ(terminal.Column(), platform::WhereX());
   EXPECT_EQ(terminal.Row(), platform::WhereY());
+}
+
+// A run of characters reaches the terminal as the same characters drawn one
+// by one would: short of the terminal's last column, reaching it (where the
+// terminal's cursor stays put with line wrap off) and going past it on a
+// terminal narrower than the screen; a character drawn after the run shows
+// where the terminal's cursor was taken to be.
+TEST_F(ScreenTest, TerminalRendererWritesARunAsItsCharactersOneByOne) {
+  struct Case {
+    int terminalColumns;
+    int column, count;
+  };
+  const Case cases[] = {{80, 1, 79},  {80, 70, 10}, {80, 72, 9}, {60, 50, 10},
+                        {60, 51, 10}, {60, 55, 20}, {40, 1, 80}};
+  auto output = [](const Case& c, bool asARun) {
+    std::string chars;
+    for (int i = 0; i < c.count; ++i) chars += static_cast<char>(i % 3 == 0 ? 0xB0 : 'a' + i % 26);
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(chars.data());
+    SessionCapture capture("none");
+    {
+      std::unique_ptr<platform::host::ScreenRenderer> renderer =
+          platform::host::MakeTerminalRenderer(25, c.terminalColumns);
+      if (asARun) {
+        renderer->CharsDrawn(c.column, 3, bytes, c.count, 0x1E);
+      } else {
+        for (int i = 0; i < c.count; ++i) renderer->CharDrawn(c.column + i, 3, bytes[i], 0x1E);
+      }
+      renderer->CharDrawn(c.column + c.count, 3, '!', 0x1E);
+      renderer->CharDrawn(2, 4, '?', 0x1E);
+      platform::host::ConsoleFlush();
+    }
+    capture.End();
+    return capture.Output();
+  };
+  for (const Case& c : cases) {
+    std::string oneByOne = output(c, false);
+    EXPECT_NE(oneByOne.find("\xE2\x96\x91"), std::string::npos);  // the B0h glyph went out
+    EXPECT_EQ(output(c, true), oneByOne)
+        << c.terminalColumns << " columns, " << c.count << " from " << c.column;
+  }
 }
 
 TEST_F(ScreenTest, TerminalRendererEndsOnAFreshLineInTheTerminalsColours) {

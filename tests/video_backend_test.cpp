@@ -70,6 +70,10 @@ class RecordingRenderer : public platform::host::ScreenRenderer {
     Note("drawn " + std::string(1, static_cast<char>(ch)) + " at " + Position(column, row) + " in " +
          Hex(attr));
   }
+  void CharsDrawn(int column, int row, const uint8_t* chars, int count, uint8_t attr) override {
+    Note("drawn " + std::string(reinterpret_cast<const char*>(chars), static_cast<size_t>(count)) + " from " +
+         Position(column, row) + " in " + Hex(attr));
+  }
   void LineFed() override { Note("line feed"); }
   void Wrapped() override { Note("wrap"); }
   void WindowScrolled(const ScreenRect& window, uint8_t fill) override {
@@ -127,9 +131,8 @@ TEST_F(VideoBackendTest, RenderersHearOfEachChangeWithTheScreenAsItThenStands) {
          platform::GotoXY(17, 2);
          platform::PutChars("pqrst", 5);
        },
-       {"drawn p at 27,7 in 1F / cursor 27,7", "drawn q at 28,7 in 1F / cursor 28,7",
-        "drawn r at 29,7 in 1F / cursor 29,7", "drawn s at 30,7 in 1F / cursor 30,7", "wrap / cursor 11,7",
-        "drawn t at 11,8 in 1F / cursor 11,8"}},
+       {"drawn pqr from 27,7 in 1F / cursor 27,7", "drawn s at 30,7 in 1F / cursor 30,7",
+        "wrap / cursor 11,7", "drawn t at 11,8 in 1F / cursor 11,8"}},
       {"a line feed above the bottom row",
        [] {
          platform::GotoXY(3, 2);

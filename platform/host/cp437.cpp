@@ -3,6 +3,7 @@
 // control range included, so every code maps to a printable character.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/host/host_screen.h"
 
@@ -78,6 +79,18 @@ const std::array<Utf8Glyph, 256>& Utf8Glyphs() {
 }  // namespace
 
 const char* Cp437ToUtf8(uint8_t ch) { return Utf8Glyphs()[ch].data(); }
+
+// The printable ASCII range is its own glyphs, one byte each.
+void AppendCp437AsUtf8(std::string& text, const uint8_t* chars, size_t count) {
+  const std::array<Utf8Glyph, 256>& glyphs = Utf8Glyphs();
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t ch = chars[i];
+    if (ch >= 0x20 && ch < 0x7F)
+      text += static_cast<char>(ch);
+    else
+      text += glyphs[ch].data();
+  }
+}
 
 uint8_t Cp437HighByteOf(uint32_t codePoint) {
   for (int ch = 0x80; ch <= 0xFF; ++ch)

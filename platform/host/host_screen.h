@@ -40,6 +40,8 @@ bool WriteScreenDump(const std::string& path);
 
 // UTF-8 form of a code page 437 character (0 and 255 as a space-like glyph).
 const char* Cp437ToUtf8(uint8_t ch);
+// Appends the UTF-8 forms of `count` code page 437 characters to `text`.
+void AppendCp437AsUtf8(std::string& text, const uint8_t* chars, size_t count);
 // The code page 437 byte 80h-FFh whose character is `codePoint`, or 0 when
 // none is (the control range's glyphs are not looked at: their bytes are
 // control characters on a line).

@@ -33,8 +33,12 @@ class PlainRenderer : public ScreenRenderer {
         chars_[row][column] = s.cells[row][column].ch;
   }
 
-  void CharDrawn(int column, int row, uint8_t ch, uint8_t) override {
-    chars_[row - 1][column - 1] = ch;
+  void CharDrawn(int column, int row, uint8_t ch, uint8_t attr) override {
+    CharsDrawn(column, row, &ch, 1, attr);
+  }
+
+  void CharsDrawn(int column, int row, const uint8_t* chars, int count, uint8_t) override {
+    std::memcpy(&chars_[row - 1][column - 1], chars, static_cast<size_t>(count));
     if (row < nextRow_) nextRow_ = row;  // a row already written out changed
     lastRow_ = std::max(lastRow_, row);
   }
@@ -92,10 +96,10 @@ class PlainRenderer : public ScreenRenderer {
       const uint8_t* row = chars_[nextRow_ - 1];
       int length = kMaxScreenColumns;
       while (length > 0 && (row[length - 1] == ' ' || row[length - 1] == 0)) --length;
-      std::string line;
-      for (int column = 0; column < length; ++column) line += Cp437ToUtf8(row[column]);
-      line += '\n';
-      ConsoleOut(line);
+      line_.clear();
+      AppendCp437AsUtf8(line_, row, static_cast<size_t>(length));
+      line_ += '\n';
+      ConsoleOut(line_);
     }
   }
 
@@ -112,8 +116,9 @@ class PlainRenderer : public ScreenRenderer {
   }
 
   uint8_t chars_[kScreenRows][kMaxScreenColumns];
-  int nextRow_ = 1;  // the first row not yet written out
-  int lastRow_ = 0;  // the lowest row the output has reached (drawn on, or left by a line end)
+  std::string line_;  // the line being written out, kept for its capacity
+  int nextRow_ = 1;   // the first row not yet written out
+  int lastRow_ = 0;   // the lowest row the output has reached (drawn on, or left by a line end)
 };
 
 }  // namespace

@@ -19,6 +19,13 @@ class ScreenRenderer {
   virtual ~ScreenRenderer() = default;
   // A character was drawn at (column, row); the cursor has not moved yet.
   virtual void CharDrawn(int /*column*/, int /*row*/, uint8_t /*ch*/, uint8_t /*attr*/) {}
+  // `count` characters (2 or more) were drawn in one attribute from
+  // (column, row) rightwards on that row; the cursor has not moved yet (it
+  // stands on the first of them). Unless a renderer takes them in one go,
+  // each is a CharDrawn.
+  virtual void CharsDrawn(int column, int row, const uint8_t* chars, int count, uint8_t attr) {
+    for (int i = 0; i < count; ++i) CharDrawn(column + i, row, chars[i], attr);
+  }
   // The cursor went down a row because of a line feed or because a character
   // filled the window's last column (a wrap). When it was on the window's
   // bottom row, WindowScrolled follows.

@@ -61,8 +61,26 @@ class TerminalRenderer : public ScreenRenderer {
   void CharDrawn(int column, int row, uint8_t ch, uint8_t attr) override {
     MoveTo(column, row);
     SetAttribute(attr);
-    Out(Cp437ToUtf8(ch));
+    glyphs_.clear();
+    AppendCp437AsUtf8(glyphs_, &ch, 1);
+    Out(glyphs_);
     AdvancePast(column);
+  }
+
+  // Short of the terminal's last column each character takes the terminal's
+  // cursor one further, so the run goes out as it stands; one that reaches
+  // that column goes character by character.
+  void CharsDrawn(int column, int row, const uint8_t* chars, int count, uint8_t attr) override {
+    if (column + count - 1 >= terminalColumns_) {
+      ScreenRenderer::CharsDrawn(column, row, chars, count, attr);
+      return;
+    }
+    MoveTo(column, row);
+    SetAttribute(attr);
+    glyphs_.clear();
+    AppendCp437AsUtf8(glyphs_, chars, static_cast<size_t>(count));
+    Out(glyphs_);
+    column_ = column + count;
   }
 
   void Wrapped() override {
@@ -203,8 +221,9 @@ class TerminalRenderer : public ScreenRenderer {
   int row_ = 1;  // terminal cursor, in virtual screen rows
   int column_ = 1;
   bool columnKnown_ = true;
-  int lowestRow_ = 1;  // the lowest virtual row the terminal has a line for
-  int attr_ = -1;      // attribute the terminal's rendition shows; -1 unknown
+  int lowestRow_ = 1;   // the lowest virtual row the terminal has a line for
+  int attr_ = -1;       // attribute the terminal's rendition shows; -1 unknown
+  std::string glyphs_;  // the text going out, kept for its capacity
 };
 
 }  // namespace

@@ -86,18 +86,15 @@ void SetMode(uint8_t mode) {
   if (renderer) renderer->ModeChanged();
 }
 
-// Cells stored from a position rightwards on its row. A renderer hears of
-// each with the cursor gone one further for each, as when they come one by
-// one.
+// Cells stored from a position rightwards on its row.
 void WriteCells(uint8_t column, uint8_t row, const char* chars, uint16_t count, uint8_t attr) {
-  TextScreenState& s = Adapter();
-  Cell* cell = &s.cells[row - 1][column - 1];
+  Cell* cell = &Adapter().cells[row - 1][column - 1];
   for (uint16_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(chars[i]), attr};
   if (!renderer) return;
-  int keptColumn = s.cursorColumn;
-  for (uint16_t i = 0; i < count; ++i, ++s.cursorColumn)
-    renderer->CharDrawn(column + i, row, static_cast<uint8_t>(chars[i]), attr);
-  s.cursorColumn = keptColumn;
+  if (count == 1)
+    renderer->CharDrawn(column, row, static_cast<uint8_t>(*chars), attr);
+  else
+    renderer->CharsDrawn(column, row, reinterpret_cast<const uint8_t*>(chars), count, attr);
 }
 
 void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
