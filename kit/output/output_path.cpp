@@ -42,7 +42,7 @@ void ExpandCodes(Text& text) {
   // Pipe codes first, then macros, then @X codes: a macro value can carry an
   // @X colour, but its "|" stays text.
   if (Uses(kCodeModePipe) && FindChar(text, '|') >= 0) ExpandPipeCodes(text);
-  if (Uses(kCodeModeMacros) && FindChar(text, '@') >= 0) ExpandMacros(text);
+  if (Uses(kCodeModeMacros)) ExpandMacros(text);
   if (Uses(kCodeModeX) && FindChar(text, '@') >= 0) ExpandXCodes(text);
 }
 
