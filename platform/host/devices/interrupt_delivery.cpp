@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/host/devices/machine_events.h"
+#include "platform/host/devices/machine_time.h"
+#include "platform/host/host_clock.h"
 #include "platform/host/host_machine.h"
 #include "platform/host/host_serial.h"
 
@@ -35,7 +37,23 @@ void WriteControllers(void*, uint16_t port, uint8_t value) {
   InterruptControllerWrite(delivery.pics, port, value);
 }
 
-void SyncAtDeliveryPoint(void*) { SyncMachine(); }
+// Interrupts enabled again: a request the controllers hold is taken now.
+// On the real clock the devices are caught up to a new reading of it only
+// at every 16th such point: a program that locks and unlocks around each
+// text it queues would otherwise read the clock at each, and what falls due
+// meanwhile is taken a few instructions later, at the next point, port
+// access or wait.
+constexpr uint8_t kDeliveryPointsPerReading = 16;
+uint8_t pointsSinceReading = 0;
+
+void SyncAtDeliveryPoint(void*) {
+  if (HostClockFixed() || ++pointsSinceReading >= kDeliveryPointsPerReading) {
+    pointsSinceReading = 0;
+    SyncMachine();
+    return;
+  }
+  if (!CatchingUp()) DeliverInterrupts();
+}
 void SyncAfterPortAccess(void*) { SyncMachineAfterPortAccess(); }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // and its event callbacks would cost more than the dozen states below.
 #include "platform/host/devices/telnet_line.h"
 
+#include <cstring>
 #include <deque>
 
 namespace platform {
@@ -110,11 +111,7 @@ class TelnetLine final : public LineBackEnd {
   size_t OutgoingBlock(const uint8_t* bytes, size_t count) override {
     size_t done = 0;
     while (done < count) {
-      size_t run = 0;
-      if (!crOpen_) {
-        bool binary = local_[kBinary] != OptionState::Off;
-        while (done + run < count && bytes[done + run] != kIac && (binary || bytes[done + run] != kCr)) ++run;
-      }
+      size_t run = crOpen_ ? 0 : PlainRun(bytes + done, count - done);
       if (run > 0) {
         size_t taken = line_->OutgoingBlock(bytes + done, run);
         done += taken;
@@ -264,6 +261,15 @@ class TelnetLine final : public LineBackEnd {
   }
 
   // The NUL an open CR still needs out of BINARY.
+  // How many bytes from `bytes` on go out as they are: up to the first IAC,
+  // and out of BINARY the first CR.
+  size_t PlainRun(const uint8_t* bytes, size_t count) const {
+    const void* iac = std::memchr(bytes, kIac, count);
+    size_t run = iac ? static_cast<size_t>(static_cast<const uint8_t*>(iac) - bytes) : count;
+    if (local_[kBinary] != OptionState::Off) return run;
+    const void* cr = std::memchr(bytes, kCr, run);
+    return cr ? static_cast<size_t>(static_cast<const uint8_t*>(cr) - bytes) : run;
+  }
   void EndCr() {
     if (crOpen_) line_->Outgoing(kNul);
     crOpen_ = false;
