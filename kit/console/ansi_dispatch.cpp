@@ -52,8 +52,10 @@ uint8_t SwapNibbles(uint8_t attribute) { return static_cast<uint8_t>((attribute 
 
 // One parameter of a "m" sequence applied to the attribute. Reverse video is
 // undone first and redone after, so colours always land on the unreversed
-// attribute.
-uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
+// attribute. Kept out of line: drawn into the loop over the parameters, the
+// attribute requests ride through it in registers, at some 190 bytes more of
+// a DOS program.
+__attribute__((noinline)) uint8_t ApplyAttributeParam(uint8_t attribute, int16_t value) {
   if (Attributes.ReverseOn) attribute = SwapNibbles(attribute);
   uint8_t foreground = attribute & 0x0F;
   uint8_t background = attribute & 0xF0;

@@ -62,17 +62,16 @@ void FillArea(const VideoRect& area, uint8_t attr) {
 void ScrollUp(const VideoRect& area, uint8_t fill) {
   uint16_t segment = VideoSegment();
   uint16_t width = static_cast<uint16_t>(area.right - area.left + 1);
+  uint8_t pieces = static_cast<uint8_t>(area.bottom - area.top);
+  uint16_t stride = static_cast<uint16_t>(BiosColumns() * 2);
+  if (width * 2 == stride) {
+    width = static_cast<uint16_t>(width * pieces);
+    pieces = 1;
+  }
   uint16_t to = CellOffset(area.left, area.top);
-  uint16_t from = CellOffset(area.left, static_cast<uint8_t>(area.top + 1));
-  if (width == BiosColumns()) {
-    MoveCells(segment, to, from, static_cast<uint16_t>(width * (area.bottom - area.top)));
-  } else {
-    uint16_t stride = static_cast<uint16_t>(from - to);
-    for (uint8_t row = area.top; row < area.bottom; ++row) {
-      MoveCells(segment, to, from, width);
-      to = from;
-      from = static_cast<uint16_t>(from + stride);
-    }
+  for (; pieces > 0; --pieces) {
+    MoveCells(segment, to, static_cast<uint16_t>(to + stride), width);
+    to = static_cast<uint16_t>(to + stride);
   }
   FillRow(area.bottom, area.left, area.right, fill);
 }

@@ -19,10 +19,23 @@ constexpr uint8_t kNormalAttr = 0x07;  // light grey on black, as after a mode s
 
 constexpr int ColumnsOfMode(uint8_t mode) { return mode <= 1 ? 40 : 80; }
 
+// A row of blanks in the attribute of the last fill, kept to be copied: a
+// scroll fills a row at every line.
+const Cell* BlankRow(uint8_t attr) {
+  static Cell blanks[kMaxScreenColumns];
+  static int blanksAttr = -1;
+  if (blanksAttr != attr) {
+    for (Cell& cell : blanks) cell = Cell{' ', attr};
+    blanksAttr = attr;
+  }
+  return blanks;
+}
+
 void FillCells(TextScreenState& s, const ScreenRect& area, uint8_t attr) {
+  const Cell* blanks = BlankRow(attr);
+  size_t bytes = sizeof(Cell) * static_cast<size_t>(area.right - area.left + 1);
   for (int row = area.top; row <= area.bottom; ++row)
-    for (int column = area.left; column <= area.right; ++column)
-      s.cells[row - 1][column - 1] = Cell{' ', attr};
+    std::memcpy(&s.cells[row - 1][area.left - 1], blanks, bytes);
 }
 
 // A BIOS mode set: the adapter's memory is blanked in light grey and the
@@ -86,10 +99,8 @@ void SetMode(uint8_t mode) {
   if (renderer) renderer->ModeChanged();
 }
 
-// Cells stored from a position rightwards on its row.
-void WriteCells(uint8_t column, uint8_t row, const char* chars, uint16_t count, uint8_t attr) {
-  Cell* cell = &Adapter().cells[row - 1][column - 1];
-  for (uint16_t i = 0; i < count; ++i) cell[i] = Cell{static_cast<uint8_t>(chars[i]), attr};
+// Tells the renderer of cells just stored from a position rightwards.
+void CellsDrawn(uint8_t column, uint8_t row, const char* chars, uint16_t count, uint8_t attr) {
   if (!renderer) return;
   if (count == 1)
     renderer->CharDrawn(column, row, static_cast<uint8_t>(*chars), attr);
@@ -98,7 +109,8 @@ void WriteCells(uint8_t column, uint8_t row, const char* chars, uint16_t count, 
 }
 
 void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
-  WriteCells(column, row, reinterpret_cast<const char*>(&ch), 1, attr);
+  Adapter().cells[row - 1][column - 1] = Cell{ch, attr};
+  if (renderer) renderer->CharDrawn(column, row, ch, attr);
 }
 
 void FillArea(const VideoRect& area, uint8_t attr) {
@@ -193,24 +205,29 @@ bool DirectVideo() { return DirectVideoChosen(); }
 }  // namespace host
 
 // Characters that stay short of the window's last column need no wrap and
-// no scroll: they are stored as one run and the cursor goes past them. A
-// cursor move, and the character that fills the last column, take the
-// screen logic's way through PutChar.
+// no scroll: they are stored as they are read, up to the first cursor move,
+// and the cursor goes past them. A cursor move, and the character that fills
+// the last column, take the screen logic's way through PutChar.
 void PutChars(const char* chars, uint16_t length) {
   while (length > 0) {
     uint8_t column = WhereX();
     uint8_t row = WhereY();
-    uint16_t room = static_cast<uint16_t>(WindowWidth() - column);
+    uint16_t limit = static_cast<uint16_t>(WindowWidth() - column);
+    if (limit > length) limit = length;
     uint16_t count = 0;
-    while (count < length && count < room && !host::MovesTheCursor(chars[count])) ++count;
-    if (count == 0) {
+    if (limit > 0 && !host::MovesTheCursor(*chars)) {
+      VideoRect window = TextWindow();
+      uint8_t x = static_cast<uint8_t>(window.left + column - 1);
+      uint8_t y = static_cast<uint8_t>(window.top + row - 1);
+      uint8_t attr = TextAttr();
+      host::Cell* cells = &host::Adapter().cells[y - 1][x - 1];
+      for (; count < limit && !host::MovesTheCursor(chars[count]); ++count)
+        cells[count] = host::Cell{static_cast<uint8_t>(chars[count]), attr};
+      host::CellsDrawn(x, y, chars, count, attr);
+      GotoXY(static_cast<uint8_t>(column + count), row);
+    } else {
       PutChar(static_cast<uint8_t>(*chars));
       count = 1;
-    } else {
-      VideoRect window = TextWindow();
-      host::WriteCells(static_cast<uint8_t>(window.left + column - 1),
-                       static_cast<uint8_t>(window.top + row - 1), chars, count, TextAttr());
-      GotoXY(static_cast<uint8_t>(column + count), row);
     }
     chars += count;
     length = static_cast<uint16_t>(length - count);
