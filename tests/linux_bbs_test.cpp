@@ -121,6 +121,53 @@ TEST_F(LinuxBbsTest, AHangUpSignalOnStandardStreamsEndsTheDoorAsALostCarrier) {
   }
 }
 
+// A BBS whose side of the pipe reads slowly (the door's output fills the
+// pipe, and the line's queue behind it): the door waits for room, as on any
+// line, and the caller gets the whole screen, nothing lost. The door is the
+// line benchmark's (bench/echo_door.cpp): 2560 lines of 80 bytes for "S",
+// then "!".
+TEST_F(LinuxBbsTest, ABbsThatReadsSlowlyGetsTheWholeScreen) {
+  int toDoor[2], fromDoor[2];
+  ASSERT_EQ(pipe2(toDoor, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(fromDoor, O_CLOEXEC), 0);
+  ASSERT_GT(fcntl(fromDoor[0], F_SETPIPE_SZ, 4096), 0);
+  StartedProgram door = StartBuiltProgram("echodoor", {"-F" + node.Path("door32.sys")},
+                                          {"GANTRY_COM1=stdio", "GANTRY_SCREEN=none"}, node.dir,
+                                          ProgramStreams{toDoor[0], fromDoor[1], -1, {}});
+  close(toDoor[0]);
+  close(fromDoor[1]);
+  // Keys typed while the door starts are thrown away: one is sent until the
+  // door echoes it.
+  for (int tries = 0;; ++tries) {
+    ASSERT_LT(tries, 100) << "the door never echoed a key";
+    ASSERT_EQ(write(toDoor[1], "x", 1), 1);
+    pollfd p{fromDoor[0], POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) break;
+  }
+  ReadUntil(fromDoor[0], "x");
+  ASSERT_EQ(write(toDoor[1], "S", 1), 1);
+  // The door fills the pipe and its own queue long before this; nobody reads.
+  usleep(500 * 1000);
+  std::string received = ReadUntil(fromDoor[0], "!");
+  while (received.find("!") == std::string::npos) {
+    std::string more = ReadUntil(fromDoor[0], "!");
+    if (more.empty()) break;
+    received += more;
+  }
+  std::string line = "\x1b[1;36m";
+  while (line.size() < 78) line.push_back(static_cast<char>('A' + line.size() % 26));
+  line += "\r\n";
+  std::string screen;
+  for (int i = 0; i < 2560; ++i) screen += line;
+  screen += "!";
+  ASSERT_GE(received.size(), screen.size()) << "lost " << screen.size() - received.size() << " bytes";
+  EXPECT_EQ(received.substr(received.size() - screen.size()), screen);
+  ASSERT_EQ(write(toDoor[1], "Q", 1), 1);
+  EXPECT_EQ(WaitForProgram(door), 0);
+  close(toDoor[1]);
+  close(fromDoor[0]);
+}
+
 // A BBS that stopped reading before it sent SIGHUP: the door's output
 // cannot leave (the pipe to the BBS is full). The door still ends within a
 // second, as a lost carrier: what nobody will read is dropped, not waited

@@ -76,8 +76,15 @@ class StdioLine final : public LineBackEnd {
 
   bool PeekIncoming(IncomingByte* byte) override { return !HungUp() && input_->PeekIncoming(byte); }
   void DropIncoming() override { input_->DropIncoming(); }
+  // The room is the output's, so a caller's side that reads slowly holds
+  // the port as on any line; once the caller has gone everything is taken
+  // (and goes nowhere).
   void Outgoing(uint8_t byte) override {
     if (!HungUp()) Writer().Outgoing(byte);
+  }
+  size_t OutgoingRoom() override { return HungUp() ? SIZE_MAX : Writer().OutgoingRoom(); }
+  size_t OutgoingBlock(const uint8_t* bytes, size_t count) override {
+    return HungUp() ? count : Writer().OutgoingBlock(bytes, count);
   }
   uint8_t ModemInputs() override {
     if (HungUp()) return 0;
