@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -151,42 +152,62 @@ TEST_F(LinePaceTest, BytesMoveAtTheLinesPaceOrAtTheRate) {
 // (as flow control would stop it) and nothing is lost; once the caller reads,
 // every byte arrives in order.
 TEST_F(LinePaceTest, ALineWithNoRoomHoldsTheTransmitterAndLosesNothing) {
-  int line = LineEnd();
-  int small = 4096;
-  setsockopt(line, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
-  setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  ASSERT_TRUE(kPortKinds[0].attach(line, LinePace::Line));
-
+  struct Row {
+    const char* line;
+    bool inBlocks;  // as the kit's transmitter writes its queued run, else 16 bytes into the FIFO
+  };
+  const Row rows[] = {{"fd:", false}, {"fd:", true}, {"telnet-fd:", false}, {"telnet-fd:", true}};
   constexpr size_t kTotal = 200 * 1024;
   std::string expected;
   for (size_t i = 0; i < kTotal; ++i) expected.push_back(static_cast<char>('A' + i % 26));
-  size_t written = 0;
-  int stalled = 0;
-  while (written < kTotal && stalled < 100) {
-    platform::host::RunMachineFor(100);
-    if (!(In(5) & 0x20)) {
-      ++stalled;
-      continue;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.line) + (row.inBlocks ? " in blocks" : " through the FIFO"));
+    platform::host::ResetMachine();
+    int line = LineEnd();
+    int small = 4096;
+    setsockopt(line, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    setsockopt(caller_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    platform::host::EmulatedUart* uart =
+        platform::host::AddUart(platform::host::UartModel::Uart16550A, kCom1, 4);
+    std::string error;
+    ASSERT_TRUE(platform::host::AttachLine(uart, row.line + std::to_string(line), &error)) << error;
+    Out(3, 0x83);
+    Out(0, 12);
+    Out(1, 0);
+    Out(3, 0x03);
+    Out(2, 0x07);
+    platform::host::RunMachineFor(1000);
+    Received(caller_);  // a telnet line's offers
+    size_t written = 0;
+    auto send = [&] {
+      if (!(In(5) & 0x20)) return false;
+      if (row.inBlocks) {
+        uint16_t count = static_cast<uint16_t>(std::min<size_t>(kTotal - written, 5000));
+        written += platform::WriteTransmitter(
+            kCom1, reinterpret_cast<const uint8_t*>(expected.data() + written), count);
+      } else {
+        for (int i = 0; i < 16 && written < kTotal; ++i) Out(0, static_cast<uint8_t>(expected[written++]));
+      }
+      return true;
+    };
+    for (int stalled = 0; written < kTotal && stalled < 100;) {
+      platform::host::RunMachineFor(100);
+      stalled = send() ? 0 : stalled + 1;
     }
-    stalled = 0;
-    for (int i = 0; i < 16 && written < kTotal; ++i) Out(0, static_cast<uint8_t>(expected[written++]));
-  }
-  EXPECT_LT(written, kTotal) << "the transmitter held while the caller read nothing";
+    EXPECT_LT(written, kTotal) << "the transmitter held while the caller read nothing";
 
-  std::string received;
-  for (int quiet = 0; quiet < 50;) {
-    std::string now = Received(caller_);
-    received += now;
-    quiet = now.empty() ? quiet + 1 : 0;
-    platform::host::RunMachineFor(100);
-    if (written < kTotal && (In(5) & 0x20)) {
-      quiet = 0;
-      for (int i = 0; i < 16 && written < kTotal; ++i) Out(0, static_cast<uint8_t>(expected[written++]));
+    std::string received;
+    for (int quiet = 0; quiet < 50;) {
+      std::string now = Received(caller_);
+      received += now;
+      quiet = now.empty() ? quiet + 1 : 0;
+      platform::host::RunMachineFor(100);
+      if (written < kTotal && send()) quiet = 0;
     }
+    EXPECT_EQ(written, kTotal);
+    EXPECT_EQ(received.size(), kTotal);
+    EXPECT_TRUE(received == expected) << "every byte, in order";
   }
-  EXPECT_EQ(written, kTotal);
-  EXPECT_EQ(received.size(), kTotal);
-  EXPECT_TRUE(received == expected) << "every byte, in order";
 }
 
 // GANTRY_COM1_PACE at the program's start, for the UART and for the FOSSIL's

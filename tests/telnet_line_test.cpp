@@ -379,9 +379,11 @@ TEST_F(TelnetLineTest, OutputInBlocksGoesOnTheWireAsByteByByte) {
   }
 }
 
-// A caller who reads nothing while the program sends 0xFF and CR bytes
-// past the limit on unsent output: what is lost is whole data bytes (one
-// run of them), never half of a doubled IAC or of a CR NUL, and a request
+// A caller who reads nothing on a telnet line kept at the rate (a modem's
+// pace, whose full buffer loses output; at the line's own pace the
+// transmitter waits for room instead) while the program sends 0xFF and CR
+// bytes past the limit on unsent output: what is lost is whole data bytes
+// (one run of them), never half of a doubled IAC or of a CR NUL, and a request
 // the caller makes while the queue is full still gets its answer. Every
 // byte of the pattern goes out as a pair (out of BINARY), so half the
 // places the limit can fall on split one; each row starts the pattern a
@@ -409,6 +411,7 @@ TEST_F(TelnetLineTest, OutputPastTheLimitIsLostInWholeBytes) {
       platform::host::EmulatedUart* uart = platform::host::AddUart(UartModel::Uart16550A, kCom1, 4);
       std::string error;
       ASSERT_TRUE(platform::host::AttachLine(uart, "telnet-fd:" + std::to_string(pair[0]), &error)) << error;
+      platform::host::SetUartPace(uart, platform::host::LinePace::Rate);
       Set115200(kCom1);
       int caller = pair[1];
       Drain(caller);

@@ -106,6 +106,13 @@ class TelnetLine final : public LineBackEnd {
     if (byte == kIac) line_->Outgoing(kIac);
     crOpen_ = pairedCr;
   }
+  // The line's room, less one byte for the NUL an open CR may still need:
+  // with room for two then, any byte goes whole (an IAC doubled, a CR with
+  // its NUL or LF), so a port that waits for room loses nothing.
+  size_t OutgoingRoom() override {
+    size_t room = line_->OutgoingRoom();
+    return room == SIZE_MAX || room == 0 ? room : room - 1;
+  }
   // A run of bytes the protocol sends as they are goes to the line as one;
   // an IAC, and a CR out of BINARY, go one by one as above.
   size_t OutgoingBlock(const uint8_t* bytes, size_t count) override {
