@@ -157,4 +157,16 @@ TEST_F(PicModelTest, MaskRegistersReadBackAndOnlyTheBitsWritten) {
   }
 }
 
+// The log of delivered vectors keeps the first 65536: a session that runs
+// for hours takes no more memory for it than that.
+TEST_F(PicModelTest, TheDeliveredLogStopsGrowingAtItsLimit) {
+  Unmask(4);
+  for (int i = 0; i < 70000; ++i) Pulse(4);
+  ASSERT_EQ(DeliveredVectors().size(), 65536u);
+  EXPECT_EQ(DeliveredVectors().back(), 0x0C);
+  platform::host::ClearDeliveredVectors();
+  Pulse(4);
+  EXPECT_EQ(DeliveredVectors(), Vectors{0x0C}) << "taken again once cleared";
+}
+
 }  // namespace

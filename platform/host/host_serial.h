@@ -134,7 +134,7 @@ void AttachInterruptControllers();
 void SetIrqLine(uint8_t irq, bool high);
 
 // Every vector the controllers delivered to the processor, in order, since
-// the last ClearDeliveredVectors. A vector that holds a hardware-interrupt
+// the last ClearDeliveredVectors (the first 65536 of them). A vector that holds a hardware-interrupt
 // stub runs its handler and then the stub's end-of-interrupt; a vector still
 // at its BIOS default gets the BIOS's end-of-interrupt; any other is logged
 // only (no code there to run).

@@ -16,6 +16,9 @@ namespace {
 
 constexpr uint16_t kMasterPorts = 0x20;
 constexpr uint16_t kSlavePorts = 0xA0;
+// The log of delivered vectors is for tests; a long session stops adding to
+// it here instead of growing by a byte an interrupt for as long as it runs.
+constexpr size_t kDeliveredLogLimit = 64 * 1024;
 
 struct DeliveryState {
   InterruptControllers pics;
@@ -99,7 +102,7 @@ void DeliverInterrupts() {
   uint8_t irq, vector;
   while (InterruptsEnabled() && AcknowledgeInterrupt(delivery.pics, &irq, &vector)) {
     ++interruptsTaken;
-    delivery.delivered.push_back(vector);
+    if (delivery.delivered.size() < kDeliveredLogLimit) delivery.delivered.push_back(vector);
     FarPointer handler = GetVector(vector);
     if (RunHardwareInterruptStub(handler)) continue;
     if (handler == DefaultVector(vector)) {
