@@ -59,6 +59,34 @@ TEST(TextToInt, ReadsDecimalAndHexOrGivesZero) {
   for (const Case& c : cases) EXPECT_EQ(TextToInt(View(c.text)), c.expected) << '"' << c.text << '"';
 }
 
+// Every length up to 40, the character at every place and at none, and
+// characters from the top half (a char below zero), NUL and 0xFF among
+// others: always the first place, as a byte-by-byte look gives it.
+TEST(FindChar, FirstPlaceAtAnyLengthAndAlignment) {
+  const char kSought[] = {
+      '@', '|', 0, static_cast<char>(0xFF), static_cast<char>(0x80), static_cast<char>(0x7F)};
+  char buffer[48];
+  for (char sought : kSought) {
+    for (int length = 0; length <= 40; ++length) {
+      for (int place = -1; place < length; ++place) {
+        for (int offset = 0; offset < 4; ++offset) {
+          for (bool another : {false, true}) {
+            char* chars = buffer + offset;
+            // Bytes that differ from the sought one by a single bit around it.
+            for (int i = 0; i < length; ++i) chars[i] = static_cast<char>(sought ^ (1 << (i % 8)));
+            if (place >= 0) chars[place] = sought;
+            if (another && place >= 0 && place + 3 < length) chars[place + 3] = sought;  // a later one
+            TextView text{chars, static_cast<uint8_t>(length)};
+            ASSERT_EQ(FindChar(text, sought), place)
+                << "char " << int(static_cast<uint8_t>(sought)) << ", length " << length << ", offset "
+                << offset << ", another " << another;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TwoDigitText, PadsSingleDigits) {
   struct Case {
     uint16_t n;

@@ -81,11 +81,7 @@ inline bool TextEquals(TextView a, TextView b) {
 }
 
 // Position of the first `ch` in the text, or -1.
-inline int FindChar(TextView text, char ch) {
-  for (uint8_t i = 0; i < text.length; ++i)
-    if (text.chars[i] == ch) return i;
-  return -1;
-}
+int FindChar(TextView text, char ch);
 
 // The characters from `index` on (0-based); empty when index is past the end.
 inline TextView SubView(TextView text, uint8_t index, uint8_t count = 255) {

@@ -10,11 +10,8 @@ constexpr uint8_t kCascadeBit = 1 << 2;
 constexpr uint8_t kNoIrq = 8;
 
 // The highest-priority set bit (IRQ 0 first), kNoIrq for none.
-uint8_t HighestBit(uint8_t bits) {
-  for (uint8_t n = 0; n < 8; ++n)
-    if (bits & (1 << n)) return n;
-  return kNoIrq;
-}
+// The highest-priority bit: the lowest-numbered one set.
+uint8_t HighestBit(uint8_t bits) { return bits == 0 ? kNoIrq : static_cast<uint8_t>(__builtin_ctz(bits)); }
 
 // The unmasked request that outranks everything in service, kNoIrq for none.
 uint8_t DeliverableRequest(const Pic8259& pic) {
