@@ -5,7 +5,7 @@
 // write loop in a child process each.
 //
 //   key round trip   1000 keys, one at a time: median and 99th percentile
-//   200 KB screen    from the request to the last byte, best of five
+//   200 KB screen    from the request to the last byte, best of 20
 //   idle sessions    50 doors waiting for a key at once: processor time per
 //                    session per minute, and resident memory per session
 //
@@ -154,7 +154,7 @@ RoundTrips MeasureRoundTrips(int fd) {
   return {times[times.size() / 2], times[times.size() * 99 / 100]};
 }
 
-double MeasureScreen(int fd, size_t* bytes, int tries = 5) {
+double MeasureScreen(int fd, size_t* bytes, int tries = 20) {
   double best = 1e9;
   for (int i = 0; i < tries; ++i) {
     Clock::time_point start = Clock::now();
@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
   std::printf("  plain echo    %8.1f us / %8.1f us\n", plainTrips.median * 1e6, plainTrips.p99 * 1e6);
   std::printf("  ratio         %8.2f x  / %8.2f x\n", doorTrips.median / plainTrips.median,
               doorTrips.p99 / plainTrips.p99);
-  std::printf("200 KB screen (best of 5)\n");
+  std::printf("200 KB screen (best of 20)\n");
   std::printf("  door          %8.2f ms (%zu bytes, %.1f MB/s)\n", doorScreen * 1e3, doorBytes,
               doorBytes / doorScreen / 1e6);
   std::printf("  write loop    %8.2f ms (%zu bytes, %.1f MB/s)\n", plainScreen * 1e3, plainBytes,

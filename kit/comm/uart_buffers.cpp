@@ -108,11 +108,14 @@ uint16_t PutBlock(PortRecord* port, const uint8_t* bytes, uint16_t count) {
   // receiver); the count and the start of the transmitter change together.
   uint16_t room = static_cast<uint16_t>(port->OutSize - port->OutCount);
   if (count > room) count = room;
+  // Up to the ring's end, then on from its start.
   uint8_t* head = port->OutHead;
-  for (uint16_t i = 0; i < count; ++i) {
-    *head = bytes[i];
-    if (++head == port->OutEnd) head = port->OutBuf;
-  }
+  uint16_t first = static_cast<uint16_t>(port->OutEnd - head);
+  if (first > count) first = count;
+  for (uint16_t i = 0; i < first; ++i) head[i] = bytes[i];
+  head += first;
+  if (head == port->OutEnd) head = port->OutBuf;
+  for (uint16_t i = first; i < count; ++i) *head++ = bytes[i];
   platform::InterruptLock lock;
   port->OutHead = head;
   port->OutCount = static_cast<uint16_t>(port->OutCount + count);

@@ -39,8 +39,9 @@ namespace {
 
 constexpr size_t kInputQueueLimit = 1024 * 1024;
 // Output waits for a send until this many bytes are queued (or the program
-// waits, or a millisecond has passed).
-constexpr size_t kSendChunk = 16 * 1024;
+// waits, or a millisecond has passed): a screen goes in a few large sends,
+// just short of the queue's limit (kOutputLimit).
+constexpr size_t kSendChunk = 60 * 1024;
 // A line the machine's waits have not polled for this long (machine time)
 // polls itself when it is serviced (a program busy with the port and never
 // waiting, the FOSSIL's own calls, waits on the fixed clock): input is then
