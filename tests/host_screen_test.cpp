@@ -233,7 +233,7 @@ TEST_F(ScreenTest, WindowKeepsOutputAndCursorInsideIt) {
 TEST_F(ScreenTest, PutCharsLandsAsPutCharOneByOne) {
   struct ExpectedCell {
     int column, row;  // absolute
-    char ch;
+    uint8_t ch;
     uint8_t attr;
   };
   struct Case {
@@ -344,6 +344,31 @@ TEST_F(ScreenTest, PutCharsLandsAsPutCharOneByOne) {
         {11, 6, 'g', 0x07}},
        4,
        5},
+      {"runs longer than eight bytes, with cursor moves, a form feed, a 0Eh and high bytes among them",
+       3,
+       1,
+       1,
+       80,
+       25,
+       1,
+       5,
+       "0123456789AB\x0C\x0E\xB0\xDB"
+       "qrstuvwx\bYZ0123456789ABC\rD\n!",
+       {{12, 5, 'B', 0x1E},
+        {13, 5, 0x0C, 0x1E},
+        {14, 5, 0x0E, 0x1E},
+        {15, 5, 0xB0, 0x1E},
+        {16, 5, 0xDB, 0x1E},
+        {23, 5, 'w', 0x1E},
+        {24, 5, 'Y', 0x1E},
+        {25, 5, 'Z', 0x1E},
+        {35, 5, '9', 0x1E},
+        {38, 5, 'C', 0x1E},
+        {39, 5, 'e', 0x07},
+        {1, 5, 'D', 0x1E},
+        {2, 6, '!', 0x1E}},
+       3,
+       6},
       {"a 40-column screen",
        1,
        1,

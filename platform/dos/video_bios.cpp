@@ -12,24 +12,19 @@ namespace {
 
 constexpr uint16_t kBiosData = 0x0040;
 
-// What a video service answers in AX and DX (the others carry nothing the
-// services here return).
-struct VideoAnswer {
-  uint16_t ax, dx;
-};
-
 // Straight into INT 10h rather than through a register record, and one copy
 // of it for every call: the record's way took 76 instructions a call of the
 // program's own, and a record's set-up at every call site. Every other
 // register is kept around the call, as the record's way keeps them, whatever
-// the BIOS does with them and with the upper halves.
-__attribute__((noinline)) VideoAnswer Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+// the BIOS does with them and with the upper halves. Gives what the service
+// answers in DX (upper half) and AX (lower half).
+__attribute__((noinline)) uint32_t Video(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
   __asm__ __volatile__(
       "pushl %%ebp\n\tpushl %%esi\n\tpushl %%edi\n\tint $0x10\n\tpopl %%edi\n\tpopl %%esi\n\tpopl %%ebp"
       : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
       :
       : "memory", "cc");
-  return VideoAnswer{ax, dx};
+  return static_cast<uint32_t>(dx) << 16 | ax;
 }
 
 uint16_t Position(uint8_t column, uint8_t row) {
@@ -38,21 +33,28 @@ uint16_t Position(uint8_t column, uint8_t row) {
 
 }  // namespace
 
-uint8_t BiosVideoMode() { return static_cast<uint8_t>(Video(0x0F00).ax & 0x7F); }
+uint8_t BiosVideoMode() { return static_cast<uint8_t>(Video(0x0F00) & 0x7F); }
 
 void BiosSetVideoMode(uint8_t mode) { Video(mode); }
 
 uint8_t BiosActivePage() { return ReadFarByte(kBiosData, 0x62); }
 
 void BiosReadCursor(uint8_t* column, uint8_t* row) {
-  VideoAnswer r = Video(0x0300, static_cast<uint16_t>(BiosActivePage() << 8));
-  *column = static_cast<uint8_t>((r.dx & 0xFF) + 1);
-  *row = static_cast<uint8_t>((r.dx >> 8) + 1);
+  uint16_t position =
+      static_cast<uint16_t>(Video(0x0300, static_cast<uint16_t>(BiosActivePage() << 8)) >> 16);
+  *column = static_cast<uint8_t>((position & 0xFF) + 1);
+  *row = static_cast<uint8_t>((position >> 8) + 1);
 }
 
-// Called after every character drawn.
+// Called after every character drawn, so with INT 10h in place rather than
+// through the shared call: that way DROPSHIM's help screen took 7,000
+// instructions more. Every register is kept around the call.
 void BiosMoveCursor(uint8_t column, uint8_t row) {
-  Video(0x0200, static_cast<uint16_t>(BiosActivePage() << 8), 0, Position(column, row));
+  __asm__ __volatile__("pushal\n\tint $0x10\n\tpopal"
+                       :
+                       : "a"(0x0200), "b"(static_cast<uint16_t>(BiosActivePage() << 8)),
+                         "d"(Position(column, row))
+                       : "memory", "cc");
 }
 
 uint8_t BiosColumns() { return static_cast<uint8_t>(ReadFarWord(kBiosData, 0x4A)); }
@@ -70,9 +72,9 @@ uint8_t CellAttr(uint8_t column, uint8_t row) {
   uint8_t oldColumn, oldRow;
   BiosReadCursor(&oldColumn, &oldRow);
   BiosMoveCursor(column, row);
-  VideoAnswer r = Video(0x0800, static_cast<uint16_t>(BiosActivePage() << 8));
+  uint32_t answer = Video(0x0800, static_cast<uint16_t>(BiosActivePage() << 8));
   BiosMoveCursor(oldColumn, oldRow);
-  return static_cast<uint8_t>(r.ax >> 8);
+  return static_cast<uint8_t>(answer >> 8);
 }
 
 void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {

@@ -161,6 +161,29 @@ constexpr uint8_t kCarriageReturn = 13;
 
 bool MovesTheCursor(char ch) { return ch == kCarriageReturn || ch == kLineFeed || ch == kBackspace; }
 
+// Whether any of eight bytes is below 14 (the cursor moves are): a byte
+// under it borrows in the subtraction and sets its top bit, which a byte
+// from 80h on already had.
+bool AnyByteBelow14(uint64_t bytes) {
+  return ((bytes - 0x0E0E0E0E0E0E0E0Eull) & ~bytes & 0x8080808080808080ull) != 0;
+}
+
+// Stores characters as cells from `cells` on, up to `limit` of them or the
+// first cursor move; gives how many. Eight at a time while none of the
+// eight is below 14.
+uint16_t StoreRun(Cell* cells, const char* chars, uint16_t limit, uint8_t attr) {
+  uint16_t count = 0;
+  for (; count + 8 <= limit; count = static_cast<uint16_t>(count + 8)) {
+    uint64_t bytes;
+    std::memcpy(&bytes, chars + count, sizeof bytes);
+    if (AnyByteBelow14(bytes)) break;
+    for (int i = 0; i < 8; ++i) cells[count + i] = Cell{static_cast<uint8_t>(chars[count + i]), attr};
+  }
+  for (; count < limit && !MovesTheCursor(chars[count]); ++count)
+    cells[count] = Cell{static_cast<uint8_t>(chars[count]), attr};
+  return count;
+}
+
 }  // namespace
 
 const TextScreenState& TextScreen() {
@@ -220,9 +243,7 @@ void PutChars(const char* chars, uint16_t length) {
       uint8_t x = static_cast<uint8_t>(window.left + column - 1);
       uint8_t y = static_cast<uint8_t>(window.top + row - 1);
       uint8_t attr = TextAttr();
-      host::Cell* cells = &host::Adapter().cells[y - 1][x - 1];
-      for (; count < limit && !host::MovesTheCursor(chars[count]); ++count)
-        cells[count] = host::Cell{static_cast<uint8_t>(chars[count]), attr};
+      count = host::StoreRun(&host::Adapter().cells[y - 1][x - 1], chars, limit, attr);
       host::CellsDrawn(x, y, chars, count, attr);
       GotoXY(static_cast<uint8_t>(column + count), row);
     } else {
