@@ -15,21 +15,9 @@ int HexDigitValue(char ch) {
 }  // namespace
 
 int FindChar(TextView text, char ch) {
-  // Four characters a step: a word holds `ch` where its XOR with `ch` in
-  // every byte has a zero byte, which (x - 0x01..) & ~x & 0x80.. finds
-  // whatever the byte order. The word that has it is searched byte by byte.
-  const uint32_t kOnes = 0x01010101u, kHighBits = 0x80808080u;
-  const uint32_t pattern = static_cast<uint8_t>(ch) * kOnes;
-  uint16_t i = 0;
-  for (; i + 4u <= text.length; i = static_cast<uint16_t>(i + 4)) {
-    uint32_t word;
-    __builtin_memcpy(&word, text.chars + i, sizeof word);
-    uint32_t x = word ^ pattern;
-    if (((x - kOnes) & ~x & kHighBits) != 0) break;
-  }
-  for (; i < text.length; ++i)
-    if (text.chars[i] == ch) return i;
-  return -1;
+  // The platform's memchr: a string scan on DOS, the C library's elsewhere.
+  const void* at = __builtin_memchr(text.chars, ch, text.length);
+  return at != nullptr ? static_cast<int>(static_cast<const char*>(at) - text.chars) : -1;
 }
 
 Text IntToText(int32_t value, uint8_t width) {

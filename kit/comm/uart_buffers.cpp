@@ -112,10 +112,11 @@ uint16_t PutBlock(PortRecord* port, const uint8_t* bytes, uint16_t count) {
   uint8_t* head = port->OutHead;
   uint16_t first = static_cast<uint16_t>(port->OutEnd - head);
   if (first > count) first = count;
-  for (uint16_t i = 0; i < first; ++i) head[i] = bytes[i];
+  __builtin_memmove(head, bytes, first);
   head += first;
   if (head == port->OutEnd) head = port->OutBuf;
-  for (uint16_t i = first; i < count; ++i) *head++ = bytes[i];
+  __builtin_memmove(head, bytes + first, static_cast<uint16_t>(count - first));
+  head += count - first;
   platform::InterruptLock lock;
   port->OutHead = head;
   port->OutCount = static_cast<uint16_t>(port->OutCount + count);

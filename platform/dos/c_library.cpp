@@ -1,9 +1,8 @@
 // The few C library functions the compiler calls on its own for copies,
-// fills and comparisons. DS = ES always, so the string instructions work on
-// the data segment directly. Built without the compiler's own memcpy
-// patterns, so none of these calls itself. Copies and fills go four bytes a
-// step, then the last one to three bytes: a string step costs the same at
-// any width, so a byte-wide one would take four times as long.
+// fills and comparisons, and memchr, which the kit's text search asks for. DS = ES always, so the string
+// instructions work on the data segment directly. Built without the compiler's own memcpy patterns, so none
+// of these calls itself. Copies and fills go four bytes a step, then the last one to three bytes: a string
+// step costs the same at any width, so a byte-wide one would take four times as long.
 #include "platform/types.h"
 
 extern "C" {
@@ -48,6 +47,18 @@ int memcmp(const void* a, const void* b, size_t count) {
   for (size_t i = 0; i < count; ++i)
     if (x[i] != y[i]) return x[i] < y[i] ? -1 : 1;
   return 0;
+}
+
+// The text search asks for it: a string scan.
+void* memchr(const void* source, int value, size_t count) {
+  if (count == 0) return nullptr;
+  const unsigned char* p = static_cast<const unsigned char*>(source);
+  bool found;
+  __asm__("repne scasb"
+          : "+D"(p), "+c"(count), "=@ccz"(found)
+          : "a"(static_cast<unsigned char>(value))
+          : "memory");
+  return found ? const_cast<unsigned char*>(p - 1) : nullptr;
 }
 
 size_t strlen(const char* text) {

@@ -386,6 +386,8 @@ extern "C" void* memcpy(void* destination, const void* source, size_t count);
 // time's own functions run, not an inline expansion.
 void* (*volatile fillBytes)(void*, int, size_t) = memset;
 void* (*volatile copyBytes)(void*, const void*, size_t) = memcpy;
+extern "C" void* memchr(const void* source, int value, size_t count);
+void* (*volatile findByte)(const void*, int, size_t) = memchr;
 
 constexpr uint16_t kGuarded = 32;
 constexpr uint8_t kGuard = 0x11;
@@ -418,9 +420,27 @@ void Memory() {
       ++cases;
     }
   }
+  // The search: the byte (a top-half one, and only the value's low byte
+  // counts) at every place of the range or at none, and once more just
+  // past its end, where it must not be found.
+  uint16_t searches = 0, findWrong = 0;
+  for (uint16_t offset = 0; offset < 4; ++offset) {
+    for (uint16_t count = 0; count < 12; ++count) {
+      for (int16_t place = -1; place < static_cast<int16_t>(count); ++place) {
+        for (uint16_t i = 0; i < kGuarded; ++i) buffer[i] = static_cast<uint8_t>(0x40 + i);
+        buffer[offset + count] = 0xE5;
+        if (place >= 0) buffer[offset + place] = 0xE5;
+        void* want = place >= 0 ? buffer + offset + place : nullptr;
+        if (findByte(buffer + offset, 0x1E5, count) != want) ++findWrong;
+        ++searches;
+      }
+    }
+  }
   Line("cases", cases);
   Line("fill-wrong", fillWrong);
   Line("copy-wrong", copyWrong);
+  Line("searches", searches);
+  Line("find-wrong", findWrong);
 }
 
 // --- SCROLL: a window's scroll and the whole screen's, on both back ends ---

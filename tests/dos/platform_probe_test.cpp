@@ -103,13 +103,17 @@ TEST_F(DosPlatform, AnImagePast48KiBIsPackedUnderItAndRunsTheSame) {
   EXPECT_EQ(session->ExitCode("BIGARGS"), 3);
 }
 
-TEST_F(DosPlatform, FillsAndCopiesStoreExactlyTheirBytesAtEveryLengthAndAlignment) {
+TEST_F(DosPlatform, FillsCopiesAndSearchesAtEveryLengthAndAlignment) {
   // Lengths 0 to 11 at offsets 0 to 3 into a guarded buffer, each checked
   // against a byte-by-byte store.
   Results r = Read("MEMORY");
   EXPECT_EQ(One(r, "cases"), "48");
   EXPECT_EQ(One(r, "fill-wrong"), "0");
   EXPECT_EQ(One(r, "copy-wrong"), "0");
+  // The search over the same lengths and alignments, the byte at each place
+  // or at none (4 offsets times the 78 places and nones of lengths 0 to 11).
+  EXPECT_EQ(One(r, "searches"), "312");
+  EXPECT_EQ(One(r, "find-wrong"), "0");
 }
 
 TEST_F(DosPlatform, AWindowScrollsAloneAndTheWholeScreenScrollsWhole) {
