@@ -126,6 +126,39 @@ TEST_F(ConsoleTest, SequencesMaySpanSeveralTexts) {
   EXPECT_EQ(Cursor(), (Position{4, 1}));
 }
 
+// A text shows as its bytes given one by one would show it, wherever in it a
+// byte the reader acts on falls (the plain text around it goes to the screen
+// in runs, looked at four bytes a step): escape, line feed, form feed and
+// bell at every place of a word, among letters, high bytes and control
+// characters shown as glyphs.
+TEST_F(ConsoleTest, ATextShowsAsItsBytesOneByOne) {
+  const std::string kActedOn[] = {"\x1b[1;36m", "\n", "\f", "\a", "\x1b[2C"};
+  const std::string kAround = "ab\xB0\xDB\x1c\x1b\x01\rcdefgh\x0e\x1fijklmnop";
+  auto screen = [] {
+    std::string cells;
+    for (int row = 1; row <= 25; ++row)
+      for (int column = 1; column <= 80; ++column) {
+        cells += static_cast<char>(ScreenCell(column, row).ch);
+        cells += static_cast<char>(ScreenCell(column, row).attr);
+      }
+    return cells + static_cast<char>(platform::WhereX()) + static_cast<char>(platform::WhereY()) +
+           static_cast<char>(platform::TextAttr());
+  };
+  for (const std::string& actedOn : kActedOn) {
+    for (size_t at = 0; at <= 9; ++at) {
+      std::string text = kAround.substr(0, at) + actedOn + kAround.substr(at) + actedOn + "xyz";
+      platform::host::ScreenReset();
+      ResetInterpreter();
+      Write(text);
+      std::string whole = screen();
+      platform::host::ScreenReset();
+      ResetInterpreter();
+      for (char ch : text) LocalPutChar(static_cast<uint8_t>(ch));
+      EXPECT_EQ(whole, screen()) << "at " << at << " of a text with " << static_cast<int>(actedOn[0]);
+    }
+  }
+}
+
 // Every move and position stops at the window's edges: below 1 it is 1, past
 // the last column or row it is that column or row, and no value wraps round
 // to land somewhere inside.

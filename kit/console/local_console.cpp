@@ -129,10 +129,19 @@ namespace {
 bool ShownAsItIs(uint8_t ch) { return ch != kEscape && ch != kLineFeed && ch != kFormFeed && ch != kBell; }
 
 // How many of the next bytes go to the screen as they are: none inside a
-// sequence, or with the edge hold, which looks at each byte alone.
+// sequence, or with the edge hold, which looks at each byte alone. Four
+// bytes a step while none of them is below 1Ch, as every byte the reader
+// acts on is: such a byte borrows in the subtraction and sets its top bit,
+// which a byte from 80h on already had.
 uint8_t PlainRun(const char* chars, uint8_t length) {
   if (AnsiParser.AnsiState != kAnsiPlainText || ConsoleSettings.EdgeHold) return 0;
+  const uint32_t kLowest = 0x1C1C1C1Cu, kHighBits = 0x80808080u;
   uint8_t run = 0;
+  for (; run + 4u <= length; run = static_cast<uint8_t>(run + 4)) {
+    uint32_t word;
+    __builtin_memcpy(&word, chars + run, sizeof word);
+    if (((word - kLowest) & ~word & kHighBits) != 0) break;
+  }
   while (run < length && ShownAsItIs(static_cast<uint8_t>(chars[run]))) ++run;
   return run;
 }

@@ -32,7 +32,9 @@ struct VideoBackend {
   // The adapter as the program finds it, read when the screen logic starts
   // (StartTextScreen): the current BIOS video mode, the cursor position, and
   // the attribute of the cell at a position (the logic's starting text
-  // attribute is the one under the cursor).
+  // attribute is the one under the cursor). The logic reads them only from
+  // the direct back end (VideoBackendFor(true)); another one leaves them
+  // null.
   uint8_t (*currentMode)();
   void (*readCursor)(uint8_t* column, uint8_t* row);
   uint8_t (*cellAttr)(uint8_t column, uint8_t row);

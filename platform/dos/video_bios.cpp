@@ -65,18 +65,6 @@ uint16_t VideoPageOffset() { return ReadFarWord(kBiosData, 0x4E); }
 
 namespace {
 
-void ReadCursor(uint8_t* column, uint8_t* row) { BiosReadCursor(column, row); }
-
-// The attribute at a position: the cursor goes there for AH=08h and back.
-uint8_t CellAttr(uint8_t column, uint8_t row) {
-  uint8_t oldColumn, oldRow;
-  BiosReadCursor(&oldColumn, &oldRow);
-  BiosMoveCursor(column, row);
-  uint32_t answer = Video(0x0800, static_cast<uint16_t>(BiosActivePage() << 8));
-  BiosMoveCursor(oldColumn, oldRow);
-  return static_cast<uint8_t>(answer >> 8);
-}
-
 void WriteCell(uint8_t column, uint8_t row, uint8_t ch, uint8_t attr) {
   BiosMoveCursor(column, row);
   Video(static_cast<uint16_t>(0x0900 | ch), static_cast<uint16_t>((BiosActivePage() << 8) | attr), 1);
@@ -94,9 +82,9 @@ void ScrollUp(const VideoRect& area, uint8_t fill) { Scroll(1, area, fill); }
 
 }  // namespace
 
+// The adapter's state at the start is read through the direct back end.
 extern const VideoBackend kBiosVideo = {
-    BiosVideoMode, ReadCursor, CellAttr,       BiosSetVideoMode, WriteCell,
-    FillArea,      ScrollUp,   BiosMoveCursor, nullptr,
+    nullptr, nullptr, nullptr, BiosSetVideoMode, WriteCell, FillArea, ScrollUp, BiosMoveCursor, nullptr,
 };
 
 }  // namespace dos
