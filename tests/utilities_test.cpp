@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,6 +58,16 @@ TEST(TextToInt, ReadsDecimalAndHexOrGivesZero) {
       {"$FFFF", -1}, {"70000", 4464}, {"32768", -32768}, {"0009", 9},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToInt(View(c.text)), c.expected) << '"' << c.text << '"';
+}
+
+// A view of a string runs to its NUL, and stops at a text's 255 characters.
+TEST(View, RunsToTheNulAtMost255Characters) {
+  for (size_t length : {0, 1, 7, 254, 255, 256, 300}) {
+    std::string text(length, 'v');
+    TextView view = View(text.c_str());
+    EXPECT_EQ(view.chars, text.c_str());
+    EXPECT_EQ(view.length, std::min<size_t>(length, 255)) << length;
+  }
 }
 
 // Every length up to 40, the character at every place and at none, and

@@ -12,9 +12,10 @@ struct TextView {
 };
 
 inline TextView View(const char* literal) {
-  uint16_t n = 0;
-  while (literal[n] != 0 && n < 255) ++n;
-  return TextView{literal, static_cast<uint8_t>(n)};
+  // The compiler's own length of the string (the platform's strlen), cut at
+  // a text's capacity.
+  size_t n = __builtin_strlen(literal);
+  return TextView{literal, static_cast<uint8_t>(n < 255 ? n : 255)};
 }
 
 template <uint8_t N>
