@@ -9,6 +9,7 @@ build that runs them correctly.
 
 usage: make_big_door.py SOURCE EXPECTED
 """
+import os
 import sys
 
 TABLE_WORDS = 40960      # 160 KiB
@@ -27,7 +28,8 @@ def main():
     numbers = lcg(20270102)
     table = [next(numbers) for _ in range(TABLE_WORDS)]
     steps = [(next(numbers) | 1, next(numbers), next(numbers) % 31 + 1, next(numbers)) for _ in range(FUNCTIONS)]
-    with open(source, "w") as out:
+    # Written beside and renamed into place, so a compiler never reads half a file.
+    with open(source + ".part", "w") as out:
         out.write("// Made by make_big_door.py: the big test door's tables and steps.\n")
         out.write('#include "big_door.h"\n\n')
         out.write("extern const uint32_t kBigTable[%d] = {\n" % TABLE_WORDS)
@@ -45,6 +47,7 @@ def main():
         for n in range(FUNCTIONS):
             out.write("    Step%d,\n" % n)
         out.write("};\n")
+    os.replace(source + ".part", source)
     table_sum = sum(table) & MASK
     x = 1
     for mul, add, rot, xor in steps:
@@ -53,9 +56,10 @@ def main():
         x ^= xor
         x = (x + ((x >> 7) ^ ((mul ^ add) & MASK))) & MASK
         x = (x * (xor | 1)) & MASK
-    with open(expected, "w") as out:
+    with open(expected + ".part", "w") as out:
         deep = sum((d + d % 16 * 64) & 0xFF for d in range(200))
         out.write("Tables %08X\nSteps %08X\nDeep %08X\n" % (table_sum, x, deep))
+    os.replace(expected + ".part", expected)
     return 0
 
 
